@@ -1,0 +1,7 @@
+#pragma once
+
+#include <vector>
+
+// Every image crosses every interface as one of these plus its width and
+// height; pixel (x, y) is element x + width * y.
+using PixelBuffer = std::vector<float>;

@@ -1,0 +1,1 @@
+#include "spinwarp/rotate_bilinear.h"

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+#include "common/pixel_buffer.h"
+
+// Turns the image by *angle degrees (counterclockwise on screen, y down) with
+// bilinear interpolation; neighbours outside the input take *background.
+// keep_size null: the canvas is the whole-pixel bounding box of the turned
+// corners; non-null: the input's size, turned about its centre.
+// out_width and out_height are written before output is replaced.
+void rotate_bilinear(const PixelBuffer& input, PixelBuffer& output,
+    int32_t width, int32_t height, int32_t* out_width, int32_t* out_height,
+    const float* angle, const float* background,
+    const void* keep_size);

@@ -1,0 +1,1 @@
+#include "tiltwarp/finvspline.h"

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+#include "common/pixel_buffer.h"
+
+// B-spline coefficients of the given order (2..11) of an image extended by
+// mirror symmetry; output must already hold width * height elements.
+void finvspline(const PixelBuffer& input, int32_t order, PixelBuffer& output,
+    int32_t width, int32_t height);
+// Filters one line of n samples in place with the given poles.
+void prefilter_line(double* line, int32_t n, const double* poles, int32_t pole_count);
+// First value of the causal recursion for pole z on a mirror-extended line.
+double causal_init(const double* line, int32_t n, double z);

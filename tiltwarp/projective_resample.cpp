@@ -1,0 +1,1 @@
+#include "tiltwarp/projective_resample.h"

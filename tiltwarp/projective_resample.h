@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+#include "common/pixel_buffer.h"
+
+// Fills the out_width x out_height output by sampling the input through a
+// projective frame. Orders: 0 (nearest), 1 (bilinear), -3 (Keys, parameter
+// *keys_a), 3, 5, 7, 9, 11 (B-splines on prefiltered coefficients).
+// frame_in_output non-null: p1..p4 are where the input corners land in the
+// output; null: p1..p4 are where the output corners are sampled in the input.
+// p4y null: no fourth point (affine map).
+void projective_resample(const PixelBuffer& input, PixelBuffer& output,
+    int32_t width, int32_t height, const int32_t* out_width, const int32_t* out_height,
+    const float* background, const int32_t* order, const float* keys_a,
+    const void* frame_in_output,
+    float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
+    const float* p4x, const float* p4y);
+
+// buffer[x + width * y], or background when (x, y) lies outside the image.
+float sample_or_background(const PixelBuffer& buffer, int32_t x, int32_t y,
+    float background, int32_t width, int32_t height);

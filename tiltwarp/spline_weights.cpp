@@ -1,0 +1,1 @@
+#include "tiltwarp/spline_weights.h"

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+// Interpolation weights along one axis for a fraction t in [0, 1].
+// Entry k belongs to the tap at offset (taps/2) - k from the floor of the
+// position: entry 0 is the farthest tap on the positive side.
+
+// Keys' cubic convolution with parameter a; 4 weights, applied to raw pixels.
+void keys_weights(float* w, float t, float a);
+// Cubic B-spline in closed form; 4 weights, applied to spline coefficients.
+void cubic_spline_weights(float* w, float t);
+// Truncated-power coefficients c_0 .. c_n of the centred B-spline of order n.
+void spline_weight_table(float* table, int32_t n);
+// The n + 1 B-spline weights of order n from a table made for that order.
+void spline_weights(float* w, float t, const float* table, int32_t n);

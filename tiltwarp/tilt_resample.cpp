@@ -1,0 +1,1 @@
+#include "tiltwarp/tilt_resample.h"
