@@ -1,0 +1,3 @@
+#include "spinwarp/rotate_bilinear.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "tiltwarp/finvspline.h"
+
+#include <gtest/gtest.h>

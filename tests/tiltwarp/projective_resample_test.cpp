@@ -1,0 +1,3 @@
+#include "tiltwarp/projective_resample.h"
+
+#include <gtest/gtest.h>

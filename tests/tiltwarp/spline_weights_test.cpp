@@ -1,0 +1,3 @@
+#include "tiltwarp/spline_weights.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "tiltwarp/tilt_resample.h"
+
+#include <gtest/gtest.h>
