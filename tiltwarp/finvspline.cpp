@@ -1,1 +1,126 @@
 #include "tiltwarp/finvspline.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+#include "common/element_count.h"
+
+namespace {
+
+// Poles of each order, largest magnitude first (the order they are applied
+// in). The values are the stored ones the coefficients are defined with:
+// eight decimals for orders 2 and 3, six significant digits above.
+constexpr int32_t kMaxPoles = 5;
+constexpr double kPoles[10][kMaxPoles] = {
+    {-0.17157288},
+    {-0.26794919},
+    {-0.361341, -0.0137254},
+    {-0.430575, -0.0430963},
+    {-0.488295, -0.0816793, -0.00141415},
+    {-0.53528, -0.122555, -0.00914869},
+    {-0.574687, -0.163035, -0.0236323, -0.000153821},
+    {-0.607997, -0.201751, -0.0432226, -0.00212131},
+    {-0.636551, -0.238183, -0.065727, -0.00752819, -0.0000169828},
+    {-0.661266, -0.27218, -0.0897596, -0.0166696, -0.000510558},
+};
+
+}  // namespace
+
+double causal_init(const double* line, int32_t n, double z)
+{
+    if (n <= 0) {
+        return 0.0;
+    }
+    if (n == 1) {
+        // A one-sample line mirrors into a constant one: sum of z^k * c[0].
+        return line[0] / (1.0 - z);
+    }
+    const double p = std::pow(z, static_cast<double>(n - 1));
+    const double r = 1.0 / z;
+    double u = p * p * r;
+    double v = z;
+    double s = p * line[n - 1] + line[0];
+    for (int32_t k = 1; k <= n - 2; ++k) {
+        s = s + (u + v) * line[k];
+        u = u * r;
+        v = v * z;
+    }
+    return s / (1.0 - v * v);
+}
+
+void prefilter_line(double* line, int32_t n, const double* poles, int32_t pole_count)
+{
+    // A single sample is its own coefficient (a mirrored constant line), and
+    // the recursions below need two samples to start.
+    if (n < 2) {
+        return;
+    }
+    double gain = 1.0;
+    for (int32_t k = pole_count - 1; k >= 0; --k) {
+        const double z = poles[k];
+        gain = gain * ((1.0 - 1.0 / z) * (1.0 - z));
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        line[i] = line[i] * gain;
+    }
+    for (int32_t k = 0; k < pole_count; ++k) {
+        const double z = poles[k];
+        line[0] = causal_init(line, n, z);
+        for (int32_t i = 1; i < n; ++i) {
+            line[i] = line[i - 1] * z + line[i];
+        }
+        line[n - 1] = (z / (z * z - 1.0)) * (z * line[n - 2] + line[n - 1]);
+        for (int32_t i = n - 2; i >= 0; --i) {
+            line[i] = (line[i + 1] - line[i]) * z;
+        }
+    }
+}
+
+void finvspline(const PixelBuffer& input, int32_t order, PixelBuffer& output,
+    int32_t width, int32_t height)
+{
+    if (order < 2 || order > 11) {
+        std::printf("finvspline: order should be in 2..11.\n");
+        std::fflush(stdout);
+        std::exit(-1);
+    }
+    const double* poles = kPoles[order - 2];
+    const int32_t pole_count = order / 2;
+
+    const int32_t count = element_count(width, height);
+    if (input.size() < static_cast<size_t>(count)) {
+        throw std::invalid_argument("finvspline: input holds fewer than width * height samples");
+    }
+    if (output.size() < static_cast<size_t>(count)) {
+        throw std::invalid_argument("finvspline: output holds fewer than width * height elements");
+    }
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+
+    std::vector<double> rows(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        rows[i] = static_cast<double>(input[i]);
+    }
+    for (int32_t y = 0; y < height; ++y) {
+        prefilter_line(&rows[static_cast<size_t>(y) * width], width, poles, pole_count);
+    }
+    std::vector<double> columns(static_cast<size_t>(count));
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            columns[static_cast<size_t>(x) * height + y] = rows[static_cast<size_t>(y) * width + x];
+        }
+    }
+    for (int32_t x = 0; x < width; ++x) {
+        prefilter_line(&columns[static_cast<size_t>(x) * height], height, poles, pole_count);
+    }
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            output[static_cast<size_t>(y) * width + x] =
+                static_cast<float>(columns[static_cast<size_t>(x) * height + y]);
+        }
+    }
+}
