@@ -1,0 +1,149 @@
+function run_demo(image_path, out_dir)
+% RUN_DEMO  Runs tiltwarp and spinwarp on one picture and writes the results as PNGs.
+%   run_demo(IMAGE_PATH, OUT_DIR) reads IMAGE_PATH (any image imread reads) or, when
+%   IMAGE_PATH is empty, makes the colour test chart of make_test_chart. It writes into
+%   OUT_DIR (made if missing):
+%     original.png                  the picture as the modules get it (uint8)
+%     tilt_<t>.png                  tiltwarp(I, t) for t = 2, 1.5, 0.5, 0.75
+%     spin_<angle>.png              spinwarp(I, angle) for angle = 30, 45, 90, -20
+%     contact_sheet.png             all of them side by side, the original first
+%   tiltwarp and spinwarp (build/mex) must be on the path.
+
+  if nargin < 1, image_path = ''; end
+  if nargin < 2 || isempty(out_dir), out_dir = 'demo_output'; end
+  tilts = [2, 1.5, 0.5, 0.75];
+  angles = [30, 45, 90, -20];
+
+  for name = {'tiltwarp', 'spinwarp'}
+    if ~exist(name{1}, 'file')
+      error('run_demo:noModule', ...
+            '%s is not on the path: build the modules and addpath build/mex', name{1});
+    end
+    fprintf('%s: %s\n', name{1}, which(name{1}));
+  end
+
+  if isempty(image_path)
+    I = make_test_chart();
+    fprintf('input: built-in test chart\n');
+  else
+    I = read_as_uint8(image_path);
+    fprintf('input: %s\n', image_path);
+  end
+  fprintf('  %s %s\n', size_text(I), class(I));
+
+  if ~exist(out_dir, 'dir') && ~mkdir(out_dir)
+    error('run_demo:outDir', 'cannot make the folder %s', out_dir);
+  end
+
+  % uint8 goes straight in, as imread gives it: the modules convert it, and their
+  % results (single, same 0..255 scale) go back to uint8 for the PNG.
+  tiles = {I};
+  names = {'original.png'};
+  for t = tilts
+    J = tiltwarp(I, t);
+    expect_single(J, sprintf('tiltwarp(I, %g)', t));
+    % Rows follow trunc(rows * single(1/t)); columns and colour planes are kept.
+    rows = fix(single(size(I, 1)) * (single(1) / single(t)));
+    if size(J, 1) ~= rows || size(J, 2) ~= size(I, 2) || size(J, 3) ~= size(I, 3)
+      error('run_demo:badSize', 'tiltwarp(I, %g) gave %s, expected %d rows', ...
+            t, size_text(J), rows);
+    end
+    tiles{end + 1} = to_uint8(J);
+    names{end + 1} = sprintf('tilt_%g.png', t);
+    fprintf('tiltwarp(I, %g): %s single\n', t, size_text(J));
+  end
+  for a = angles
+    R = spinwarp(I, a);
+    expect_single(R, sprintf('spinwarp(I, %g)', a));
+    if size(R, 3) ~= size(I, 3) ...
+       || (a == 90 && (size(R, 1) ~= size(I, 2) || size(R, 2) ~= size(I, 1)))
+      error('run_demo:badSize', 'spinwarp(I, %g) gave %s for %s', ...
+            a, size_text(R), size_text(I));
+    end
+    tiles{end + 1} = to_uint8(R);
+    names{end + 1} = sprintf('spin_%g.png', a);
+    fprintf('spinwarp(I, %g): %s single\n', a, size_text(R));
+  end
+
+  written = 0;
+  for k = 1:numel(tiles)
+    if isempty(tiles{k})
+      % A picture fewer rows than t gives an empty tilt: there is nothing to draw.
+      fprintf('%s: empty result, not written\n', names{k});
+      continue;
+    end
+    imwrite(tiles{k}, fullfile(out_dir, names{k}));
+    written = written + 1;
+  end
+  imwrite(contact_sheet(tiles), fullfile(out_dir, 'contact_sheet.png'));
+  fprintf('wrote %d pictures and contact_sheet.png to %s\n', written, out_dir);
+end
+
+function I = read_as_uint8(path)
+  % The demo shows the modules on 0..255 pictures, where the background 128 of
+  % spinwarp is mid-grey; other classes are brought to that scale first.
+  [I, map] = imread(path);
+  if ~isempty(map)
+    % Indexed picture: integer (and logical) indices count from 0, floating ones from 1.
+    index = double(I);
+    if ~isfloat(I)
+      index = index + 1;
+    end
+    I = ind2rgb(index, map);
+  end
+  if size(I, 3) > 3
+    I = I(:, :, 1:3);   % CMYK or extra planes: keep three for the PNGs
+  end
+  if isa(I, 'uint8')
+    return;
+  elseif islogical(I)
+    I = uint8(I) * 255;
+  elseif isinteger(I)
+    lo = double(intmin(class(I)));
+    hi = double(intmax(class(I)));
+    I = uint8(255 * (double(I) - lo) / (hi - lo));
+  else
+    I = double(I);
+    if max(I(:)) <= 1
+      I = 255 * I;
+    end
+    I = to_uint8(I);
+  end
+end
+
+function U = to_uint8(X)
+  % Clip to 0..255 (cubic B-splines overshoot a little at sharp edges) and round.
+  X = double(X);
+  X(isnan(X)) = 0;
+  U = uint8(round(min(max(X, 0), 255)));
+end
+
+function expect_single(X, what)
+  if ~isa(X, 'single') || ~isreal(X)
+    error('run_demo:badClass', '%s gave class %s, expected real single', what, class(X));
+  end
+end
+
+function S = contact_sheet(tiles)
+  % Side by side, top-aligned, on light neutral grey: a colour that neither
+  % tiltwarp's background 0 nor spinwarp's 128 takes, so every tile's edge shows.
+  pad = uint8(224);
+  gap = 12;
+  planes = max(cellfun(@(t) size(t, 3), tiles));
+  height = max(cellfun(@(t) size(t, 1), tiles));
+  width = sum(cellfun(@(t) size(t, 2), tiles)) + gap * (numel(tiles) + 1);
+  S = repmat(pad, height + 2 * gap, width, planes);
+  x = gap;
+  for k = 1:numel(tiles)
+    t = tiles{k};
+    if size(t, 3) < planes
+      t = repmat(t, 1, 1, planes);
+    end
+    S(gap + (1:size(t, 1)), x + (1:size(t, 2)), :) = t;
+    x = x + size(t, 2) + gap;
+  end
+end
+
+function s = size_text(X)
+  s = strjoin(arrayfun(@num2str, size(X), 'UniformOutput', false), 'x');
+end
