@@ -1,3 +1,315 @@
 #include "tiltwarp/finvspline.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+// Centred B-spline of degree n at x, in long double.
+long double exact_bspline(int n, long double x)
+{
+    long double factorial = 1;
+    for (int i = 2; i <= n; ++i) factorial *= i;
+    long double sum = 0;
+    long double binom = 1;
+    for (int k = 0; k <= n + 1; ++k) {
+        const long double a = x + (n + 1) / 2.0L - k;
+        if (a > 0) sum += ((k & 1) ? -binom : binom) * powl(a, n);
+        binom = binom * (n + 1 - k) / (k + 1);
+    }
+    return sum / factorial;
+}
+
+// Whole-sample mirror index into a line of n samples (period 2n - 2).
+int mirror(int i, int n)
+{
+    if (n == 1) return 0;
+    const int period = 2 * n - 2;
+    i %= period;
+    if (i < 0) i += period;
+    return i < n ? i : period - i;
+}
+
+PixelBuffer random_image(int32_t width, int32_t height, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> value(0.0f, 255.0f);
+    PixelBuffer image(static_cast<size_t>(width) * height);
+    for (float& v : image) v = value(rng);
+    return image;
+}
+
+// The defining sequence, line by line: rows, transpose, columns, round.
+PixelBuffer reference_coefficients(const PixelBuffer& input, const double* poles, int32_t pole_count,
+    int32_t width, int32_t height)
+{
+    std::vector<double> rows(input.begin(), input.end());
+    for (int32_t y = 0; y < height; ++y) prefilter_line(&rows[y * width], width, poles, pole_count);
+    std::vector<double> columns(rows.size());
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) columns[x * height + y] = rows[y * width + x];
+    for (int32_t x = 0; x < width; ++x) prefilter_line(&columns[x * height], height, poles, pole_count);
+    PixelBuffer out(rows.size());
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) out[y * width + x] = static_cast<float>(columns[x * height + y]);
+    return out;
+}
+
+}  // namespace
+
+TEST(CausalInit, TwoSamplesGiveClosedForm)
+{
+    const double line[2] = {3.5, -1.25};
+    for (double z : {-0.26794919, -0.661266, -0.000510558}) {
+        EXPECT_EQ(causal_init(line, 2, z), (line[0] + z * line[1]) / (1 - z * z)) << "z=" << z;
+    }
+}
+
+// The start value is the whole mirrored causal sum  sum_k z^k c[mirror(k)].
+TEST(CausalInit, EqualsInfiniteMirroredSum)
+{
+    const double line[7] = {1.0, -2.0, 0.5, 4.0, 3.0, -1.5, 2.25};
+    for (double z : {-0.17157288, -0.5, -0.661266}) {
+        long double exact = 0;
+        long double zk = 1;
+        for (int k = 0; k < 4000; ++k, zk *= z) exact += zk * line[mirror(k, 7)];
+        EXPECT_NEAR(causal_init(line, 7, z), static_cast<double>(exact), 1e-14) << "z=" << z;
+    }
+}
+
+TEST(PrefilterLine, LinesOfOneAndNoSamplesAreLeftAlone)
+{
+    const double z = -0.26794919;
+    double one = 42.5;
+    prefilter_line(&one, 1, &z, 1);
+    EXPECT_EQ(one, 42.5);
+    prefilter_line(nullptr, 0, &z, 1);
+}
+
+TEST(Finvspline, ConstantImageGivesConstantCoefficients)
+{
+    for (int32_t order = 2; order <= 11; ++order) {
+        for (auto [width, height] : {std::pair{9, 7}, std::pair{1, 5}, std::pair{6, 1}, std::pair{2, 2}}) {
+            const PixelBuffer input(width * height, 37.25f);
+            PixelBuffer output(input.size(), 0.0f);
+            finvspline(input, order, output, width, height);
+            for (float c : output) ASSERT_FLOAT_EQ(c, 37.25f) << "order " << order << " " << width << "x" << height;
+        }
+    }
+}
+
+// Poles of each order as the filter stores them, largest magnitude first.
+const std::vector<std::vector<double>> stored_poles = {
+    {-0.17157288},
+    {-0.26794919},
+    {-0.361341, -0.0137254},
+    {-0.430575, -0.0430963},
+    {-0.488295, -0.0816793, -0.00141415},
+    {-0.53528, -0.122555, -0.00914869},
+    {-0.574687, -0.163035, -0.0236323, -0.000153821},
+    {-0.607997, -0.201751, -0.0432226, -0.00212131},
+    {-0.636551, -0.238183, -0.065727, -0.00752819, -0.0000169828},
+    {-0.661266, -0.27218, -0.0897596, -0.0166696, -0.000510558},
+};
+
+// Whatever the precision of the stored poles, the filter must invert the
+// symmetric FIR  prod_k [1, -(z_k + 1/z_k), 1]  normalised to unit gain, on
+// the mirrored image. Its taps are all positive and sum to 1, so the samples
+// come back to within the float rounding of the largest coefficient.
+TEST(Finvspline, CoefficientsInvertStoredPoleFilter)
+{
+    const int32_t sizes[][2] = {{13, 9}, {2, 11}, {8, 2}, {1, 6}, {5, 1}, {3, 3}};
+    for (int32_t order = 2; order <= 11; ++order) {
+        std::vector<long double> fir = {1};
+        for (double z : stored_poles[order - 2]) {
+            const long double middle = -(z + 1.0L / z);
+            std::vector<long double> next(fir.size() + 2, 0);
+            for (size_t i = 0; i < fir.size(); ++i) {
+                next[i] += fir[i];
+                next[i + 1] += middle * fir[i];
+                next[i + 2] += fir[i];
+            }
+            fir = next;
+        }
+        long double total = 0;
+        for (long double tap : fir) total += tap;
+        const int reach = static_cast<int>(fir.size() / 2);
+        for (const auto& size : sizes) {
+            const int32_t width = size[0];
+            const int32_t height = size[1];
+            const PixelBuffer input = random_image(width, height, 11 + order);
+            PixelBuffer output(input.size(), 0.0f);
+            finvspline(input, order, output, width, height);
+            double largest = 0;
+            for (float c : output) largest = std::fmax(largest, std::fabs(c));
+            const double bound = largest * std::ldexp(1.0, -23);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    long double value = 0;
+                    for (int dy = -reach; dy <= reach; ++dy)
+                        for (int dx = -reach; dx <= reach; ++dx)
+                            value += fir[dy + reach] * fir[dx + reach] *
+                                output[mirror(x + dx, width) + width * mirror(y + dy, height)];
+                    value /= total * total;
+                    ASSERT_NEAR(static_cast<double>(value), input[x + width * y], bound)
+                        << "order " << order << " " << width << "x" << height << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+// Against the true B-spline the stored poles cost accuracy: orders 2 and 3
+// give the samples back to float rounding of the value range, orders 4 to 11
+// to about 1e-6 of it. The six-digit poles err most at the highest
+// frequencies, so those orders are checked on a smooth image; white noise is
+// covered exactly by the test above.
+TEST(Finvspline, CoefficientsReconstructSamplesThroughSpline)
+{
+    const int32_t sizes[][2] = {{13, 9}, {2, 11}, {8, 2}, {1, 6}, {5, 1}};
+    const double range = 255.0;
+    for (int32_t order = 2; order <= 11; ++order) {
+        const bool six_digit_poles = order >= 4;
+        const double bound = six_digit_poles ? 1e-6 * range : std::ldexp(range, -23);
+        const int reach = order / 2 + 1;
+        std::vector<long double> kernel(2 * reach + 1);
+        for (int k = -reach; k <= reach; ++k) kernel[k + reach] = exact_bspline(order, k);
+        for (const auto& size : sizes) {
+            const int32_t width = size[0];
+            const int32_t height = size[1];
+            PixelBuffer input = random_image(width, height, 7 + order);
+            if (six_digit_poles) {
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                        input[x + width * y] = 127.5f + 127.5f * std::sin(0.37f * x + 0.23f * y);
+            }
+            PixelBuffer output(input.size(), 0.0f);
+            finvspline(input, order, output, width, height);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    long double value = 0;
+                    for (int dy = -reach; dy <= reach; ++dy)
+                        for (int dx = -reach; dx <= reach; ++dx)
+                            value += kernel[dy + reach] * kernel[dx + reach] *
+                                output[mirror(x + dx, width) + width * mirror(y + dy, height)];
+                    ASSERT_NEAR(static_cast<double>(value), input[x + width * y], bound)
+                        << "order " << order << " " << width << "x" << height << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+TEST(Finvspline, OneByOneImageKeepsItsSample)
+{
+    const PixelBuffer input = {3.75f};
+    for (int32_t order = 2; order <= 11; ++order) {
+        PixelBuffer output = {0.0f};
+        finvspline(input, order, output, 1, 1);
+        EXPECT_EQ(output[0], 3.75f) << "order " << order;
+    }
+}
+
+TEST(Finvspline, EmptyImageWritesNothing)
+{
+    const PixelBuffer input = {1.0f, 2.0f};
+    for (auto [width, height] : {std::pair{0, 5}, std::pair{4, 0}, std::pair{0, 0}}) {
+        PixelBuffer output = {-9.0f, -9.0f};
+        finvspline(input, 3, output, width, height);
+        EXPECT_EQ(output, (PixelBuffer{-9.0f, -9.0f})) << width << "x" << height;
+    }
+}
+
+TEST(Finvspline, LeavesElementsPastTheImageAlone)
+{
+    const PixelBuffer input = random_image(4, 3, 5);
+    PixelBuffer output(12 + 3, -9.0f);
+    finvspline(input, 3, output, 4, 3);
+    for (size_t i = 12; i < output.size(); ++i) EXPECT_EQ(output[i], -9.0f);
+}
+
+TEST(Finvspline, SizeErrorsLeaveOutputUntouched)
+{
+    struct Case { int32_t width; int32_t height; size_t input_size; size_t output_size; const char* what; };
+    const Case invalid[] = {
+        {4, 3, 11, 12, "input short by one"},
+        {4, 3, 12, 11, "output short by one"},
+        {4, 3, 0, 12, "empty input"},
+    };
+    for (const Case& c : invalid) {
+        const PixelBuffer input(c.input_size, 1.0f);
+        PixelBuffer output(c.output_size, -9.0f);
+        EXPECT_THROW(finvspline(input, 3, output, c.width, c.height), std::invalid_argument) << c.what;
+        EXPECT_EQ(output, PixelBuffer(c.output_size, -9.0f)) << c.what;
+    }
+    const Case too_large[] = {
+        {65536, 65536, 4, 4, "count wraps to 0 in 32 bits"},
+        {46341, 46341, 4, 4, "count just past INT32_MAX"},
+        {-1, 5, 4, 4, "negative count"},
+    };
+    for (const Case& c : too_large) {
+        const PixelBuffer input(c.input_size, 1.0f);
+        PixelBuffer output(c.output_size, -9.0f);
+        EXPECT_THROW(finvspline(input, 3, output, c.width, c.height), std::length_error) << c.what;
+        EXPECT_EQ(output, PixelBuffer(c.output_size, -9.0f)) << c.what;
+    }
+}
+
+TEST(FinvsplineDeathTest, OrderOutsideTwoToElevenPrintsAndExits)
+{
+    const PixelBuffer input(4, 1.0f);
+    for (int32_t order : {1, 12, 0, -3}) {
+        PixelBuffer output(4, 0.0f);
+        EXPECT_EXIT({ dup2(2, 1); finvspline(input, order, output, 2, 2); },
+            ::testing::ExitedWithCode(255), "^finvspline: order should be in 2\\.\\.11\\.\n$")
+            << "order " << order;
+    }
+}
+
+// The image pass may run several lines at once; it must give exactly what
+// filtering each line on its own gives, on sizes that leave partial groups,
+// and with special values that would expose any reordering.
+TEST(Finvspline, MatchesLineByLineFilterBitForBit)
+{
+    const int32_t extents[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33};
+    for (int32_t order : {2, 3, 4, 7, 11}) {
+        const std::vector<double>& poles = stored_poles[order - 2];
+        for (int32_t width : extents) {
+            for (int32_t height : extents) {
+                PixelBuffer input = random_image(width, height, width * 100 + height);
+                if (width * height > 8) {
+                    input[1] = -0.0f;
+                    input[3] = std::numeric_limits<float>::denorm_min();
+                    input[width * height - 1] = 1e30f;
+                }
+                const PixelBuffer expected =
+                    reference_coefficients(input, poles.data(), order / 2, width, height);
+                PixelBuffer output(input.size(), 0.0f);
+                finvspline(input, order, output, width, height);
+                ASSERT_EQ(std::memcmp(output.data(), expected.data(), output.size() * sizeof(float)), 0)
+                    << "order " << order << " " << width << "x" << height;
+            }
+        }
+    }
+}
+
+TEST(Finvspline, NonFiniteSamplesMatchLineByLineFilterBitForBit)
+{
+    const int32_t width = 19;
+    const int32_t height = 10;
+    PixelBuffer input = random_image(width, height, 3);
+    input[5 + width * 2] = std::numeric_limits<float>::infinity();
+    input[12 + width * 7] = std::numeric_limits<float>::quiet_NaN();
+    const PixelBuffer expected = reference_coefficients(input, stored_poles[1].data(), 1, width, height);
+    PixelBuffer output(input.size(), 0.0f);
+    finvspline(input, 3, output, width, height);
+    EXPECT_EQ(std::memcmp(output.data(), expected.data(), output.size() * sizeof(float)), 0);
+}
