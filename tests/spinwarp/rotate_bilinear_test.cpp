@@ -1,3 +1,327 @@
 #include "spinwarp/rotate_bilinear.h"
+#include "spinwarp/rotate_bilinear_reference.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+struct Turned {
+    PixelBuffer pixels;
+    int32_t width = -7;
+    int32_t height = -7;
+};
+
+Turned turn(const PixelBuffer& input, int32_t width, int32_t height, float angle,
+    float background = 128.0f, bool keep_size = false)
+{
+    Turned t;
+    const int marker = 1;
+    rotate_bilinear(input, t.pixels, width, height, &t.width, &t.height, &angle,
+        &background, keep_size ? &marker : nullptr);
+    return t;
+}
+
+// Distinct, finite, non-zero pixel values.
+PixelBuffer numbered(int32_t width, int32_t height)
+{
+    PixelBuffer image(static_cast<size_t>(width) * height);
+    for (size_t k = 0; k < image.size(); ++k) {
+        image[k] = 1.0f + static_cast<float>(k);
+    }
+    return image;
+}
+
+// The value at frame point (x, y) evaluated long-hand from the definition:
+// source position by the inverse turn, floors, each neighbour looked up on
+// its own, blend with float products p*fu and everything else in double.
+float long_hand_value(const PixelBuffer& in, int32_t w, int32_t h, float angle,
+    float background, bool keep_size, int32_t x, int32_t y)
+{
+    const float c = static_cast<float>(std::cos(static_cast<double>(angle) * 3.141592653589793 / 180));
+    const float s = static_cast<float>(std::sin(static_cast<double>(angle) * 3.141592653589793 / 180));
+    float off_x = 0.0f, off_y = 0.0f;
+    if (keep_size) {
+        const float hs = float(h - 1) * s;
+        const float ws = float(w - 1) * s;
+        off_x = float(0.5 * (double(w - 1) * (1.0 - double(c)) + double(hs)));
+        off_y = float(0.5 * (double(h - 1) * (1.0 - double(c)) - double(ws)));
+    }
+    const float xc = float(x) * c, ys = float(y) * s, yc = float(y) * c, xs = float(x) * s;
+    const float u = float(xc - ys) + off_x;
+    const float v = float(yc + xs) + off_y;
+    const int i = int(std::floor(u)), j = int(std::floor(v));
+    const float fu = u - float(i), fv = v - float(j);
+    auto at = [&](int a, int b) {
+        if (a < 0 || a >= w || b < 0 || b >= h) return background;
+        return in[a + w * b];
+    };
+    const double top = double(at(i, j)) * (1.0 - double(fu)) + double(float(at(i + 1, j) * fu));
+    const double bottom = double(at(i, j + 1)) * (1.0 - double(fu)) + double(float(at(i + 1, j + 1) * fu));
+    return float(top * (1.0 - double(fv)) + bottom * double(fv));
+}
+
+// Source pixel of output (X, Y), or {-1, -1} for background.
+using Mapping = std::function<std::pair<int, int>(int X, int Y, int w, int h)>;
+
+struct TurnCase {
+    float angle;
+    int32_t width, height;
+    int32_t out_width, out_height;
+    Mapping source;
+};
+
+}  // namespace
+
+TEST(RotateBilinear, TurnsByWholeQuartersOntoTheirCanvases)
+{
+    const std::pair<int, int> bg{-1, -1};
+    const TurnCase cases[] = {
+        {0, 4, 3, 4, 3, [](int X, int Y, int, int) { return std::pair{X, Y}; }},
+        {90, 4, 3, 3, 4, [](int X, int Y, int w, int) { return std::pair{w - 1 - Y, X}; }},
+        {-90, 4, 3, 3, 4, [](int X, int Y, int, int h) { return std::pair{Y, h - 1 - X}; }},
+        // Rounded cosine slightly negative: corner (0, h-1) floors to y' = -1.
+        {270, 4, 3, 3, 5, [=](int X, int Y, int, int h) {
+             return Y == 0 ? bg : std::pair{Y - 1, h - 1 - X}; }},
+        {180, 4, 3, 4, 3, [](int X, int Y, int w, int h) { return std::pair{w - 1 - X, h - 1 - Y}; }},
+        {180, 5, 1, 5, 2, [=](int X, int Y, int w, int) {
+             return Y == 0 ? bg : std::pair{w - 1 - X, 0}; }},
+        // Rounded sine slightly negative: one extra column, or row, of background.
+        {360, 4, 3, 5, 3, [=](int X, int Y, int, int) { return X == 0 ? bg : std::pair{X - 1, Y}; }},
+        {-360, 4, 3, 4, 4, [=](int X, int Y, int, int) { return Y == 0 ? bg : std::pair{X, Y - 1}; }},
+        {17, 1, 1, 1, 1, [](int, int, int, int) { return std::pair{0, 0}; }},
+        {-123.25f, 1, 1, 1, 1, [](int, int, int, int) { return std::pair{0, 0}; }},
+        {270, 1, 1, 1, 1, [](int, int, int, int) { return std::pair{0, 0}; }},
+    };
+    for (const TurnCase& tc : cases) {
+        SCOPED_TRACE(testing::Message() << "angle " << tc.angle << " on " << tc.width << "x" << tc.height);
+        const PixelBuffer in = numbered(tc.width, tc.height);
+        const Turned t = turn(in, tc.width, tc.height, tc.angle);
+        ASSERT_EQ(t.width, tc.out_width);
+        ASSERT_EQ(t.height, tc.out_height);
+        ASSERT_EQ(t.pixels.size(), static_cast<size_t>(t.width) * t.height);
+        for (int Y = 0; Y < t.height; ++Y) {
+            for (int X = 0; X < t.width; ++X) {
+                const auto [sx, sy] = tc.source(X, Y, tc.width, tc.height);
+                const float expected = sx < 0 ? 128.0f : in[sx + tc.width * sy];
+                EXPECT_EQ(t.pixels[X + t.width * Y], expected) << "at (" << X << ", " << Y << ")";
+            }
+        }
+    }
+}
+
+TEST(RotateBilinear, FortyFiveDegreesOnFiveByFive)
+{
+    const Turned t = turn(numbered(5, 5), 5, 5, 45.0f);
+    EXPECT_EQ(t.width, 6);
+    EXPECT_EQ(t.height, 6);
+    EXPECT_EQ(t.pixels[0], 128.0f);
+}
+
+TEST(RotateBilinear, EmptyInputGivesSmallCanvasOfBackground)
+{
+    const Turned t = turn(PixelBuffer{}, 0, 0, 0.0f);
+    EXPECT_EQ(t.width, 2);
+    EXPECT_EQ(t.height, 2);
+    EXPECT_EQ(t.pixels, PixelBuffer(4, 128.0f));
+}
+
+// 30 degrees on 5 x 3: corners (4,0) -> (3.46, -2), (0,2) -> (1, 1.73),
+// (4,2) -> (4.46, -0.27), so x runs 0..4 and y runs -2..1.
+TEST(RotateBilinear, GeneralAngleMatchesTheFormulasLongHand)
+{
+    const int32_t w = 5, h = 3;
+    PixelBuffer in = numbered(w, h);
+    in[7] = -3.25f;
+    const Turned t = turn(in, w, h, 30.0f, 128.0f);
+    ASSERT_EQ(t.width, 5);
+    ASSERT_EQ(t.height, 4);
+    for (int Y = 0; Y < t.height; ++Y) {
+        for (int X = 0; X < t.width; ++X) {
+            EXPECT_EQ(t.pixels[X + t.width * Y], long_hand_value(in, w, h, 30.0f, 128.0f, false, X, Y - 2))
+                << "at (" << X << ", " << Y << ")";
+        }
+    }
+}
+
+// Bilinear weights reproduce a linear ramp wherever all four neighbours lie
+// inside, so deep pixels must sit on the ramp at the turned position: this
+// catches swapped fractions or neighbours independently of any rounding.
+TEST(RotateBilinear, InteriorPixelsLieOnATurnedRamp)
+{
+    const int32_t w = 40, h = 30;
+    PixelBuffer in(w * h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            in[x + w * y] = 3.0f + 0.5f * x + 2.0f * y;
+        }
+    }
+    const double rad = 30.0 * 3.141592653589793 / 180;
+    const Turned t = turn(in, w, h, 30.0f, 1e6f);
+    const int x_min = 0, y_min = int(std::floor(-(w - 1) * std::sin(rad)));
+    int checked = 0;
+    for (int Y = 0; Y < t.height; ++Y) {
+        for (int X = 0; X < t.width; ++X) {
+            const double x = X + x_min, y = Y + y_min;
+            const double u = x * std::cos(rad) - y * std::sin(rad);
+            const double v = y * std::cos(rad) + x * std::sin(rad);
+            if (u < 0.5 || u > w - 1.5 || v < 0.5 || v > h - 1.5) continue;
+            EXPECT_NEAR(t.pixels[X + t.width * Y], 3.0 + 0.5 * u + 2.0 * v, 1e-3);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 500);
+}
+
+// On an image of zeros each output is the background times the total weight
+// of the neighbours outside; where none is inside it is the background itself.
+TEST(RotateBilinear, BackgroundEntersByTheWeightOfOutsideNeighbours)
+{
+    const int32_t w = 6, h = 4;
+    const PixelBuffer zeros(w * h, 0.0f);
+    for (const float angle : {30.0f, -75.5f, 200.0f}) {
+        SCOPED_TRACE(angle);
+        const Turned t = turn(zeros, w, h, angle, 128.0f);
+        const Turned marked = turn(PixelBuffer(w * h, 1.0f), w, h, angle, 0.0f);
+        int all_outside = 0, mixed = 0;
+        for (size_t k = 0; k < t.pixels.size(); ++k) {
+            // 1 - (weight inside) is the weight outside; scaling by 128 is exact.
+            const float inside = marked.pixels[k];
+            if (inside == 0.0f) {
+                EXPECT_EQ(t.pixels[k], 128.0f);
+                ++all_outside;
+            } else {
+                EXPECT_NEAR(t.pixels[k], 128.0 * (1.0 - inside), 1e-4);
+                mixed += inside < 1.0f;
+            }
+        }
+        EXPECT_GT(all_outside, 0);
+        EXPECT_GT(mixed, 0);
+    }
+}
+
+TEST(RotateBilinear, KeepSizeTurnsAboutTheCentre)
+{
+    const int32_t n = 5;
+    const PixelBuffer in = numbered(n, n);
+    const Turned quarter = turn(in, n, n, 90.0f, 128.0f, true);
+    ASSERT_EQ(quarter.width, n);
+    ASSERT_EQ(quarter.height, n);
+    for (int Y = 0; Y < n; ++Y) {
+        for (int X = 0; X < n; ++X) {
+            EXPECT_EQ(quarter.pixels[X + n * Y], in[(n - 1 - Y) + n * X]) << "at (" << X << ", " << Y << ")";
+        }
+    }
+
+    const int32_t w = 6, h = 4;
+    const PixelBuffer wide = numbered(w, h);
+    const Turned general = turn(wide, w, h, 25.0f, -1.0f, true);
+    ASSERT_EQ(general.width, w);
+    ASSERT_EQ(general.height, h);
+    for (int Y = 0; Y < h; ++Y) {
+        for (int X = 0; X < w; ++X) {
+            EXPECT_EQ(general.pixels[X + w * Y], long_hand_value(wide, w, h, 25.0f, -1.0f, true, X, Y));
+        }
+    }
+
+    for (const auto& [ew, eh] : {std::pair{0, 0}, std::pair{0, 3}, std::pair{4, 0}}) {
+        const Turned empty = turn(PixelBuffer{}, ew, eh, 33.0f, 128.0f, true);
+        EXPECT_EQ(empty.width, ew);
+        EXPECT_EQ(empty.height, eh);
+        EXPECT_TRUE(empty.pixels.empty());
+    }
+}
+
+TEST(RotateBilinear, RefusesBadArgumentsBeforeWritingAnything)
+{
+    const PixelBuffer in = numbered(3, 2);
+    const float bg = 128.0f;
+    auto call = [&](const PixelBuffer& input, int32_t w, int32_t h, float angle, Turned& t) {
+        t.pixels = {42.0f};
+        rotate_bilinear(input, t.pixels, w, h, &t.width, &t.height, &angle, &bg, nullptr);
+    };
+    auto untouched = [](const Turned& t) {
+        return t.width == -7 && t.height == -7 && t.pixels == PixelBuffer{42.0f};
+    };
+    for (const float angle : {std::numeric_limits<float>::quiet_NaN(),
+             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
+        Turned t;
+        EXPECT_THROW(call(in, 3, 2, angle, t), std::invalid_argument);
+        EXPECT_TRUE(untouched(t));
+    }
+    {
+        Turned t;
+        EXPECT_THROW(call(in, 3, 3, 10.0f, t), std::invalid_argument);  // 6 of 9 pixels
+        EXPECT_TRUE(untouched(t));
+    }
+    for (const auto& [w, h] : {std::pair{-1, 2}, std::pair{-3, -2}, std::pair{65536, 65536}}) {
+        Turned t;
+        EXPECT_THROW(call(in, w, h, 10.0f, t), std::length_error);
+        EXPECT_TRUE(untouched(t));
+    }
+    {
+        // The far corner's y' is 2^31 in float: its floor does not fit.
+        Turned t;
+        EXPECT_THROW(call(PixelBuffer{}, 0, INT32_MAX, 0.0f, t), std::length_error);
+        EXPECT_TRUE(untouched(t));
+    }
+}
+
+TEST(RotateBilinear, RefusesACanvasTooLargeAfterReportingItsSize)
+{
+    // No input pixels, but a column of 2^31 - 1 empty rows turned by 45
+    // degrees spans about 1.5e9 x 1.5e9 pixels.
+    Turned t;
+    t.pixels = {42.0f};
+    const float angle = 45.0f, bg = 128.0f;
+    EXPECT_THROW(rotate_bilinear(PixelBuffer{}, t.pixels, 0, INT32_MAX, &t.width, &t.height,
+                     &angle, &bg, nullptr),
+        std::length_error);
+    EXPECT_GT(t.width, 1000000000);
+    EXPECT_GT(t.height, 1000000000);
+    EXPECT_EQ(t.pixels, PixelBuffer{42.0f});
+}
+
+// The fast scan (row walk, untested interior run) must give the same bits as
+// the plain per-neighbour scan everywhere, including runs of width 0 and 1
+// near the corners and inputs too small to have an interior.
+TEST(RotateBilinear, FastScanMatchesPlainScanBitForBit)
+{
+    std::mt19937 rng(12345);
+    std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
+    const std::pair<int32_t, int32_t> sizes[] = {{0, 0}, {0, 4}, {4, 0}, {1, 1}, {1, 6}, {6, 1},
+        {2, 2}, {2, 5}, {3, 7}, {17, 9}, {64, 33}, {31, 80}};
+    const float angles[] = {0.0f, 90.0f, -90.0f, 180.0f, 270.0f, 360.0f, -360.0f, 45.0f, 30.0f,
+        0.001f, -0.001f, 89.99f, 90.01f, 123.4f, -17.0f, 135.0f, 225.0f, 315.0f, 1e4f, -7777.7f};
+    for (const auto& [w, h] : sizes) {
+        PixelBuffer in(static_cast<size_t>(w) * h);
+        for (float& p : in) {
+            p = value(rng);
+        }
+        if (!in.empty()) {
+            in[0] = 0.0f;
+        }
+        for (const float angle : angles) {
+            for (const bool keep : {false, true}) {
+                SCOPED_TRACE(testing::Message() << w << "x" << h << " angle " << angle << " keep " << keep);
+                const float bg = -55.5f;
+                const int marker = 0;
+                PixelBuffer fast{1.0f, 2.0f}, plain;
+                int32_t fw = -1, fh = -1, pw = -2, ph = -2;
+                rotate_bilinear(in, fast, w, h, &fw, &fh, &angle, &bg, keep ? &marker : nullptr);
+                rotate_bilinear_reference(in, plain, w, h, &pw, &ph, &angle, &bg, keep ? &marker : nullptr);
+                ASSERT_EQ(fw, pw);
+                ASSERT_EQ(fh, ph);
+                ASSERT_EQ(fast.size(), plain.size());
+                EXPECT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)), 0);
+            }
+        }
+    }
+}

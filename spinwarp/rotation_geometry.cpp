@@ -1,0 +1,95 @@
+#include "spinwarp/rotation_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "common/element_count.h"
+
+namespace {
+
+// floor(value) as int32_t; a floor outside int32_t would be an undefined
+// conversion, so it is refused instead.
+int32_t floor_to_int32(float value)
+{
+    const float whole = std::floor(value);
+    if (!(whole >= -2147483648.0f && whole < 2147483648.0f)) {
+        throw std::length_error("turned corner lies beyond the int32_t range");
+    }
+    return static_cast<int32_t>(whole);
+}
+
+int32_t side_length(int32_t low, int32_t high)
+{
+    const int64_t length = static_cast<int64_t>(high) - static_cast<int64_t>(low) + 1;
+    if (length > INT32_MAX) {
+        throw std::length_error("canvas side does not fit in int32_t");
+    }
+    return static_cast<int32_t>(length);
+}
+
+}  // namespace
+
+void prepare_rotation(const PixelBuffer& input, int32_t width, int32_t height,
+    float angle, bool keep_size, float* c, float* s,
+    int32_t* x_min, int32_t* y_min, float* off_x, float* off_y,
+    int32_t* out_width, int32_t* out_height, int32_t* out_count)
+{
+    // A non-finite angle would turn the corners into undefined conversions.
+    if (!std::isfinite(angle)) {
+        throw std::invalid_argument("rotation angle is not a finite number");
+    }
+    if (width < 0 || height < 0) {
+        throw std::length_error("negative image size");
+    }
+    const int32_t in_count = element_count(width, height);
+    if (input.size() < static_cast<size_t>(in_count)) {
+        throw std::invalid_argument("input holds fewer than width * height pixels");
+    }
+
+    const double radians = static_cast<double>(angle) * 3.141592653589793 / 180.0;
+    const float cf = static_cast<float>(std::cos(radians));
+    const float sf = static_cast<float>(std::sin(radians));
+
+    int32_t x_low = 0, x_high = 0, y_low = 0, y_high = 0;
+    float ox = 0.0f, oy = 0.0f;
+    if (keep_size) {
+        x_high = width - 1;
+        y_high = height - 1;
+        const double one_minus_c = 1.0 - static_cast<double>(cf);
+        const double w1 = static_cast<double>(width - 1);
+        const double h1 = static_cast<double>(height - 1);
+        const float h1_s = static_cast<float>(height - 1) * sf;
+        const float w1_s = static_cast<float>(width - 1) * sf;
+        ox = static_cast<float>(0.5 * (w1 * one_minus_c + static_cast<double>(h1_s)));
+        oy = static_cast<float>(0.5 * (h1 * one_minus_c - static_cast<double>(w1_s)));
+    } else {
+        // Corner (0, 0) lands on (0, 0); the other three widen the box.
+        const int32_t corners[3][2] = {{width - 1, 0}, {0, height - 1}, {width - 1, height - 1}};
+        for (const auto& corner : corners) {
+            const float x = static_cast<float>(corner[0]);
+            const float y = static_cast<float>(corner[1]);
+            const float xt = static_cast<float>(x * cf) + static_cast<float>(y * sf);
+            const float yt = static_cast<float>(y * cf) - static_cast<float>(x * sf);
+            const int32_t xi = floor_to_int32(xt);
+            const int32_t yi = floor_to_int32(yt);
+            x_low = std::min(x_low, xi);
+            x_high = std::max(x_high, xi);
+            y_low = std::min(y_low, yi);
+            y_high = std::max(y_high, yi);
+        }
+    }
+
+    const int32_t ow = side_length(x_low, x_high);
+    const int32_t oh = side_length(y_low, y_high);
+    *out_width = ow;
+    *out_height = oh;
+    *out_count = element_count(ow, oh);
+
+    *c = cf;
+    *s = sf;
+    *x_min = x_low;
+    *y_min = y_low;
+    *off_x = ox;
+    *off_y = oy;
+}
