@@ -1,3 +1,144 @@
 #include "tiltwarp/tilt_resample.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+
 #include <gtest/gtest.h>
+
+#include "tiltwarp/projective_resample.h"
+
+namespace {
+
+PixelBuffer ramp_image(int32_t width, int32_t height)
+{
+    PixelBuffer image(static_cast<size_t>(width) * height);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            image[x + width * y] = 2.0f + 0.25f * x + 0.125f * ((x * 5 + y * 3) % 7) + 0.5f * y;
+        }
+    }
+    return image;
+}
+
+// Order-3 resampling of the image onto itself: every pixel at its own centre.
+PixelBuffer cubic_identity(const PixelBuffer& image, int32_t width, int32_t height)
+{
+    PixelBuffer out(image.size());
+    const float bg = 0.0f;
+    const int32_t order = 3;
+    projective_resample(image, out, width, height, &width, &height, &bg, &order, nullptr,
+        nullptr, 0, 0, static_cast<float>(width), 0, 0, static_cast<float>(height),
+        nullptr, nullptr);
+    return out;
+}
+
+TEST(TiltResample, RowCountIsTheTruncatedProductWithTheReciprocal)
+{
+    struct Case { float tilt; int32_t rows; int32_t out_rows; };
+    const Case cases[] = {
+        {1.0f, 5, 5}, {2.0f, 8, 4}, {0.5f, 4, 8}, {3.0f, 3, 1},
+        {0.3f, 9, 30},   // the quotient 9 / 0.3f would give 29
+        {7.0f, 5, 0},    // more than the row count: no rows
+        {-10.0f, 5, 0},  // -0.5 rows truncate to none
+    };
+    for (const Case& c : cases) {
+        int32_t ow = -1, oh = -1;
+        const PixelBuffer out = tilt_resample(ramp_image(3, c.rows), 3, c.rows, c.tilt, &ow, &oh);
+        EXPECT_EQ(ow, 3) << c.tilt;
+        EXPECT_EQ(oh, c.out_rows) << c.tilt;
+        EXPECT_EQ(out.size(), static_cast<size_t>(3 * c.out_rows)) << c.tilt;
+    }
+}
+
+TEST(TiltResample, FactorOneReproducesTheInteriorOfTheImage)
+{
+    const int32_t w = 6, h = 5;
+    const PixelBuffer image = ramp_image(w, h);
+    int32_t ow = 0, oh = 0;
+    const PixelBuffer out = tilt_resample(image, w, h, 1.0f, &ow, &oh);
+    ASSERT_EQ(out.size(), image.size());
+    for (int32_t y = 1; y + 1 < h; ++y) {
+        for (int32_t x = 1; x + 1 < w; ++x) {
+            EXPECT_NEAR(out[x + w * y], image[x + w * y], 2e-6f * image[x + w * y]) << x << "," << y;
+        }
+    }
+    // The border mixes in the background 0 as a coefficient.
+    EXPECT_LT(out[0], image[0] - 0.1f);
+}
+
+TEST(TiltResample, FactorTwoSamplesTheCentresOfEveryOtherRow)
+{
+    const int32_t w = 5, h = 8;
+    const PixelBuffer image = ramp_image(w, h);
+    const PixelBuffer centres = cubic_identity(image, w, h);
+    int32_t ow = 0, oh = 0;
+    const PixelBuffer out = tilt_resample(image, w, h, 2.0f, &ow, &oh);
+    ASSERT_EQ(oh, 4);
+    for (int32_t y = 0; y < 4; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            EXPECT_EQ(out[x + w * y], centres[x + w * (2 * y)]) << x << "," << y;
+        }
+    }
+    EXPECT_NEAR(out[2 + w * 2], image[2 + w * 4], 1e-5f);
+}
+
+TEST(TiltResample, FactorOneHalfReachesTheBottomEdgeInside)
+{
+    // A constant image has constant coefficients. The last output row samples
+    // row position 4.0: weights 1/48 and 23/48 fall on the last two rows, the
+    // other half on background rows, so interior columns give 1/2.
+    const int32_t w = 5, h = 4;
+    const PixelBuffer ones(w * h, 1.0f);
+    int32_t ow = 0, oh = 0;
+    const PixelBuffer out = tilt_resample(ones, w, h, 0.5f, &ow, &oh);
+    ASSERT_EQ(oh, 8);
+    for (int32_t x = 1; x + 1 < w; ++x) {
+        EXPECT_NEAR(out[x + w * 7], 0.5f, 1e-6f) << x;
+        EXPECT_NEAR(out[x + w * 3], 1.0f, 1e-6f) << x;  // row position 2.0, between rows 1 and 2
+    }
+}
+
+TEST(TiltResample, ThinImagesKeepTheirSamplesAsCoefficients)
+{
+    // One sample across an axis: the coefficient is the sample, and only the
+    // centre tap of weight 2/3 falls inside along that axis.
+    int32_t ow = 0, oh = 0;
+    const PixelBuffer row = tilt_resample(PixelBuffer(6, 1.0f), 6, 1, 1.0f, &ow, &oh);
+    ASSERT_EQ(ow, 6);
+    ASSERT_EQ(oh, 1);
+    for (int32_t x = 1; x < 5; ++x) EXPECT_NEAR(row[x], 2.0f / 3.0f, 1e-6f) << x;
+    const PixelBuffer column = tilt_resample(PixelBuffer(6, 1.0f), 1, 6, 0.5f, &ow, &oh);
+    ASSERT_EQ(ow, 1);
+    ASSERT_EQ(oh, 12);
+    for (int32_t y = 2; y < 10; y += 2) EXPECT_NEAR(column[y], 2.0f / 3.0f, 1e-6f) << y;
+}
+
+TEST(TiltResample, EmptyImagesGiveEmptyResults)
+{
+    int32_t ow = -1, oh = -1;
+    EXPECT_TRUE(tilt_resample(PixelBuffer(), 0, 5, 1.0f, &ow, &oh).empty());
+    EXPECT_EQ(ow, 0);
+    EXPECT_EQ(oh, 5);
+    EXPECT_TRUE(tilt_resample(PixelBuffer(), 4, 0, 0.5f, &ow, &oh).empty());
+    EXPECT_EQ(ow, 4);
+    EXPECT_EQ(oh, 0);
+}
+
+TEST(TiltResample, RefusesCountsThatCannotBeMade)
+{
+    const PixelBuffer image = ramp_image(4, 5);
+    int32_t ow = 0, oh = 0;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (float tilt : {-1.0f, nan, 1e-30f, 0.0f, -0.0f}) {
+        EXPECT_THROW(tilt_resample(image, 4, 5, tilt, &ow, &oh), std::length_error) << tilt;
+    }
+    EXPECT_THROW(tilt_resample(image, 5, 5, 1.0f, &ow, &oh), std::invalid_argument);
+    EXPECT_THROW(tilt_resample(image, -4, -5, 1.0f, &ow, &oh), std::length_error);
+    // 65536 columns by 65536 rows wraps a 32-bit product.
+    const PixelBuffer wide(65536, 1.0f);
+    EXPECT_THROW(tilt_resample(wide, 65536, 1, 1.0f / 65536.0f, &ow, &oh), std::length_error);
+}
+
+}  // namespace

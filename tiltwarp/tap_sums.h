@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "common/pixel_buffer.h"
+#include "tiltwarp/projective_resample.h"
+
+// Weighted sums over the Taps x Taps support of one output pixel. Rows run
+// outer, columns inner, each term (wy * wx) * c added in single precision;
+// both paths keep that order so they agree to the bit where both apply.
+// wx[k] and wy[k] weigh the tap at offset Taps / 2 - k from ix and iy.
+
+// Support wholly inside: first points at the top-left tap, c(ix + 1 - n, iy + 1 - n).
+template <int Taps>
+inline float interior_tap_sum(const float* first, std::ptrdiff_t width,
+    const float* wx, const float* wy)
+{
+    float value = 0.0f;
+    for (int r = 0; r < Taps; ++r) {
+        const float* row = first + r * width;
+        const float wyr = wy[Taps - 1 - r];
+        for (int k = 0; k < Taps; ++k) {
+            value += (wyr * wx[Taps - 1 - k]) * row[k];
+        }
+    }
+    return value;
+}
+
+// Support leaving the input: every tap goes through the bounds test, the
+// background standing in for coefficients outside.
+template <int Taps>
+inline float boundary_tap_sum(const PixelBuffer& coefficients, int32_t ix, int32_t iy,
+    float background, int32_t width, int32_t height, const float* wx, const float* wy)
+{
+    constexpr int32_t n = Taps / 2;
+    float value = 0.0f;
+    for (int32_t dy = 1 - n; dy <= n; ++dy) {
+        for (int32_t dx = 1 - n; dx <= n; ++dx) {
+            value += (wy[n - dy] * wx[n - dx])
+                * sample_or_background(coefficients, ix + dx, iy + dy, background, width, height);
+        }
+    }
+    return value;
+}
+
+// Floors of positions that passed the outside test lie in [-1, 2^31]; only
+// values that fit int32_t may be converted (the top one cannot, and is
+// treated as outside). Later offsets of at most 6 stay in range because the
+// largest float below 2^31 is 2^31 - 128.
+inline bool floor_fits_int32(double floored)
+{
+    return floored >= -2147483648.0 && floored <= 2147483647.0;
+}
+
+// Value at (xpos, ypos) for every order but 0. fill(w, t) writes the Taps
+// weights of fraction t. The negated inside test also sends NaN positions to
+// the background.
+template <int Taps, typename FillWeights>
+inline float interpolate_at(const PixelBuffer& coefficients, int32_t width, int32_t height,
+    float background, float xpos, float ypos, const FillWeights& fill)
+{
+    constexpr int32_t n = Taps / 2;
+    if (!(xpos >= 0.0f && xpos <= static_cast<float>(width)
+            && ypos >= 0.0f && ypos <= static_cast<float>(height))) {
+        return background;
+    }
+    const float xs = static_cast<float>(static_cast<double>(xpos) - 0.5);
+    const float ys = static_cast<float>(static_cast<double>(ypos) - 0.5);
+    const double floor_x = std::floor(static_cast<double>(xs));
+    const double floor_y = std::floor(static_cast<double>(ys));
+    if (!floor_fits_int32(floor_x) || !floor_fits_int32(floor_y)) {
+        return background;
+    }
+    const int32_t ix = static_cast<int32_t>(floor_x);
+    const int32_t iy = static_cast<int32_t>(floor_y);
+    const float fx = xs - static_cast<float>(ix);
+    const float fy = ys - static_cast<float>(iy);
+    float wx[Taps];
+    float wy[Taps];
+    fill(wx, fx);
+    fill(wy, fy);
+    if (ix >= n - 1 && ix < width - n && iy >= n - 1 && iy < height - n) {
+        const float* first = coefficients.data()
+            + (static_cast<std::ptrdiff_t>(iy + 1 - n) * width + (ix + 1 - n));
+        return interior_tap_sum<Taps>(first, width, wx, wy);
+    }
+    return boundary_tap_sum<Taps>(coefficients, ix, iy, background, width, height, wx, wy);
+}
+
+// Order 0: the pixel whose square holds the position, read from the input.
+inline float nearest_at(const PixelBuffer& input, int32_t width, int32_t height,
+    float background, float xpos, float ypos)
+{
+    const double floor_x = std::floor(static_cast<double>(xpos));
+    const double floor_y = std::floor(static_cast<double>(ypos));
+    // Comparing before converting keeps NaN and huge positions out of the cast.
+    if (floor_x >= 0.0 && floor_x < static_cast<double>(width)
+        && floor_y >= 0.0 && floor_y < static_cast<double>(height)) {
+        const std::ptrdiff_t ix = static_cast<int32_t>(floor_x);
+        const std::ptrdiff_t iy = static_cast<int32_t>(floor_y);
+        return input[static_cast<std::size_t>(ix + width * iy)];
+    }
+    return background;
+}
