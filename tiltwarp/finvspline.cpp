@@ -27,6 +27,18 @@ constexpr double kPoles[10][kMaxPoles] = {
     {-0.661266, -0.27218, -0.0897596, -0.0166696, -0.000510558},
 };
 
+// Gain prod (1 - z)(1 - 1/z), taken from the last pole to the first; it makes
+// the recursions leave a constant line unchanged.
+double line_gain(const double* poles, int32_t pole_count)
+{
+    double gain = 1.0;
+    for (int32_t k = pole_count - 1; k >= 0; --k) {
+        const double z = poles[k];
+        gain = gain * ((1.0 - 1.0 / z) * (1.0 - z));
+    }
+    return gain;
+}
+
 }  // namespace
 
 double causal_init(const double* line, int32_t n, double z)
@@ -58,11 +70,7 @@ void prefilter_line(double* line, int32_t n, const double* poles, int32_t pole_c
     if (n < 2) {
         return;
     }
-    double gain = 1.0;
-    for (int32_t k = pole_count - 1; k >= 0; --k) {
-        const double z = poles[k];
-        gain = gain * ((1.0 - 1.0 / z) * (1.0 - z));
-    }
+    const double gain = line_gain(poles, pole_count);
     for (int32_t i = 0; i < n; ++i) {
         line[i] = line[i] * gain;
     }
@@ -78,6 +86,136 @@ void prefilter_line(double* line, int32_t n, const double* poles, int32_t pole_c
         }
     }
 }
+
+namespace {
+
+// Lines filtered side by side. Each line keeps exactly the arithmetic of
+// prefilter_line; running several at once only lets the serial recursions of
+// different lines overlap, and the lane loops compile to plain SIMD.
+constexpr int32_t kLanes = 8;
+
+// Filters kLanes interleaved lines of n >= 2 samples: sample i of lane l is
+// block[i * kLanes + l]. The gain has already been applied.
+void prefilter_lanes(double* block, int32_t n, const double* poles, int32_t pole_count)
+{
+    const size_t last = static_cast<size_t>(n - 1) * kLanes;
+    for (int32_t k = 0; k < pole_count; ++k) {
+        const double z = poles[k];
+
+        // Start values: causal_init on every lane; u and v are shared.
+        const double p = std::pow(z, static_cast<double>(n - 1));
+        const double r = 1.0 / z;
+        double u = p * p * r;
+        double v = z;
+        double s[kLanes];
+        for (int32_t l = 0; l < kLanes; ++l) {
+            s[l] = p * block[last + l] + block[l];
+        }
+        for (int32_t i = 1; i <= n - 2; ++i) {
+            const double weight = u + v;
+            const double* c = block + static_cast<size_t>(i) * kLanes;
+            for (int32_t l = 0; l < kLanes; ++l) {
+                s[l] = s[l] + weight * c[l];
+            }
+            u = u * r;
+            v = v * z;
+        }
+        const double denominator = 1.0 - v * v;
+        for (int32_t l = 0; l < kLanes; ++l) {
+            block[l] = s[l] / denominator;
+        }
+
+        for (int32_t i = 1; i < n; ++i) {
+            double* c = block + static_cast<size_t>(i) * kLanes;
+            for (int32_t l = 0; l < kLanes; ++l) {
+                c[l] = c[l - kLanes] * z + c[l];
+            }
+        }
+        const double end_factor = z / (z * z - 1.0);
+        for (int32_t l = 0; l < kLanes; ++l) {
+            block[last + l] = end_factor * (z * block[last - kLanes + l] + block[last + l]);
+        }
+        for (int32_t i = n - 2; i >= 0; --i) {
+            double* c = block + static_cast<size_t>(i) * kLanes;
+            for (int32_t l = 0; l < kLanes; ++l) {
+                c[l] = (c[l + kLanes] - c[l]) * z;
+            }
+        }
+    }
+}
+
+// Row pass into `rows` (row order, doubles). Groups of kLanes rows are
+// transposed into `block`, filtered together and transposed back; the
+// remaining rows go through prefilter_line.
+void filter_rows(const float* input, double* rows, double* block, int32_t width, int32_t height,
+    const double* poles, int32_t pole_count, double gain)
+{
+    const size_t w = static_cast<size_t>(width);
+    int32_t y = 0;
+    if (width >= 2) {
+        for (; y + kLanes <= height; y += kLanes) {
+            const float* in = input + static_cast<size_t>(y) * w;
+            for (size_t x = 0; x < w; ++x) {
+                for (int32_t l = 0; l < kLanes; ++l) {
+                    block[x * kLanes + l] = static_cast<double>(in[l * w + x]) * gain;
+                }
+            }
+            prefilter_lanes(block, width, poles, pole_count);
+            double* out = rows + static_cast<size_t>(y) * w;
+            for (int32_t l = 0; l < kLanes; ++l) {
+                for (size_t x = 0; x < w; ++x) {
+                    out[l * w + x] = block[x * kLanes + l];
+                }
+            }
+        }
+    }
+    for (; y < height; ++y) {
+        const float* in = input + static_cast<size_t>(y) * w;
+        double* line = rows + static_cast<size_t>(y) * w;
+        for (size_t x = 0; x < w; ++x) {
+            line[x] = static_cast<double>(in[x]);
+        }
+        prefilter_line(line, width, poles, pole_count);
+    }
+}
+
+// Column pass from `rows` into the output. In row order, kLanes neighbouring
+// columns are already interleaved, so a group is one contiguous run per row.
+void filter_columns(const double* rows, float* output, double* block, int32_t width, int32_t height,
+    const double* poles, int32_t pole_count, double gain)
+{
+    const size_t w = static_cast<size_t>(width);
+    const size_t h = static_cast<size_t>(height);
+    int32_t x = 0;
+    if (height >= 2) {
+        for (; x + kLanes <= width; x += kLanes) {
+            for (size_t y = 0; y < h; ++y) {
+                const double* in = rows + y * w + x;
+                for (int32_t l = 0; l < kLanes; ++l) {
+                    block[y * kLanes + l] = in[l] * gain;
+                }
+            }
+            prefilter_lanes(block, height, poles, pole_count);
+            for (size_t y = 0; y < h; ++y) {
+                float* out = output + y * w + x;
+                for (int32_t l = 0; l < kLanes; ++l) {
+                    out[l] = static_cast<float>(block[y * kLanes + l]);
+                }
+            }
+        }
+    }
+    for (; x < width; ++x) {
+        for (size_t y = 0; y < h; ++y) {
+            block[y] = rows[y * w + x];
+        }
+        prefilter_line(block, height, poles, pole_count);
+        for (size_t y = 0; y < h; ++y) {
+            output[y * w + x] = static_cast<float>(block[y]);
+        }
+    }
+}
+
+}  // namespace
 
 void finvspline(const PixelBuffer& input, int32_t order, PixelBuffer& output,
     int32_t width, int32_t height)
@@ -101,26 +239,10 @@ void finvspline(const PixelBuffer& input, int32_t order, PixelBuffer& output,
         return;
     }
 
+    // The row pass result in row order, and one group of interleaved lines.
     std::vector<double> rows(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-        rows[i] = static_cast<double>(input[i]);
-    }
-    for (int32_t y = 0; y < height; ++y) {
-        prefilter_line(&rows[static_cast<size_t>(y) * width], width, poles, pole_count);
-    }
-    std::vector<double> columns(static_cast<size_t>(count));
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            columns[static_cast<size_t>(x) * height + y] = rows[static_cast<size_t>(y) * width + x];
-        }
-    }
-    for (int32_t x = 0; x < width; ++x) {
-        prefilter_line(&columns[static_cast<size_t>(x) * height], height, poles, pole_count);
-    }
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            output[static_cast<size_t>(y) * width + x] =
-                static_cast<float>(columns[static_cast<size_t>(x) * height + y]);
-        }
-    }
+    std::vector<double> block(static_cast<size_t>(width > height ? width : height) * kLanes);
+    const double gain = line_gain(poles, pole_count);
+    filter_rows(input.data(), rows.data(), block.data(), width, height, poles, pole_count, gain);
+    filter_columns(rows.data(), output.data(), block.data(), width, height, poles, pole_count, gain);
 }
