@@ -24,20 +24,30 @@ inline void sampling_frame_position(int32_t i, int32_t j,
     ypos = (xp * uy + p1y) + yp * vy;
 }
 
+// Output-frame mode, affine part: frame coordinates of the output corner
+// (i, j) in input pixels, shifted by half a pixel. det = vy * ux - vx * uy.
+inline void output_frame_coordinates(int32_t i, int32_t j,
+    float ux, float uy, float vx, float vy, float p1x, float p1y, float det,
+    float& x0, float& y0)
+{
+    const float dx = static_cast<float>(i) - p1x;
+    const float dy = static_cast<float>(j) - p1y;
+    x0 = static_cast<float>(static_cast<double>((dx * vy - dy * vx) / det) + 0.5);
+    y0 = static_cast<float>(0.5 - static_cast<double>((dx * uy - dy * ux) / det));
+}
+
 // Output-frame mode: the frame is where the input corners land in the output,
 // so the map is inverted here. The integer corner (i, j) is mapped, and the
-// half-pixel shift is added in frame coordinates. det = vy * ux - vx * uy,
-// ga_ratio = double(ga) / (double(ga) + 1), likewise gb_ratio; wd and hd are
-// float(width) and float(height).
+// half-pixel shift is added in frame coordinates. ga_ratio = ga / (ga + 1)
+// and gb_ratio = gb / (gb + 1) in double; wd and hd are float(width) and
+// float(height).
 inline void output_frame_position(int32_t i, int32_t j,
     float ux, float uy, float vx, float vy, float ga, float gb,
     float p1x, float p1y, float det, double ga_ratio, double gb_ratio,
     double wd, double hd, float& xpos, float& ypos)
 {
-    const float dx = static_cast<float>(i) - p1x;
-    const float dy = static_cast<float>(j) - p1y;
-    const float x0 = static_cast<float>(static_cast<double>((dx * vy - dy * vx) / det) + 0.5);
-    const float y0 = static_cast<float>(0.5 - static_cast<double>((dx * uy - dy * ux) / det));
+    float x0, y0;
+    output_frame_coordinates(i, j, ux, uy, vx, vy, p1x, p1y, det, x0, y0);
     const float z = static_cast<float>(
         1.0 - (ga_ratio * static_cast<double>(x0)) / wd - (gb_ratio * static_cast<double>(y0)) / hd);
     xpos = static_cast<float>(

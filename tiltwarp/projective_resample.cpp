@@ -7,7 +7,9 @@
 
 #include "common/element_count.h"
 #include "tiltwarp/finvspline.h"
-#include "tiltwarp/projective_positions.h"
+#include "tiltwarp/projective_frame.h"
+#include "tiltwarp/projective_resample_plain.h"
+#include "tiltwarp/separable_scan.h"
 #include "tiltwarp/spline_weights.h"
 #include "tiltwarp/tap_sums.h"
 
@@ -37,94 +39,39 @@ bool is_supported_order(int32_t order)
     }
 }
 
-// Derived frame quantities, fixed for the whole call.
-struct Frame {
-    bool in_output;
-    float ux, uy, vx, vy, ga, gb, p1x, p1y;
-    float wo, ho;                 // sampling-frame mode
-    float det;                    // output-frame mode
-    double ga_ratio, gb_ratio;    // output-frame mode
-    double wd, hd;                // output-frame mode
-};
-
-Frame make_frame(int32_t width, int32_t height, int32_t out_width, int32_t out_height,
-    const void* frame_in_output, float p1x, float p1y, float p2x, float p2y,
-    float p3x, float p3y, const float* p4x, const float* p4y)
-{
-    Frame f{};
-    f.in_output = frame_in_output != nullptr;
-    const float wd = static_cast<float>(f.in_output ? width : out_width);
-    const float hd = static_cast<float>(f.in_output ? height : out_height);
-    f.ux = (p2x - p1x) / wd;
-    f.uy = (p2y - p1y) / wd;
-    f.vx = (p3x - p1x) / hd;
-    f.vy = (p3y - p1y) / hd;
-    f.ga = 0.0f;
-    f.gb = 0.0f;
-    if (p4y != nullptr) {
-        const float ax = p2x - p1x, ay = p2y - p1y;
-        const float bx = p3x - p1x, by = p3y - p1y;
-        const float cx = *p4x - p1x, cy = *p4y - p1y;
-        const float alpha = (cx * by - cy * bx) / (by * ax - bx * ay);
-        const float beta = (cx * ay - cy * ax) / (bx * ay - by * ax);
-        // D is stored, so it is rounded before it divides.
-        const float d = static_cast<float>(
-            1.0 - static_cast<double>(alpha) - static_cast<double>(beta));
-        f.ga = static_cast<float>((static_cast<double>(beta) - 1.0) / static_cast<double>(d));
-        f.gb = static_cast<float>((static_cast<double>(alpha) - 1.0) / static_cast<double>(d));
-    }
-    f.p1x = p1x;
-    f.p1y = p1y;
-    f.wo = static_cast<float>(out_width);
-    f.ho = static_cast<float>(out_height);
-    f.det = f.vy * f.ux - f.vx * f.uy;
-    f.ga_ratio = static_cast<double>(f.ga) / (static_cast<double>(f.ga) + 1.0);
-    f.gb_ratio = static_cast<double>(f.gb) / (static_cast<double>(f.gb) + 1.0);
-    f.wd = static_cast<double>(static_cast<float>(width));
-    f.hd = static_cast<double>(static_cast<float>(height));
-    return f;
-}
-
-inline void position_of(const Frame& f, int32_t i, int32_t j, float& xpos, float& ypos)
-{
-    if (f.in_output) {
-        output_frame_position(i, j, f.ux, f.uy, f.vx, f.vy, f.ga, f.gb, f.p1x, f.p1y,
-            f.det, f.ga_ratio, f.gb_ratio, f.wd, f.hd, xpos, ypos);
-    } else {
-        sampling_frame_position(i, j, f.ux, f.uy, f.vx, f.vy, f.ga, f.gb, f.p1x, f.p1y,
-            f.wo, f.ho, xpos, ypos);
-    }
-}
-
 // Output rows outer for sequential writes; every pixel's position and value
 // are its own, so the visiting order does not change the result.
 template <typename ValueAt>
-void scan(const Frame& f, PixelBuffer& output, int32_t out_width, int32_t out_height,
+void scan(const ProjectiveFrame& f, PixelBuffer& output, int32_t out_width, int32_t out_height,
     const ValueAt& value_at)
 {
     for (int32_t j = 0; j < out_height; ++j) {
         float* out_row = output.data() + static_cast<std::ptrdiff_t>(out_width) * j;
         for (int32_t i = 0; i < out_width; ++i) {
             float xpos, ypos;
-            position_of(f, i, j, xpos, ypos);
+            frame_position(f, i, j, xpos, ypos);
             out_row[i] = value_at(xpos, ypos);
         }
     }
 }
 
 template <int Taps, typename FillWeights>
-void scan_interpolated(const Frame& f, const PixelBuffer& coefficients, PixelBuffer& output,
+void scan_interpolated(const ProjectiveFrame& f, bool fast_paths,
+    const PixelBuffer& coefficients, PixelBuffer& output,
     int32_t width, int32_t height, int32_t out_width, int32_t out_height, float background,
     const FillWeights& fill)
 {
+    if (fast_paths && frame_is_separable(f, width, height)) {
+        separable_scan<Taps>(f, coefficients, output, width, height, out_width, out_height,
+            background, fill);
+        return;
+    }
     scan(f, output, out_width, out_height, [&](float xpos, float ypos) {
         return interpolate_at<Taps>(coefficients, width, height, background, xpos, ypos, fill);
     });
 }
 
-}  // namespace
-
-void projective_resample(const PixelBuffer& input, PixelBuffer& output,
+void resample(bool fast_paths, const PixelBuffer& input, PixelBuffer& output,
     int32_t width, int32_t height, const int32_t* out_width, const int32_t* out_height,
     const float* background, const int32_t* order, const float* keys_a,
     const void* frame_in_output,
@@ -152,7 +99,7 @@ void projective_resample(const PixelBuffer& input, PixelBuffer& output,
         throw std::invalid_argument("projective_resample: output smaller than out_width * out_height");
     }
 
-    const Frame f = make_frame(width, height, ow, oh, frame_in_output,
+    const ProjectiveFrame f = make_projective_frame(width, height, ow, oh, frame_in_output,
         p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
     const float bg = *background;
 
@@ -164,7 +111,7 @@ void projective_resample(const PixelBuffer& input, PixelBuffer& output,
         return;
     case 1: {
         const PixelBuffer pixels(input.begin(), input.begin() + count);
-        scan_interpolated<2>(f, pixels, output, width, height, ow, oh, bg,
+        scan_interpolated<2>(f, fast_paths, pixels, output, width, height, ow, oh, bg,
             [](float* w, float t) {
                 w[0] = t;
                 w[1] = static_cast<float>(1.0 - static_cast<double>(t));
@@ -174,7 +121,7 @@ void projective_resample(const PixelBuffer& input, PixelBuffer& output,
     case -3: {
         const PixelBuffer pixels(input.begin(), input.begin() + count);
         const float a = *keys_a;
-        scan_interpolated<4>(f, pixels, output, width, height, ow, oh, bg,
+        scan_interpolated<4>(f, fast_paths, pixels, output, width, height, ow, oh, bg,
             [a](float* w, float t) { keys_weights(w, t, a); });
         return;
     }
@@ -186,7 +133,7 @@ void projective_resample(const PixelBuffer& input, PixelBuffer& output,
     PixelBuffer coefficients(static_cast<std::size_t>(count), 0.0f);
     finvspline(input, spline_order, coefficients, width, height);
     if (spline_order == 3) {
-        scan_interpolated<4>(f, coefficients, output, width, height, ow, oh, bg,
+        scan_interpolated<4>(f, fast_paths, coefficients, output, width, height, ow, oh, bg,
             [](float* w, float t) { cubic_spline_weights(w, t); });
         return;
     }
@@ -196,9 +143,33 @@ void projective_resample(const PixelBuffer& input, PixelBuffer& output,
         spline_weights(w, t, table, spline_order);
     };
     switch (spline_order) {
-    case 5: scan_interpolated<6>(f, coefficients, output, width, height, ow, oh, bg, fill); break;
-    case 7: scan_interpolated<8>(f, coefficients, output, width, height, ow, oh, bg, fill); break;
-    case 9: scan_interpolated<10>(f, coefficients, output, width, height, ow, oh, bg, fill); break;
-    default: scan_interpolated<12>(f, coefficients, output, width, height, ow, oh, bg, fill); break;
+    case 5: scan_interpolated<6>(f, fast_paths, coefficients, output, width, height, ow, oh, bg, fill); break;
+    case 7: scan_interpolated<8>(f, fast_paths, coefficients, output, width, height, ow, oh, bg, fill); break;
+    case 9: scan_interpolated<10>(f, fast_paths, coefficients, output, width, height, ow, oh, bg, fill); break;
+    default: scan_interpolated<12>(f, fast_paths, coefficients, output, width, height, ow, oh, bg, fill); break;
     }
+}
+
+}  // namespace
+
+void projective_resample(const PixelBuffer& input, PixelBuffer& output,
+    int32_t width, int32_t height, const int32_t* out_width, const int32_t* out_height,
+    const float* background, const int32_t* order, const float* keys_a,
+    const void* frame_in_output,
+    float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
+    const float* p4x, const float* p4y)
+{
+    resample(true, input, output, width, height, out_width, out_height, background, order,
+        keys_a, frame_in_output, p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
+}
+
+void projective_resample_plain(const PixelBuffer& input, PixelBuffer& output,
+    int32_t width, int32_t height, const int32_t* out_width, const int32_t* out_height,
+    const float* background, const int32_t* order, const float* keys_a,
+    const void* frame_in_output,
+    float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
+    const float* p4x, const float* p4y)
+{
+    resample(false, input, output, width, height, out_width, out_height, background, order,
+        keys_a, frame_in_output, p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
 }

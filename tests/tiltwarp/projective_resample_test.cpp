@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
+#include "tiltwarp/projective_resample_plain.h"
 #include "tiltwarp/tap_sums.h"
 
 namespace {
@@ -338,6 +340,39 @@ TEST(ProjectiveResampleDeathTest, UnsupportedOrdersPrintAndExit)
             },
             ::testing::ExitedWithCode(255), "^unrecognized interpolation order\\.\n$")
             << order;
+    }
+}
+
+// The fast scan takes axis-aligned affine frames; every such frame, on and
+// off the input, must give the per-pixel scan's result to the bit.
+TEST(ProjectiveResample, FastScanAgreesWithThePlainScanBitForBit)
+{
+    const int32_t w = 23, h = 17;
+    const PixelBuffer image = ramp_image(w, h);
+    struct Frame { bool in_output; int32_t ow, oh; float p1x, p1y, p2x, p3y; };
+    const Frame frames[] = {
+        {true, 23, 8, 0, 0, 23, 8},           // the tilt module's squeeze
+        {true, 23, 40, 0, 0, 23, 40},         // and stretch
+        {true, 31, 29, -3.5f, 2.25f, 30.0f, 20.0f},
+        {false, 23, 17, 0, 0, 23, 17},        // identity
+        {false, 40, 11, -2.0f, -1.5f, 26.0f, 19.0f},
+        {false, 30, 30, 22.0f, 16.0f, 0.0f, 0.0f},  // mirrored, mostly outside
+        {false, 19, 13, 1.0f / 3.0f, 0.7f, 20.1f, 15.9f},
+    };
+    const float keys_a = -0.75f;
+    const int marker = 1;
+    for (int32_t order : kAllOrders) {
+        for (const Frame& f : frames) {
+            PixelBuffer fast(f.ow * f.oh, -1.0f), plain(f.ow * f.oh, -2.0f);
+            const float bg = 3.5f;
+            const void* mode = f.in_output ? &marker : nullptr;
+            projective_resample(image, fast, w, h, &f.ow, &f.oh, &bg, &order, &keys_a, mode,
+                f.p1x, f.p1y, f.p2x, f.p1y, f.p1x, f.p3y, nullptr, nullptr);
+            projective_resample_plain(image, plain, w, h, &f.ow, &f.oh, &bg, &order, &keys_a,
+                mode, f.p1x, f.p1y, f.p2x, f.p1y, f.p1x, f.p3y, nullptr, nullptr);
+            ASSERT_EQ(0, std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)))
+                << "order " << order << " frame " << (&f - frames);
+        }
     }
 }
 

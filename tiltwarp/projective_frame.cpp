@@ -1,0 +1,41 @@
+#include "tiltwarp/projective_frame.h"
+
+ProjectiveFrame make_projective_frame(int32_t width, int32_t height,
+    int32_t out_width, int32_t out_height, const void* frame_in_output,
+    float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
+    const float* p4x, const float* p4y)
+{
+    ProjectiveFrame f{};
+    f.in_output = frame_in_output != nullptr;
+    const float wd = static_cast<float>(f.in_output ? width : out_width);
+    const float hd = static_cast<float>(f.in_output ? height : out_height);
+    f.ux = (p2x - p1x) / wd;
+    f.uy = (p2y - p1y) / wd;
+    f.vx = (p3x - p1x) / hd;
+    f.vy = (p3y - p1y) / hd;
+    f.ga = 0.0f;
+    f.gb = 0.0f;
+    if (p4y != nullptr) {
+        // (alpha, beta): p4 - p1 in the basis (p2 - p1, p3 - p1).
+        const float ax = p2x - p1x, ay = p2y - p1y;
+        const float bx = p3x - p1x, by = p3y - p1y;
+        const float cx = *p4x - p1x, cy = *p4y - p1y;
+        const float alpha = (cx * by - cy * bx) / (by * ax - bx * ay);
+        const float beta = (cx * ay - cy * ax) / (bx * ay - by * ax);
+        // D is stored, so it is rounded before it divides.
+        const float d = static_cast<float>(
+            1.0 - static_cast<double>(alpha) - static_cast<double>(beta));
+        f.ga = static_cast<float>((static_cast<double>(beta) - 1.0) / static_cast<double>(d));
+        f.gb = static_cast<float>((static_cast<double>(alpha) - 1.0) / static_cast<double>(d));
+    }
+    f.p1x = p1x;
+    f.p1y = p1y;
+    f.wo = static_cast<float>(out_width);
+    f.ho = static_cast<float>(out_height);
+    f.det = f.vy * f.ux - f.vx * f.uy;
+    f.ga_ratio = static_cast<double>(f.ga) / (static_cast<double>(f.ga) + 1.0);
+    f.gb_ratio = static_cast<double>(f.gb) / (static_cast<double>(f.gb) + 1.0);
+    f.wd = static_cast<double>(static_cast<float>(width));
+    f.hd = static_cast<double>(static_cast<float>(height));
+    return f;
+}
