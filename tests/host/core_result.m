@@ -1,0 +1,27 @@
+function result = core_result(kind, image, parameter)
+  % The core's result for IMAGE (single, rows x columns) through the
+  % core_reference helper, as a rows x columns single matrix in the host's
+  % layout. KIND is 'tilt' or 'spin'.
+  helper = getenv('WARP_CORE_REFERENCE');
+  assert(!isempty(helper), 'WARP_CORE_REFERENCE is not set');
+  input_file = [tempname() '.bin'];
+  output_file = [tempname() '.bin'];
+  unwind_protect
+    fid = fopen(input_file, 'wb');
+    fwrite(fid, [columns(image) rows(image)], 'int32');
+    fwrite(fid, single(image).', 'single');   % x fastest
+    fclose(fid);
+    command = sprintf('"%s" %s %.9g "%s" "%s"', helper, kind, single(parameter), ...
+                      input_file, output_file);
+    [status, text] = system(command);
+    assert(status == 0, 'core_reference failed: %s', text);
+    fid = fopen(output_file, 'rb');
+    size_read = fread(fid, 2, 'int32');
+    data = fread(fid, prod(size_read), 'single=>single');
+    fclose(fid);
+    result = reshape(data, size_read(1), size_read(2)).';
+  unwind_protect_cleanup
+    if exist(input_file, 'file'), delete(input_file); end
+    if exist(output_file, 'file'), delete(output_file); end
+  end_unwind_protect
+end

@@ -1,0 +1,62 @@
+function test_bad_calls()
+  % Every refused call fails with its identifier and leaves the host working
+  % for the next call.
+  image = test_image(4, 6);
+  calls = {
+    'tiltwarp:nargin',    @() tiltwarp()
+    'tiltwarp:nargin',    @() tiltwarp(image)
+    'tiltwarp:nargin',    @() tiltwarp(image, 2, 3)
+    'tiltwarp:nargout',   @() two_outputs(@tiltwarp, image, 2)
+    'tiltwarp:badImage',  @() tiltwarp(complex(image, image), 2)
+    'tiltwarp:badImage',  @() tiltwarp(sparse(double(image)), 2)
+    'tiltwarp:badImage',  @() tiltwarp(sparse(image > 50), 2)
+    'tiltwarp:badImage',  @() tiltwarp('text', 2)
+    'tiltwarp:badImage',  @() tiltwarp({image}, 2)
+    'tiltwarp:badImage',  @() tiltwarp(struct('a', 1), 2)
+    'tiltwarp:badImage',  @() tiltwarp(@sin, 2)
+    'tiltwarp:badTilt',   @() tiltwarp(image, [])
+    'tiltwarp:badTilt',   @() tiltwarp(image, [2 3])
+    'tiltwarp:badTilt',   @() tiltwarp(image, 'a')
+    'tiltwarp:badTilt',   @() tiltwarp(image, {2})
+    'tiltwarp:badTilt',   @() tiltwarp(image, 2 + 1i)
+    'tiltwarp:badTilt',   @() tiltwarp(image, sparse(2))
+    'tiltwarp:badTilt',   @() tiltwarp(image, 0)
+    'tiltwarp:badTilt',   @() tiltwarp(image, -1)
+    'tiltwarp:badTilt',   @() tiltwarp(image, NaN)
+    'tiltwarp:badTilt',   @() tiltwarp(image, Inf)
+    'tiltwarp:badTilt',   @() tiltwarp(image, 1e-50)     % 0 once single
+    'tiltwarp:tooLarge',  @() tiltwarp(image, 1e-9)      % 4e9 rows
+    'tiltwarp:tooLarge',  @() tiltwarp(zeros(0, 3e9, 'single'), 1)
+    'spinwarp:nargin',    @() spinwarp()
+    'spinwarp:nargin',    @() spinwarp(image)
+    'spinwarp:nargin',    @() spinwarp(image, 30, 1)
+    'spinwarp:nargout',   @() two_outputs(@spinwarp, image, 30)
+    'spinwarp:badImage',  @() spinwarp(complex(image), 30)
+    'spinwarp:badImage',  @() spinwarp(sparse(double(image)), 30)
+    'spinwarp:badImage',  @() spinwarp('text', 30)
+    'spinwarp:badImage',  @() spinwarp({image}, 30)
+    'spinwarp:badImage',  @() spinwarp(struct('a', 1), 30)
+    'spinwarp:badImage',  @() spinwarp(@cos, 30)
+    'spinwarp:badAngle',  @() spinwarp(image, [])
+    'spinwarp:badAngle',  @() spinwarp(image, [30 40])
+    'spinwarp:badAngle',  @() spinwarp(image, 'x')
+    'spinwarp:badAngle',  @() spinwarp(image, 30i)
+    'spinwarp:badAngle',  @() spinwarp(image, NaN)
+    'spinwarp:badAngle',  @() spinwarp(image, Inf)
+    'spinwarp:badAngle',  @() spinwarp(image, -Inf)
+    'spinwarp:badAngle',  @() spinwarp(image, 1e39)      % Inf once single
+    'spinwarp:tooLarge',  @() spinwarp(ones(1, 70000, 'single'), 45)   % canvas > 2^31
+    'spinwarp:tooLarge',  @() spinwarp(zeros(3e9, 0, 'single'), 0)
+  };
+  for k = 1:rows(calls)
+    [identifier, call] = calls{k, :};
+    what = sprintf('%s (%s)', func2str(call), identifier);
+    expect_error(call, identifier, what);
+    assert(isequal(size(tiltwarp(image, 2)), [2 6]), 'tiltwarp after %s', what);
+    assert(isequal(size(spinwarp(image, 90)), [6 4]), 'spinwarp after %s', what);
+  end
+end
+
+function result = two_outputs(module, image, parameter)
+  [result, extra] = module(image, parameter);
+end

@@ -1,0 +1,32 @@
+function test_memory()
+  % A few thousand calls, good and failing, leave the resident memory flat.
+  % Each call copies 80 kB in and out; a leaked buffer per call would grow
+  % the process by well over 100 MB.
+  image = uint8(test_image(100, 200));
+  run_calls(image, 200);           % settle the allocator
+  before = resident_kb();
+  run_calls(image, 2000);
+  growth_mb = (resident_kb() - before) / 1024;
+  printf('resident memory grew by %.1f MB over 2000 rounds\n', growth_mb);
+  assert(growth_mb < 30, 'resident memory grew by %.1f MB', growth_mb);
+end
+
+function run_calls(image, rounds)
+  for k = 1:rounds
+    a = spinwarp(image, mod(k, 360));
+    b = tiltwarp(image, 1 + mod(k, 3) / 2);
+    try
+      tiltwarp(image, 1e-9);       % fails after the image is copied
+    catch
+    end
+    try
+      spinwarp(image, NaN);
+    catch
+    end
+  end
+end
+
+function kb = resident_kb()
+  status = fileread('/proc/self/status');
+  kb = str2double(regexp(status, 'VmRSS:\s*(\d+)', 'tokens', 'once'){1});
+end
