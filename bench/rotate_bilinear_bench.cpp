@@ -10,7 +10,7 @@ namespace {
 using RotateFunction = decltype(&rotate_bilinear);
 
 // Turns a 2048 x 2048 image by range(0) degrees onto its enlarged canvas,
-// reusing one output buffer, and reports nanoseconds per output pixel.
+// reusing one output buffer; ns_per_pixel is the time per output pixel.
 void turn_2048(benchmark::State& state, RotateFunction rotate)
 {
     const int32_t n = 2048;
@@ -30,7 +30,7 @@ void turn_2048(benchmark::State& state, RotateFunction rotate)
     const double pixels = static_cast<double>(out_width) * out_height;
     state.counters["out_pixels"] = pixels;
     state.counters["ns_per_pixel"] = benchmark::Counter(
-        pixels * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        pixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_rotate_bilinear(benchmark::State& state) { turn_2048(state, rotate_bilinear); }

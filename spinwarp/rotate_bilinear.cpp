@@ -2,12 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "spinwarp/bilinear_blend.h"
 #include "spinwarp/rotation_geometry.h"
 
 namespace {
+
+constexpr int32_t strip_width = 256;
+
+// The source position of one output pixel, from the per-column products
+// x*c, x*s and the per-row products y*s, y*c.
+inline float source_u(float xc, float ys, float off_x) { return static_cast<float>(xc - ys) + off_x; }
+inline float source_v(float yc, float xs, float off_y) { return static_cast<float>(yc + xs) + off_y; }
 
 // Sample at (u, v) with every neighbour tested on its own; the background
 // stands in for those outside. Floors are kept in 64 bits because far from
@@ -31,9 +39,26 @@ inline float sample_tested(const float* in, int32_t width, int32_t height,
     return bilinear_blend(p00, p10, p01, p11, fu, fv);
 }
 
-// The run [*lo, *hi) of columns 0 .. n-1 where pred holds, for a pred that is
-// monotone in the column (true then false, or false then true): its two ends
-// are found by bisection on pred itself.
+// t - floor(t) by truncation, in integer selects only, so that runs of it
+// vectorise. A |t| of 2^30 or more is whole already (every float beyond 2^23
+// is), so it is replaced by 0, whose fraction is the same +0, before the
+// truncation that could not hold it.
+inline float fraction(float t)
+{
+    int32_t bits;
+    std::memcpy(&bits, &t, sizeof bits);
+    const int32_t whole_already = (bits & 0x7fffffff) >= 0x4e800000;  // |t| >= 2^30
+    bits &= whole_already - 1;
+    float kept;
+    std::memcpy(&kept, &bits, sizeof kept);
+    int32_t whole = static_cast<int32_t>(kept);
+    whole -= static_cast<float>(whole) > kept;  // truncation rounds negatives up
+    return kept - static_cast<float>(whole);
+}
+
+// The run [*lo, *hi) of columns 0 .. n-1 (n > 0) where pred holds, for a
+// pred that is monotone in the column (true then false, or false then
+// true): its ends are found by bisection on pred itself.
 template <class Pred>
 void monotone_run(int32_t n, Pred pred, int32_t* lo, int32_t* hi)
 {
@@ -52,16 +77,94 @@ void monotone_run(int32_t n, Pred pred, int32_t* lo, int32_t* hi)
     *hi = first ? b : n;
 }
 
-// u - floor(u) without a call to floor, so that runs of it vectorise. The
-// clamp keeps the truncation defined; beyond 2^23 every float is whole, so a
-// clamped position has the same fraction, 0.
-inline float fraction(float t)
+// Splits one output row of n pixels into runs: [0, touch_lo) and
+// [touch_hi, n) have no neighbour inside the input, [lo, hi) has all four
+// inside, the rest some. Along a row u and v are monotone in the column
+// (each step of their float evaluation is a monotone rounding), so each
+// bound on the floors holds on one run, and intersecting the runs decides
+// every pixel by the same floors it is sampled with.
+void split_row(const float* xc, const float* xs, int32_t n, float ys, float yc,
+    float off_x, float off_y, int32_t width, int32_t height,
+    int32_t* touch_lo, int32_t* lo, int32_t* hi, int32_t* touch_hi)
 {
-    const float limit = 1073741824.0f;  // 2^30
-    const float tc = t < -limit ? -limit : (t > limit ? limit : t);
-    int32_t whole = static_cast<int32_t>(tc);
-    whole -= static_cast<float>(whole) > tc ? 1 : 0;  // truncation rounds negatives up
-    return tc - static_cast<float>(whole);
+    auto floor_u = [&](int32_t X) { return static_cast<int64_t>(std::floor(source_u(xc[X], ys, off_x))); };
+    auto floor_v = [&](int32_t X) { return static_cast<int64_t>(std::floor(source_v(yc, xs[X], off_y))); };
+    int32_t first = 0, last = n;
+    auto clip = [&](auto pred) {
+        int32_t a, b;
+        monotone_run(n, pred, &a, &b);
+        first = std::max(first, a);
+        last = std::max(first, std::min(last, b));
+    };
+    clip([&](int32_t X) { return floor_u(X) >= -1; });
+    clip([&](int32_t X) { return floor_u(X) < width; });
+    clip([&](int32_t X) { return floor_v(X) >= -1; });
+    clip([&](int32_t X) { return floor_v(X) < height; });
+    *touch_lo = first;
+    *touch_hi = last;
+    clip([&](int32_t X) { return floor_u(X) >= 0; });
+    clip([&](int32_t X) { return floor_u(X) + 1 < width; });
+    clip([&](int32_t X) { return floor_v(X) >= 0; });
+    clip([&](int32_t X) { return floor_v(X) + 1 < height; });
+    *lo = first;
+    *hi = last;
+}
+
+// Pixels with no neighbour inside: four backgrounds blended at the pixel's
+// own fractions, which gives the same bits as the tested path.
+void fill_background(float* __restrict out, const float* __restrict xc, const float* __restrict xs,
+    int32_t n, float ys, float yc, float off_x, float off_y, float background)
+{
+    for (int32_t k = 0; k < n; ++k) {
+        const float fu = fraction(source_u(xc[k], ys, off_x));
+        const float fv = fraction(source_v(yc, xs[k], off_y));
+        out[k] = bilinear_blend(background, background, background, background, fu, fv);
+    }
+}
+
+void fill_tested(float* out, const float* xc, const float* xs, int32_t n, float ys, float yc,
+    float off_x, float off_y, const float* in, int32_t width, int32_t height, float background)
+{
+    for (int32_t k = 0; k < n; ++k) {
+        out[k] = sample_tested(in, width, height, source_u(xc[k], ys, off_x),
+            source_v(yc, xs[k], off_y), background);
+    }
+}
+
+// Pixels with all four neighbours inside, in three plain passes so that the
+// arithmetic ones vectorise: positions and fractions, the four reads, the
+// blend. u and v are non-negative here, so truncation is floor, and the
+// indices fit in 32 bits because they lie inside the input. scratch holds
+// 6 * n floats and at n indices.
+void fill_interior(float* __restrict out, const float* __restrict xc, const float* __restrict xs,
+    int32_t n, float ys, float yc, float off_x, float off_y,
+    const float* __restrict in, int32_t width, float* __restrict scratch, int32_t* __restrict at)
+{
+    float* __restrict fu = scratch;
+    float* __restrict fv = fu + n;
+    for (int32_t k = 0; k < n; ++k) {
+        const float u = source_u(xc[k], ys, off_x);
+        const float v = source_v(yc, xs[k], off_y);
+        const int32_t i = static_cast<int32_t>(u);
+        const int32_t j = static_cast<int32_t>(v);
+        fu[k] = u - static_cast<float>(i);
+        fv[k] = v - static_cast<float>(j);
+        at[k] = i + width * j;
+    }
+    float* __restrict p00 = fv + n;
+    float* __restrict p10 = p00 + n;
+    float* __restrict p01 = p10 + n;
+    float* __restrict p11 = p01 + n;
+    for (int32_t k = 0; k < n; ++k) {
+        const float* p = in + at[k];
+        p00[k] = p[0];
+        p10[k] = p[1];
+        p01[k] = p[width];
+        p11[k] = p[width + 1];
+    }
+    for (int32_t k = 0; k < n; ++k) {
+        out[k] = bilinear_blend(p00[k], p10[k], p01[k], p11[k], fu[k], fv[k]);
+    }
 }
 
 }  // namespace
@@ -95,97 +198,42 @@ void rotate_bilinear(const PixelBuffer& input, PixelBuffer& output,
     const float* xc = col_c.data();
     const float* xs = col_s.data();
 
-    // Per-row scratch of the interior passes, made once for all rows.
-    std::vector<float> row_scratch(6 * static_cast<size_t>(ow));
-    std::vector<int32_t> row_at(static_cast<size_t>(ow));
-    float* fu = row_scratch.data();
-    float* fv = fu + ow;
-    float* p00 = fv + ow;
-    float* p10 = p00 + ow;
-    float* p01 = p10 + ow;
-    float* p11 = p01 + ow;
-    int32_t* at = row_at.data();
-
-    // Rows are walked for sequential writes; the value of a pixel does not
-    // depend on the order of the walk.
+    // The runs of every row, found once: touch_lo, lo, hi, touch_hi.
+    std::vector<int32_t> runs(4 * static_cast<size_t>(oh));
     for (int32_t Y = 0; Y < oh; ++Y) {
         const float y = static_cast<float>(y_min + Y);
-        const float ys = y * s;
-        const float yc = y * c;
-        float* out = output.data() + static_cast<int64_t>(ow) * Y;
-        auto u_at = [&](int32_t X) { return static_cast<float>(xc[X] - ys) + off_x; };
-        auto v_at = [&](int32_t X) { return static_cast<float>(yc + xs[X]) + off_y; };
+        int32_t* r = &runs[4 * static_cast<size_t>(Y)];
+        split_row(xc, xs, ow, y * s, y * c, off_x, off_y, width, height, &r[0], &r[1], &r[2], &r[3]);
+    }
 
-        // Along a row u and v are monotone in X (each step of their float
-        // evaluation is a monotone rounding), so each bound on the floors
-        // below holds on one run of columns, and the intersections are
-        // exactly the runs where some neighbour (touch) or all four
-        // (interior) lie inside, decided by the same floors the pixels use.
-        auto floor_u = [&](int32_t X) { return static_cast<int64_t>(std::floor(u_at(X))); };
-        auto floor_v = [&](int32_t X) { return static_cast<int64_t>(std::floor(v_at(X))); };
-        int32_t a, b;
-        int32_t touch_lo = 0, touch_hi = ow;
-        auto clip_touch = [&](auto pred) {
-            monotone_run(ow, pred, &a, &b);
-            touch_lo = std::max(touch_lo, a);
-            touch_hi = std::min(touch_hi, b);
-        };
-        clip_touch([&](int32_t X) { return floor_u(X) >= -1; });
-        clip_touch([&](int32_t X) { return floor_u(X) < width; });
-        clip_touch([&](int32_t X) { return floor_v(X) >= -1; });
-        clip_touch([&](int32_t X) { return floor_v(X) < height; });
-        touch_hi = std::max(touch_hi, touch_lo);
-        int32_t lo = touch_lo, hi = touch_hi;
-        auto clip_inside = [&](auto pred) {
-            monotone_run(ow, pred, &a, &b);
-            lo = std::max(lo, a);
-            hi = std::min(hi, b);
-        };
-        clip_inside([&](int32_t X) { return floor_u(X) >= 0; });
-        clip_inside([&](int32_t X) { return floor_u(X) + 1 < width; });
-        clip_inside([&](int32_t X) { return floor_v(X) >= 0; });
-        clip_inside([&](int32_t X) { return floor_v(X) + 1 < height; });
-        hi = std::max(hi, lo);
-
-        // No neighbour inside: four backgrounds blended at the pixel's own
-        // fractions, which gives the same bits as the tested path.
-        auto fill_background = [&](int32_t from, int32_t to) {
-            for (int32_t X = from; X < to; ++X) {
-                const float fu_x = fraction(static_cast<float>(xc[X] - ys) + off_x);
-                const float fv_x = fraction(static_cast<float>(yc + xs[X]) + off_y);
-                out[X] = bilinear_blend(bg, bg, bg, bg, fu_x, fv_x);
-            }
-        };
-        fill_background(0, touch_lo);
-        for (int32_t X = touch_lo; X < lo; ++X) {
-            out[X] = sample_tested(in, width, height, u_at(X), v_at(X), bg);
+    // The canvas is walked in strips of whole rows of a few columns: a row of
+    // a turned image crosses many input rows, and a narrow strip keeps the
+    // input rows it reads, and their pages, in cache from one output row to
+    // the next. The value of a pixel does not depend on the order of the walk.
+    const int32_t strip = std::min(ow, strip_width);
+    std::vector<float> scratch(6 * static_cast<size_t>(strip));
+    std::vector<int32_t> at(static_cast<size_t>(strip));
+    for (int32_t x0 = 0; x0 < ow; x0 += strip) {
+        const int32_t x1 = std::min(ow, x0 + strip);
+        for (int32_t Y = 0; Y < oh; ++Y) {
+            const float y = static_cast<float>(y_min + Y);
+            const float ys = y * s;
+            const float yc = y * c;
+            float* out = output.data() + static_cast<int64_t>(ow) * Y;
+            const int32_t* r = &runs[4 * static_cast<size_t>(Y)];
+            // The five runs of the row, clipped to the strip.
+            const int32_t cut[6] = {x0, std::clamp(r[0], x0, x1), std::clamp(r[1], x0, x1),
+                std::clamp(r[2], x0, x1), std::clamp(r[3], x0, x1), x1};
+            fill_background(out + cut[0], xc + cut[0], xs + cut[0], cut[1] - cut[0], ys, yc,
+                off_x, off_y, bg);
+            fill_tested(out + cut[1], xc + cut[1], xs + cut[1], cut[2] - cut[1], ys, yc,
+                off_x, off_y, in, width, height, bg);
+            fill_interior(out + cut[2], xc + cut[2], xs + cut[2], cut[3] - cut[2], ys, yc,
+                off_x, off_y, in, width, scratch.data(), at.data());
+            fill_tested(out + cut[3], xc + cut[3], xs + cut[3], cut[4] - cut[3], ys, yc,
+                off_x, off_y, in, width, height, bg);
+            fill_background(out + cut[4], xc + cut[4], xs + cut[4], cut[5] - cut[4], ys, yc,
+                off_x, off_y, bg);
         }
-        // Interior, in three plain passes so that the arithmetic ones
-        // vectorise: positions and fractions, then the four reads, then the
-        // blend. u and v are non-negative here, so truncation is floor.
-        const int32_t run = hi - lo;
-        for (int32_t k = 0; k < run; ++k) {
-            const float u = static_cast<float>(xc[lo + k] - ys) + off_x;
-            const float v = static_cast<float>(yc + xs[lo + k]) + off_y;
-            const int32_t i = static_cast<int32_t>(u);
-            const int32_t j = static_cast<int32_t>(v);
-            fu[k] = u - static_cast<float>(i);
-            fv[k] = v - static_cast<float>(j);
-            at[k] = i + width * j;
-        }
-        for (int32_t k = 0; k < run; ++k) {
-            const float* p = in + at[k];
-            p00[k] = p[0];
-            p10[k] = p[1];
-            p01[k] = p[width];
-            p11[k] = p[width + 1];
-        }
-        for (int32_t k = 0; k < run; ++k) {
-            out[lo + k] = bilinear_blend(p00[k], p10[k], p01[k], p11[k], fu[k], fv[k]);
-        }
-        for (int32_t X = hi; X < touch_hi; ++X) {
-            out[X] = sample_tested(in, width, height, u_at(X), v_at(X), bg);
-        }
-        fill_background(touch_hi, ow);
     }
 }

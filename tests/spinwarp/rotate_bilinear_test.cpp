@@ -291,13 +291,14 @@ TEST(RotateBilinear, RefusesACanvasTooLargeAfterReportingItsSize)
 
 // The fast scan (row walk, untested interior run) must give the same bits as
 // the plain per-neighbour scan everywhere, including runs of width 0 and 1
-// near the corners and inputs too small to have an interior.
+// near the corners, inputs too small to have an interior, and canvases wide
+// enough to be walked in several strips.
 TEST(RotateBilinear, FastScanMatchesPlainScanBitForBit)
 {
     std::mt19937 rng(12345);
     std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
     const std::pair<int32_t, int32_t> sizes[] = {{0, 0}, {0, 4}, {4, 0}, {1, 1}, {1, 6}, {6, 1},
-        {2, 2}, {2, 5}, {3, 7}, {17, 9}, {64, 33}, {31, 80}};
+        {2, 2}, {2, 5}, {3, 7}, {17, 9}, {64, 33}, {31, 80}, {300, 4}, {5, 300}, {530, 60}};
     const float angles[] = {0.0f, 90.0f, -90.0f, 180.0f, 270.0f, 360.0f, -360.0f, 45.0f, 30.0f,
         0.001f, -0.001f, 89.99f, 90.01f, 123.4f, -17.0f, 135.0f, 225.0f, 315.0f, 1e4f, -7777.7f};
     for (const auto& [w, h] : sizes) {
@@ -309,9 +310,12 @@ TEST(RotateBilinear, FastScanMatchesPlainScanBitForBit)
             in[0] = 0.0f;
         }
         for (const float angle : angles) {
+            // An infinite background shows whether outside pixels are blended at
+            // their own fractions: a zero fraction turns inf * 0 into NaN.
+            for (const float bg : {-55.5f, std::numeric_limits<float>::infinity()})
             for (const bool keep : {false, true}) {
-                SCOPED_TRACE(testing::Message() << w << "x" << h << " angle " << angle << " keep " << keep);
-                const float bg = -55.5f;
+                SCOPED_TRACE(testing::Message() << w << "x" << h << " angle " << angle
+                                                << " keep " << keep << " background " << bg);
                 const int marker = 0;
                 PixelBuffer fast{1.0f, 2.0f}, plain;
                 int32_t fw = -1, fh = -1, pw = -2, ph = -2;
