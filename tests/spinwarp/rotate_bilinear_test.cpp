@@ -324,7 +324,7 @@ TEST(RotateBilinear, FastScanMatchesPlainScanBitForBit)
                 ASSERT_EQ(fw, pw);
                 ASSERT_EQ(fh, ph);
                 ASSERT_EQ(fast.size(), plain.size());
-                EXPECT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)), 0);
+                EXPECT_TRUE(fast.empty() || std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)) == 0);
             }
         }
     }
