@@ -2,10 +2,10 @@ function test_out_of_memory()
   % Run with the address space limited (see CMakeLists.txt): a canvas or a
   % stretch far beyond the limit fails with outOfMemory, and the host goes on.
   image = test_image(4, 6);
-  expect_error(@() spinwarp(ones(1, 60000, 'single'), 45), 'spinwarp:outOfMemory', ...
-               'a canvas of 1.8e9 pixels');
-  expect_error(@() tiltwarp(ones(3, 1000, 'single'), 3e-6), 'tiltwarp:outOfMemory', ...
-               'a stretch to 1e9 pixels');
+  expect_error(@() spinwarp(ones(1, 65000, 'single'), 45), 'spinwarp:outOfMemory', ...
+               'a canvas of 2.1e9 pixels');
+  expect_error(@() tiltwarp(ones(3, 2000, 'single'), 3e-6), 'tiltwarp:outOfMemory', ...
+               'a stretch to 2e9 pixels');
   assert(isequal(size(spinwarp(image, 90)), [6 4]), 'spinwarp after running out of memory');
   assert(isequal(size(tiltwarp(image, 2)), [2 6]), 'tiltwarp after running out of memory');
 end
