@@ -206,10 +206,11 @@ void rotate_bilinear(const PixelBuffer& input, PixelBuffer& output,
         split_row(xc, xs, ow, y * s, y * c, off_x, off_y, width, height, &r[0], &r[1], &r[2], &r[3]);
     }
 
-    // The canvas is walked in strips of whole rows of a few columns: a row of
-    // a turned image crosses many input rows, and a narrow strip keeps the
-    // input rows it reads, and their pages, in cache from one output row to
-    // the next. The value of a pixel does not depend on the order of the walk.
+    // The canvas is walked in vertical strips of strip_width columns, row by
+    // row within each: a whole output row of a turned image crosses many
+    // input rows, and a narrow strip keeps the input rows it reads, and their
+    // pages, cached from one output row to the next. The value of a pixel
+    // does not depend on the order of the walk.
     const int32_t strip = std::min(ow, strip_width);
     std::vector<float> scratch(6 * static_cast<size_t>(strip));
     std::vector<int32_t> at(static_cast<size_t>(strip));
