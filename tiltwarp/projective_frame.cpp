@@ -1,5 +1,17 @@
 #include "tiltwarp/projective_frame.h"
 
+namespace {
+
+// g / (g + 1) in double from the stored single g. Kept out of line: GCC 12's
+// SLP vectoriser, pairing this with the division that makes g, has been seen
+// to skip the rounding of g to single and use the unrounded double.
+[[gnu::noinline]] double ratio_to_successor(float g)
+{
+    return static_cast<double>(g) / (static_cast<double>(g) + 1.0);
+}
+
+}  // namespace
+
 ProjectiveFrame make_projective_frame(int32_t width, int32_t height,
     int32_t out_width, int32_t out_height, const void* frame_in_output,
     float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
@@ -33,8 +45,8 @@ ProjectiveFrame make_projective_frame(int32_t width, int32_t height,
     f.wo = static_cast<float>(out_width);
     f.ho = static_cast<float>(out_height);
     f.det = f.vy * f.ux - f.vx * f.uy;
-    f.ga_ratio = static_cast<double>(f.ga) / (static_cast<double>(f.ga) + 1.0);
-    f.gb_ratio = static_cast<double>(f.gb) / (static_cast<double>(f.gb) + 1.0);
+    f.ga_ratio = ratio_to_successor(f.ga);
+    f.gb_ratio = ratio_to_successor(f.gb);
     f.wd = static_cast<double>(static_cast<float>(width));
     f.hd = static_cast<double>(static_cast<float>(height));
     return f;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tiltwarp/projective_frame.h"
 #include "tiltwarp/projective_resample_plain.h"
 #include "tiltwarp/tap_sums.h"
 
@@ -374,6 +375,18 @@ TEST(ProjectiveResample, FastScanAgreesWithThePlainScanBitForBit)
                 << "order " << order << " frame " << (&f - frames);
         }
     }
+}
+
+TEST(ProjectiveResample, ProjectiveRatiosUseTheRoundedCoefficients)
+{
+    // ga is stored in single before ga / (ga + 1) is formed in double; an
+    // optimiser once skipped that rounding. Expected values worked out apart.
+    const float p4x = 90.0f, p4y = 75.0f;
+    const int marker = 1;
+    const ProjectiveFrame f = make_projective_frame(97, 61, 80, 70, &marker,
+        3.0f, -4.0f, 95.0f, 10.0f, -7.0f, 66.0f, &p4x, &p4y);
+    EXPECT_EQ(f.ga, 0x1.55deecp-4f);
+    EXPECT_EQ(f.ga_ratio, 0x1.3b88e9cf21ea8p-4);
 }
 
 TEST(SampleOrBackground, ReadsInsideAndGivesBackgroundOutside)
