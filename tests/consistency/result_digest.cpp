@@ -1,0 +1,151 @@
+// Prints one digest line per case over a battery of calls of both cores.
+// Built twice, once over cores compiled without optimisation and once over
+// the optimised cores, so that a test can require the same bits from both:
+// compilers have been seen to drop an explicit float rounding when they
+// vectorise straight-line code.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/pixel_buffer.h"
+#include "spinwarp/rotate_bilinear.h"
+#include "tiltwarp/finvspline.h"
+#include "tiltwarp/projective_resample.h"
+#include "tiltwarp/spline_weights.h"
+#include "tiltwarp/tilt_resample.h"
+
+namespace {
+
+uint64_t digest(const float* values, std::size_t count)
+{
+    uint64_t hash = 1469598103934665603ull;  // FNV-1a over the bit patterns
+    for (std::size_t k = 0; k < count; ++k) {
+        uint32_t bits;
+        std::memcpy(&bits, &values[k], sizeof bits);
+        for (int byte = 0; byte < 4; ++byte) {
+            hash = (hash ^ ((bits >> (8 * byte)) & 0xffu)) * 1099511628211ull;
+        }
+    }
+    return hash;
+}
+
+void print(const std::string& name, const PixelBuffer& values)
+{
+    std::printf("%s %016llx\n", name.c_str(),
+        static_cast<unsigned long long>(digest(values.data(), values.size())));
+}
+
+PixelBuffer test_image(int32_t width, int32_t height)
+{
+    PixelBuffer image(static_cast<std::size_t>(width) * height);
+    uint32_t state = 12345u;
+    for (float& v : image) {
+        state = state * 1664525u + 1013904223u;
+        v = static_cast<float>(state >> 8) / 65536.0f - 128.0f;
+    }
+    return image;
+}
+
+struct frame_case {
+    const char* name;
+    float p[6];
+    bool fourth;
+    float p4[2];
+};
+
+void weights()
+{
+    PixelBuffer all;
+    float table[12];
+    for (int k = 0; k <= 64; ++k) {
+        const float t = static_cast<float>(k) / 64.0f;
+        float w[12];
+        keys_weights(w, t, -0.5f);
+        all.insert(all.end(), w, w + 4);
+        cubic_spline_weights(w, t);
+        all.insert(all.end(), w, w + 4);
+        for (int32_t n : {5, 7, 9, 11}) {
+            spline_weight_table(table, n);
+            spline_weights(w, t, table, n);
+            all.insert(all.end(), w, w + n + 1);
+        }
+    }
+    print("weights", all);
+}
+
+void prefilter(const PixelBuffer& image, int32_t width, int32_t height)
+{
+    for (int32_t order = 2; order <= 11; ++order) {
+        PixelBuffer coefficients(image.size(), 0.0f);
+        finvspline(image, order, coefficients, width, height);
+        print("finvspline_" + std::to_string(order), coefficients);
+    }
+}
+
+void resample(const PixelBuffer& image, int32_t width, int32_t height)
+{
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const frame_case frames[] = {
+        {"identity", {0, 0, w, 0, 0, h}, false, {0, 0}},
+        {"scale", {0, 0, w, 0, 0, 0.5f * h}, false, {0, 0}},
+        {"affine", {3.5f, -2.25f, w * 0.9f, 4.0f, -5.0f, h * 1.1f}, false, {0, 0}},
+        {"projective", {1.0f, 2.0f, w, -1.5f, -2.0f, h + 3.0f}, true, {w * 1.2f, h * 0.9f}},
+    };
+    const int32_t out_width = width + 3, out_height = height - 4;
+    const float background = 7.25f, keys_a = -0.5f;
+    const int marker = 1;
+    for (const frame_case& frame : frames) {
+        for (int32_t order : {0, 1, -3, 3, 5, 7, 9, 11}) {
+            for (bool in_output : {false, true}) {
+                PixelBuffer output(static_cast<std::size_t>(out_width) * out_height, 0.0f);
+                projective_resample(image, output, width, height, &out_width, &out_height,
+                    &background, &order, &keys_a, in_output ? &marker : nullptr,
+                    frame.p[0], frame.p[1], frame.p[2], frame.p[3], frame.p[4], frame.p[5],
+                    frame.fourth ? &frame.p4[0] : nullptr, frame.fourth ? &frame.p4[1] : nullptr);
+                print(std::string("resample_") + frame.name + "_order" + std::to_string(order)
+                        + (in_output ? "_output" : "_sampling"), output);
+            }
+        }
+    }
+}
+
+void tilt(const PixelBuffer& image, int32_t width, int32_t height)
+{
+    for (float t : {1.0f, 2.0f, 0.5f, 0.3f, 3.0f, 1.7f}) {
+        int32_t out_width = 0, out_height = 0;
+        const PixelBuffer output = tilt_resample(image, width, height, t, &out_width, &out_height);
+        print("tilt_" + std::to_string(t), output);
+    }
+}
+
+void rotate(const PixelBuffer& image, int32_t width, int32_t height)
+{
+    const float background = 128.0f;
+    const int marker = 1;
+    for (float angle : {0.0f, 30.0f, 45.0f, 90.0f, 180.0f, 270.0f, -17.3f, 360.0f, 1234.5f}) {
+        for (bool keep : {false, true}) {
+            int32_t out_width = 0, out_height = 0;
+            PixelBuffer output;
+            rotate_bilinear(image, output, width, height, &out_width, &out_height, &angle,
+                &background, keep ? &marker : nullptr);
+            print("rotate_" + std::to_string(angle) + (keep ? "_keep" : ""), output);
+        }
+    }
+}
+
+}  // namespace
+
+int main()
+{
+    const int32_t width = 37, height = 23;
+    const PixelBuffer image = test_image(width, height);
+    weights();
+    prefilter(image, width, height);
+    resample(image, width, height);
+    tilt(image, width, height);
+    rotate(image, width, height);
+    return 0;
+}
