@@ -1,6 +1,8 @@
 #include "tiltwarp/finvspline.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/tiltwarp/exact_bspline.h"
 #include <unistd.h>
 
 #include <cmath>
@@ -12,21 +14,6 @@
 #include <vector>
 
 namespace {
-
-// Centred B-spline of degree n at x, in long double.
-long double exact_bspline(int n, long double x)
-{
-    long double factorial = 1;
-    for (int i = 2; i <= n; ++i) factorial *= i;
-    long double sum = 0;
-    long double binom = 1;
-    for (int k = 0; k <= n + 1; ++k) {
-        const long double a = x + (n + 1) / 2.0L - k;
-        if (a > 0) sum += ((k & 1) ? -binom : binom) * powl(a, n);
-        binom = binom * (n + 1 - k) / (k + 1);
-    }
-    return sum / factorial;
-}
 
 // Whole-sample mirror index into a line of n samples (period 2n - 2).
 int mirror(int i, int n)
