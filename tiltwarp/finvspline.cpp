@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <stdexcept>
 
 #include "common/element_count.h"
+#include "tiltwarp/prefilter_lanes.h"
 
 namespace {
 
@@ -27,8 +27,9 @@ constexpr double kPoles[10][kMaxPoles] = {
     {-0.661266, -0.27218, -0.0897596, -0.0166696, -0.000510558},
 };
 
-// Gain prod (1 - z)(1 - 1/z), taken from the last pole to the first; it makes
-// the recursions leave a constant line unchanged.
+}  // namespace
+
+// The gain makes the recursions leave a constant line unchanged.
 double line_gain(const double* poles, int32_t pole_count)
 {
     double gain = 1.0;
@@ -38,8 +39,6 @@ double line_gain(const double* poles, int32_t pole_count)
     }
     return gain;
 }
-
-}  // namespace
 
 double causal_init(const double* line, int32_t n, double z)
 {
@@ -87,161 +86,6 @@ void prefilter_line(double* line, int32_t n, const double* poles, int32_t pole_c
     }
 }
 
-namespace {
-
-// Lines filtered side by side. Each line keeps exactly the arithmetic of
-// prefilter_line; running several at once only lets the serial recursions of
-// different lines overlap, and the lane loops compile to plain SIMD.
-constexpr int32_t kLanes = 16;
-
-// prefilter_line on kLanes interleaved lines of n >= 2 samples: sample i of
-// lane l is block[i * kLanes + l].
-void prefilter_lanes(double* block, int32_t n, const double* poles, int32_t pole_count, double gain)
-{
-    const size_t last = static_cast<size_t>(n - 1) * kLanes;
-    for (int32_t k = 0; k < pole_count; ++k) {
-        const double z = poles[k];
-        const bool first_pole = k == 0;
-
-        // Start values: causal_init on every lane; u and v are shared. The
-        // gain is applied in the same sweep for the first pole: every value
-        // is scaled before the sum reads it, as in prefilter_line.
-        const double p = std::pow(z, static_cast<double>(n - 1));
-        const double r = 1.0 / z;
-        double u = p * p * r;
-        double v = z;
-        if (first_pole) {
-            for (int32_t l = 0; l < kLanes; ++l) {
-                block[l] = block[l] * gain;
-                block[last + l] = block[last + l] * gain;
-            }
-        }
-        double s[kLanes];
-        for (int32_t l = 0; l < kLanes; ++l) {
-            s[l] = p * block[last + l] + block[l];
-        }
-        for (int32_t i = 1; i <= n - 2; ++i) {
-            const double weight = u + v;
-            double* c = block + static_cast<size_t>(i) * kLanes;
-            if (first_pole) {
-                for (int32_t l = 0; l < kLanes; ++l) {
-                    c[l] = c[l] * gain;
-                }
-            }
-            for (int32_t l = 0; l < kLanes; ++l) {
-                s[l] = s[l] + weight * c[l];
-            }
-            u = u * r;
-            v = v * z;
-        }
-        const double denominator = 1.0 - v * v;
-        for (int32_t l = 0; l < kLanes; ++l) {
-            block[l] = s[l] / denominator;
-        }
-
-        for (int32_t i = 1; i < n; ++i) {
-            double* c = block + static_cast<size_t>(i) * kLanes;
-            for (int32_t l = 0; l < kLanes; ++l) {
-                c[l] = c[l - kLanes] * z + c[l];
-            }
-        }
-        const double end_factor = z / (z * z - 1.0);
-        for (int32_t l = 0; l < kLanes; ++l) {
-            block[last + l] = end_factor * (z * block[last - kLanes + l] + block[last + l]);
-        }
-        for (int32_t i = n - 2; i >= 0; --i) {
-            double* c = block + static_cast<size_t>(i) * kLanes;
-            for (int32_t l = 0; l < kLanes; ++l) {
-                c[l] = (c[l + kLanes] - c[l]) * z;
-            }
-        }
-    }
-}
-
-// The row pass result is kept in panels of kLanes columns: the panel of
-// columns x0 .. x0 + pw - 1 (pw = kLanes except for the last one) starts at
-// x0 * height and holds pw values per row. A panel is then a ready group of
-// interleaved columns, read as one sequential run.
-size_t panel_index(int32_t x, int32_t y, int32_t width, int32_t height)
-{
-    const int32_t x0 = x - x % kLanes;
-    const int32_t pw = width - x0 < kLanes ? width - x0 : kLanes;
-    return static_cast<size_t>(x0) * height + static_cast<size_t>(y) * pw + (x - x0);
-}
-
-// Row pass. Groups of kLanes rows are transposed into `block` and filtered
-// together; leftover rows go through prefilter_line one by one.
-void filter_rows(const float* input, double* panels, double* block, int32_t width, int32_t height,
-    const double* poles, int32_t pole_count, double gain)
-{
-    const size_t w = static_cast<size_t>(width);
-    int32_t y = 0;
-    if (width >= 2) {
-        for (; y + kLanes <= height; y += kLanes) {
-            const float* in = input + static_cast<size_t>(y) * w;
-            for (size_t x = 0; x < w; ++x) {
-                for (int32_t l = 0; l < kLanes; ++l) {
-                    block[x * kLanes + l] = static_cast<double>(in[l * w + x]);
-                }
-            }
-            prefilter_lanes(block, width, poles, pole_count, gain);
-            for (int32_t x0 = 0; x0 < width; x0 += kLanes) {
-                const int32_t pw = width - x0 < kLanes ? width - x0 : kLanes;
-                double* out = panels + static_cast<size_t>(x0) * height + static_cast<size_t>(y) * pw;
-                for (int32_t l = 0; l < kLanes; ++l) {
-                    for (int32_t i = 0; i < pw; ++i) {
-                        out[static_cast<size_t>(l) * pw + i] = block[static_cast<size_t>(x0 + i) * kLanes + l];
-                    }
-                }
-            }
-        }
-    }
-    for (; y < height; ++y) {
-        const float* in = input + static_cast<size_t>(y) * w;
-        for (size_t x = 0; x < w; ++x) {
-            block[x] = static_cast<double>(in[x]);
-        }
-        prefilter_line(block, width, poles, pole_count);
-        for (int32_t x = 0; x < width; ++x) {
-            panels[panel_index(x, y, width, height)] = block[x];
-        }
-    }
-}
-
-// Column pass from the panels into the output: full panels are filtered in
-// place as kLanes interleaved lines, the last partial one column by column.
-void filter_columns(double* panels, float* output, double* block, int32_t width, int32_t height,
-    const double* poles, int32_t pole_count, double gain)
-{
-    const size_t w = static_cast<size_t>(width);
-    const size_t h = static_cast<size_t>(height);
-    int32_t x0 = 0;
-    if (height >= 2) {
-        for (; x0 + kLanes <= width; x0 += kLanes) {
-            double* panel = panels + static_cast<size_t>(x0) * h;
-            prefilter_lanes(panel, height, poles, pole_count, gain);
-            for (size_t y = 0; y < h; ++y) {
-                float* out = output + y * w + x0;
-                const double* in = panel + y * kLanes;
-                for (int32_t l = 0; l < kLanes; ++l) {
-                    out[l] = static_cast<float>(in[l]);
-                }
-            }
-        }
-    }
-    for (int32_t x = x0; x < width; ++x) {
-        for (int32_t y = 0; y < height; ++y) {
-            block[y] = panels[panel_index(x, y, width, height)];
-        }
-        prefilter_line(block, height, poles, pole_count);
-        for (size_t y = 0; y < h; ++y) {
-            output[y * w + x] = static_cast<float>(block[y]);
-        }
-    }
-}
-
-}  // namespace
-
 void finvspline(const PixelBuffer& input, int32_t order, PixelBuffer& output,
     int32_t width, int32_t height)
 {
@@ -264,13 +108,9 @@ void finvspline(const PixelBuffer& input, int32_t order, PixelBuffer& output,
         return;
     }
 
-    // The row pass result in column panels, and one group of interleaved
-    // lines. Both are fully written before they are read, so they are left
-    // uninitialised rather than cleared first.
-    const std::unique_ptr<double[]> panels(new double[static_cast<size_t>(count)]);
-    const std::unique_ptr<double[]> block(
-        new double[static_cast<size_t>(width > height ? width : height) * kLanes]);
-    const double gain = line_gain(poles, pole_count);
-    filter_rows(input.data(), panels.get(), block.get(), width, height, poles, pole_count, gain);
-    filter_columns(panels.get(), output.data(), block.get(), width, height, poles, pole_count, gain);
+    if (cpu_has_avx2()) {
+        prefilter_image_avx2(input.data(), output.data(), width, height, poles, pole_count);
+    } else {
+        prefilter_image_sse2(input.data(), output.data(), width, height, poles, pole_count);
+    }
 }

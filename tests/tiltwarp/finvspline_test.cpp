@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/tiltwarp/exact_bspline.h"
+#include "tiltwarp/prefilter_lanes.h"
 #include <unistd.h>
 
 #include <cmath>
@@ -299,4 +300,41 @@ TEST(Finvspline, NonFiniteSamplesMatchLineByLineFilterBitForBit)
     PixelBuffer output(input.size(), 0.0f);
     finvspline(input, 3, output, width, height);
     EXPECT_EQ(std::memcmp(output.data(), expected.data(), output.size() * sizeof(float)), 0);
+}
+
+// Both builds of the lane pass, called directly, against the line-by-line
+// filter: sizes around the lane count and panel boundaries, both below and
+// above the point where part of the row pass result can be kept in the
+// output, with special values that would expose any reordering.
+TEST(PrefilterImage, BaselineAndAvx2BuildsMatchLineByLineFilterBitForBit)
+{
+    struct Size { int32_t width, height; };
+    const Size sizes[] = {{1, 1}, {2, 17}, {17, 2}, {16, 16}, {31, 33}, {32, 16}, {33, 47},
+        {48, 18}, {64, 35}, {67, 16}, {100, 21}, {129, 40}};
+    for (int32_t order : {2, 3, 5, 11}) {
+        const std::vector<double>& poles = stored_poles[order - 2];
+        for (const Size& size : sizes) {
+            PixelBuffer input = random_image(size.width, size.height, size.width * 7 + size.height);
+            if (input.size() > 8) {
+                input[1] = -0.0f;
+                input[3] = std::numeric_limits<float>::denorm_min();
+                input[input.size() - 1] = 1e30f;
+            }
+            const PixelBuffer expected =
+                reference_coefficients(input, poles.data(), order / 2, size.width, size.height);
+            PixelBuffer baseline(input.size(), 0.0f);
+            prefilter_image_sse2(input.data(), baseline.data(), size.width, size.height,
+                poles.data(), order / 2);
+            ASSERT_EQ(std::memcmp(baseline.data(), expected.data(), expected.size() * sizeof(float)), 0)
+                << "baseline, order " << order << " " << size.width << "x" << size.height;
+            if (!cpu_has_avx2()) {
+                continue;
+            }
+            PixelBuffer avx2(input.size(), 0.0f);
+            prefilter_image_avx2(input.data(), avx2.data(), size.width, size.height,
+                poles.data(), order / 2);
+            ASSERT_EQ(std::memcmp(avx2.data(), expected.data(), expected.size() * sizeof(float)), 0)
+                << "avx2, order " << order << " " << size.width << "x" << size.height;
+        }
+    }
 }

@@ -1,0 +1,235 @@
+#include "tiltwarp/prefilter_lanes.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "tiltwarp/finvspline.h"
+
+namespace {
+
+#define LANES_INLINE inline __attribute__((always_inline))
+
+// A native vector of doubles: two under SSE2, four under AVX2. One sample of
+// kLanes lines is held in kLanes / width of them, and arithmetic on them is
+// element by element, so each lane sees the operations of prefilter_line in
+// the same order.
+typedef double Pair __attribute__((vector_size(16)));
+typedef double Quad __attribute__((vector_size(32)));
+
+// prefilter_line on kLanes interleaved lines of n >= 2 samples: sample i of
+// lane l is block[i * kLanes + l]. source(i, row) writes the unscaled sample i
+// of every lane into row (the block's own), and the gain is applied as it
+// arrives. sink(i, c) receives the final sample i as vectors c[0 .. G - 1];
+// the last pole no longer stores it.
+template <typename V, typename Source, typename Sink>
+LANES_INLINE void filter_lanes(double* block, int32_t n, const double* poles, int32_t pole_count,
+    double gain, const Source& source, const Sink& sink)
+{
+    constexpr int G = kLanes * sizeof(double) / sizeof(V);
+    // Sample i of all lanes as G vectors; the block is aligned for them.
+    const auto at = [block](int32_t i) {
+        return reinterpret_cast<V*>(block + static_cast<std::ptrdiff_t>(i) * kLanes);
+    };
+    for (int32_t k = 0; k < pole_count; ++k) {
+        const double z = poles[k];
+        const bool first_pole = k == 0;
+        const bool last_pole = k == pole_count - 1;
+
+        // Start value (causal_init): the sum needs c[n - 1] first, so the
+        // gain reaches the two ends before the inner samples.
+        const double p = std::pow(z, static_cast<double>(n - 1));
+        const double r = 1.0 / z;
+        double u = p * p * r;
+        double v = z;
+        if (first_pole) {
+            for (int32_t i : {n - 1, 0}) {
+                V* c = at(i);
+                source(i, reinterpret_cast<double*>(c));
+                for (int g = 0; g < G; ++g) c[g] = c[g] * gain;
+            }
+        }
+        V s[G];
+        for (int g = 0; g < G; ++g) s[g] = p * at(n - 1)[g] + at(0)[g];
+        for (int32_t i = 1; i <= n - 2; ++i) {
+            V* c = at(i);
+            if (first_pole) {
+                source(i, reinterpret_cast<double*>(c));
+                for (int g = 0; g < G; ++g) c[g] = c[g] * gain;
+            }
+            const double weight = u + v;
+            for (int g = 0; g < G; ++g) s[g] = s[g] + weight * c[g];
+            u = u * r;
+            v = v * z;
+        }
+
+        // Causal recursion, carried in registers.
+        const double denominator = 1.0 - v * v;
+        V c[G];
+        for (int g = 0; g < G; ++g) {
+            c[g] = s[g] / denominator;
+            at(0)[g] = c[g];
+        }
+        for (int32_t i = 1; i < n; ++i) {
+            V* row = at(i);
+            for (int g = 0; g < G; ++g) {
+                c[g] = c[g] * z + row[g];
+                row[g] = c[g];
+            }
+        }
+
+        // Anti-causal start and recursion.
+        const double end_factor = z / (z * z - 1.0);
+        for (int g = 0; g < G; ++g) c[g] = end_factor * (z * at(n - 2)[g] + c[g]);
+        for (int32_t i = n - 1;; --i) {
+            if (last_pole) {
+                sink(i, c);
+            } else {
+                for (int g = 0; g < G; ++g) at(i)[g] = c[g];
+            }
+            if (i == 0) {
+                break;
+            }
+            const V* row = at(i - 1);
+            for (int g = 0; g < G; ++g) c[g] = (c[g] - row[g]) * z;
+        }
+    }
+}
+
+// The row pass result is kept in panels of kLanes columns: the panel of
+// columns x0 .. x0 + pw - 1 (pw = kLanes except for the last one) starts at
+// x0 * height and holds pw values per row. A panel is then a ready group of
+// interleaved columns, read as one sequential run.
+LANES_INLINE size_t panel_index(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    const int32_t x0 = x - x % kLanes;
+    const int32_t pw = width - x0 < kLanes ? width - x0 : kLanes;
+    return static_cast<size_t>(x0) * height + static_cast<size_t>(y) * pw + (x - x0);
+}
+
+// Row pass. Groups of kLanes rows are read straight from the input and
+// filtered together; leftover rows go through prefilter_line one by one.
+template <typename V>
+LANES_INLINE void filter_rows(const float* input, double* panels, double* block, int32_t width,
+    int32_t height, const double* poles, int32_t pole_count, double gain)
+{
+    const size_t w = static_cast<size_t>(width);
+    const size_t h = static_cast<size_t>(height);
+    int32_t y = 0;
+    if (width >= 2) {
+        for (; y + kLanes <= height; y += kLanes) {
+            const float* rows = input + static_cast<size_t>(y) * w;
+            const auto source = [rows, w](int32_t x, double* row) __attribute__((always_inline)) {
+                for (int32_t l = 0; l < kLanes; ++l) {
+                    row[l] = static_cast<double>(rows[l * w + x]);
+                }
+            };
+            const auto sink = [panels, width, h, y](int32_t x, const V* c) __attribute__((always_inline)) {
+                constexpr int W = sizeof(V) / sizeof(double);
+                const int32_t x0 = x - x % kLanes;
+                const int32_t pw = width - x0 < kLanes ? width - x0 : kLanes;
+                double* out = panels + static_cast<size_t>(x0) * h + static_cast<size_t>(y) * pw + (x - x0);
+                for (int32_t l = 0; l < kLanes; ++l) {
+                    out[static_cast<size_t>(l) * pw] = c[l / W][l % W];
+                }
+            };
+            filter_lanes<V>(block, width, poles, pole_count, gain, source, sink);
+        }
+    }
+    for (; y < height; ++y) {
+        const float* in = input + static_cast<size_t>(y) * w;
+        for (size_t x = 0; x < w; ++x) {
+            block[x] = static_cast<double>(in[x]);
+        }
+        prefilter_line(block, width, poles, pole_count);
+        for (int32_t x = 0; x < width; ++x) {
+            panels[panel_index(x, y, width, height)] = block[x];
+        }
+    }
+}
+
+// Column pass from the panels into the output: full panels are filtered in
+// place as kLanes interleaved lines, the last partial one column by column.
+template <typename V>
+LANES_INLINE void filter_columns(double* panels, float* output, double* block, int32_t width,
+    int32_t height, const double* poles, int32_t pole_count, double gain)
+{
+    const size_t w = static_cast<size_t>(width);
+    const size_t h = static_cast<size_t>(height);
+    int32_t x0 = 0;
+    if (height >= 2) {
+        for (; x0 + kLanes <= width; x0 += kLanes) {
+            double* panel = panels + static_cast<size_t>(x0) * h;
+            // The samples are already in place.
+            const auto source = [](int32_t, double*) __attribute__((always_inline)) {};
+            float* out = output + x0;
+            const auto sink = [out, w](int32_t y, const V* c) __attribute__((always_inline)) {
+                constexpr int W = sizeof(V) / sizeof(double);
+                float* row = out + static_cast<size_t>(y) * w;
+                for (int32_t l = 0; l < kLanes; ++l) {
+                    row[l] = static_cast<float>(c[l / W][l % W]);
+                }
+            };
+            filter_lanes<V>(panel, height, poles, pole_count, gain, source, sink);
+        }
+    }
+    for (int32_t x = x0; x < width; ++x) {
+        for (int32_t y = 0; y < height; ++y) {
+            block[y] = panels[panel_index(x, y, width, height)];
+        }
+        prefilter_line(block, height, poles, pole_count);
+        for (size_t y = 0; y < h; ++y) {
+            output[y * w + x] = static_cast<float>(block[y]);
+        }
+    }
+}
+
+// Work buffers aligned for the widest vector, so that every group of kLanes
+// samples (and every panel, which starts at a multiple of kLanes) is too.
+constexpr std::align_val_t kVectorAlignment{64};
+
+double* aligned_doubles(size_t count)
+{
+    return static_cast<double*>(::operator new[](count * sizeof(double), kVectorAlignment));
+}
+
+struct AlignedDelete {
+    void operator()(double* p) const { ::operator delete[](p, kVectorAlignment); }
+};
+
+template <typename V>
+LANES_INLINE void prefilter_image(const float* input, float* output, int32_t width, int32_t height,
+    const double* poles, int32_t pole_count, double gain)
+{
+    // The row pass result in column panels, and one group of interleaved
+    // lines. Both are fully written before they are read, so they are left
+    // uninitialised rather than cleared first.
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const std::unique_ptr<double[], AlignedDelete> panels(aligned_doubles(count));
+    const std::unique_ptr<double[], AlignedDelete> block(
+        aligned_doubles(static_cast<size_t>(width > height ? width : height) * kLanes));
+    filter_rows<V>(input, panels.get(), block.get(), width, height, poles, pole_count, gain);
+    filter_columns<V>(panels.get(), output, block.get(), width, height, poles, pole_count, gain);
+}
+
+}  // namespace
+
+void prefilter_image_sse2(const float* input, float* output, int32_t width, int32_t height,
+    const double* poles, int32_t pole_count)
+{
+    prefilter_image<Pair>(input, output, width, height, poles, pole_count, line_gain(poles, pole_count));
+}
+
+__attribute__((target("avx2")))
+void prefilter_image_avx2(const float* input, float* output, int32_t width, int32_t height,
+    const double* poles, int32_t pole_count)
+{
+    prefilter_image<Quad>(input, output, width, height, poles, pole_count, line_gain(poles, pole_count));
+}
+
+bool cpu_has_avx2()
+{
+    return __builtin_cpu_supports("avx2");
+}
