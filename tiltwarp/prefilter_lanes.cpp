@@ -98,25 +98,64 @@ LANES_INLINE void filter_lanes(double* block, int32_t n, const double* poles, in
     }
 }
 
-// The row pass result is kept in panels of kLanes columns: the panel of
-// columns x0 .. x0 + pw - 1 (pw = kLanes except for the last one) starts at
-// x0 * height and holds pw values per row. A panel is then a ready group of
-// interleaved columns, read as one sequential run.
-LANES_INLINE size_t panel_index(int32_t x, int32_t y, int32_t width, int32_t height)
+// Where the row pass result waits for the column pass. Columns x < held (a
+// multiple of kLanes, at most width / 2) wait in the output itself: the
+// 4 * width bytes of output row y hold their doubles in column order. The
+// column pass visits panels in increasing x0 and the floats it writes for
+// columns x0 .. x0 + kLanes - 1 cover only doubles of columns below
+// x0 / 2 + kLanes / 2 <= max(x0, kLanes / 2), all read by then. So only the
+// other columns need fresh memory, which halves the pages touched for the
+// first time. They are kept in panels of kLanes columns: the panel of columns
+// x0 .. x0 + pw - 1 (pw = kLanes except for the last one) starts at
+// (x0 - held) * height and holds pw values per row, a ready group of
+// interleaved columns read as one sequential run.
+struct RowResults {
+    unsigned char* output_bytes;
+    int32_t held;
+    double* panels;
+    int32_t width;
+    int32_t height;
+};
+
+LANES_INLINE unsigned char* held_at(const RowResults& r, int32_t x, int32_t y)
+{
+    return r.output_bytes + (static_cast<size_t>(y) * r.width * sizeof(float) + static_cast<size_t>(x) * sizeof(double));
+}
+
+LANES_INLINE double* panel_at(const RowResults& r, int32_t x, int32_t y)
 {
     const int32_t x0 = x - x % kLanes;
-    const int32_t pw = width - x0 < kLanes ? width - x0 : kLanes;
-    return static_cast<size_t>(x0) * height + static_cast<size_t>(y) * pw + (x - x0);
+    const int32_t pw = r.width - x0 < kLanes ? r.width - x0 : kLanes;
+    return r.panels + (static_cast<size_t>(x0 - r.held) * r.height + static_cast<size_t>(y) * pw + (x - x0));
+}
+
+LANES_INLINE void put_row_result(const RowResults& r, int32_t x, int32_t y, double value)
+{
+    if (x < r.held) {
+        std::memcpy(held_at(r, x, y), &value, sizeof value);
+    } else {
+        *panel_at(r, x, y) = value;
+    }
+}
+
+LANES_INLINE double row_result(const RowResults& r, int32_t x, int32_t y)
+{
+    double value;
+    if (x < r.held) {
+        std::memcpy(&value, held_at(r, x, y), sizeof value);
+    } else {
+        value = *panel_at(r, x, y);
+    }
+    return value;
 }
 
 // Row pass. Groups of kLanes rows are read straight from the input and
 // filtered together; leftover rows go through prefilter_line one by one.
 template <typename V>
-LANES_INLINE void filter_rows(const float* input, double* panels, double* block, int32_t width,
-    int32_t height, const double* poles, int32_t pole_count, double gain)
+LANES_INLINE void filter_rows(const float* input, const RowResults& results, double* block,
+    int32_t width, int32_t height, const double* poles, int32_t pole_count, double gain)
 {
     const size_t w = static_cast<size_t>(width);
-    const size_t h = static_cast<size_t>(height);
     int32_t y = 0;
     if (width >= 2) {
         for (; y + kLanes <= height; y += kLanes) {
@@ -126,13 +165,10 @@ LANES_INLINE void filter_rows(const float* input, double* panels, double* block,
                     row[l] = static_cast<double>(rows[l * w + x]);
                 }
             };
-            const auto sink = [panels, width, h, y](int32_t x, const V* c) __attribute__((always_inline)) {
+            const auto sink = [&results, y](int32_t x, const V* c) __attribute__((always_inline)) {
                 constexpr int W = sizeof(V) / sizeof(double);
-                const int32_t x0 = x - x % kLanes;
-                const int32_t pw = width - x0 < kLanes ? width - x0 : kLanes;
-                double* out = panels + static_cast<size_t>(x0) * h + static_cast<size_t>(y) * pw + (x - x0);
                 for (int32_t l = 0; l < kLanes; ++l) {
-                    out[static_cast<size_t>(l) * pw] = c[l / W][l % W];
+                    put_row_result(results, x, y + l, c[l / W][l % W]);
                 }
             };
             filter_lanes<V>(block, width, poles, pole_count, gain, source, sink);
@@ -145,23 +181,32 @@ LANES_INLINE void filter_rows(const float* input, double* panels, double* block,
         }
         prefilter_line(block, width, poles, pole_count);
         for (int32_t x = 0; x < width; ++x) {
-            panels[panel_index(x, y, width, height)] = block[x];
+            put_row_result(results, x, y, block[x]);
         }
     }
 }
 
-// Column pass from the panels into the output: full panels are filtered in
-// place as kLanes interleaved lines, the last partial one column by column.
+// Column pass into the output, panels in increasing x0: full panels are
+// filtered as kLanes interleaved lines (those held in the output are first
+// copied out to the block), the last partial one column by column.
 template <typename V>
-LANES_INLINE void filter_columns(double* panels, float* output, double* block, int32_t width,
-    int32_t height, const double* poles, int32_t pole_count, double gain)
+LANES_INLINE void filter_columns(const RowResults& results, float* output, double* block,
+    int32_t width, int32_t height, const double* poles, int32_t pole_count, double gain)
 {
     const size_t w = static_cast<size_t>(width);
     const size_t h = static_cast<size_t>(height);
     int32_t x0 = 0;
     if (height >= 2) {
         for (; x0 + kLanes <= width; x0 += kLanes) {
-            double* panel = panels + static_cast<size_t>(x0) * h;
+            double* panel = block;
+            if (x0 < results.held) {
+                for (int32_t y = 0; y < height; ++y) {
+                    std::memcpy(block + static_cast<size_t>(y) * kLanes, held_at(results, x0, y),
+                        kLanes * sizeof(double));
+                }
+            } else {
+                panel = panel_at(results, x0, 0);
+            }
             // The samples are already in place.
             const auto source = [](int32_t, double*) __attribute__((always_inline)) {};
             float* out = output + x0;
@@ -177,7 +222,7 @@ LANES_INLINE void filter_columns(double* panels, float* output, double* block, i
     }
     for (int32_t x = x0; x < width; ++x) {
         for (int32_t y = 0; y < height; ++y) {
-            block[y] = panels[panel_index(x, y, width, height)];
+            block[y] = row_result(results, x, y);
         }
         prefilter_line(block, height, poles, pole_count);
         for (size_t y = 0; y < h; ++y) {
@@ -203,15 +248,17 @@ template <typename V>
 LANES_INLINE void prefilter_image(const float* input, float* output, int32_t width, int32_t height,
     const double* poles, int32_t pole_count, double gain)
 {
-    // The row pass result in column panels, and one group of interleaved
-    // lines. Both are fully written before they are read, so they are left
-    // uninitialised rather than cleared first.
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    const std::unique_ptr<double[], AlignedDelete> panels(aligned_doubles(count));
+    // The panels of the row pass result not held in the output, and one group
+    // of interleaved lines. Both are fully written before they are read, so
+    // they are left uninitialised rather than cleared first.
+    const int32_t held = width / 2 / kLanes * kLanes;
+    const std::unique_ptr<double[], AlignedDelete> panels(
+        aligned_doubles(static_cast<size_t>(width - held) * static_cast<size_t>(height)));
     const std::unique_ptr<double[], AlignedDelete> block(
         aligned_doubles(static_cast<size_t>(width > height ? width : height) * kLanes));
-    filter_rows<V>(input, panels.get(), block.get(), width, height, poles, pole_count, gain);
-    filter_columns<V>(panels.get(), output, block.get(), width, height, poles, pole_count, gain);
+    const RowResults results{reinterpret_cast<unsigned char*>(output), held, panels.get(), width, height};
+    filter_rows<V>(input, results, block.get(), width, height, poles, pole_count, gain);
+    filter_columns<V>(results, output, block.get(), width, height, poles, pole_count, gain);
 }
 
 }  // namespace

@@ -310,7 +310,7 @@ TEST(PrefilterImage, BaselineAndAvx2BuildsMatchLineByLineFilterBitForBit)
 {
     struct Size { int32_t width, height; };
     const Size sizes[] = {{1, 1}, {2, 17}, {17, 2}, {16, 16}, {31, 33}, {32, 16}, {33, 47},
-        {48, 18}, {64, 35}, {67, 16}, {100, 21}, {129, 40}};
+        {48, 18}, {64, 35}, {67, 16}, {100, 21}, {129, 40}, {64, 1}, {35, 2}};
     for (int32_t order : {2, 3, 5, 11}) {
         const std::vector<double>& poles = stored_poles[order - 2];
         for (const Size& size : sizes) {
