@@ -149,8 +149,74 @@ LANES_INLINE double row_result(const RowResults& r, int32_t x, int32_t y)
     return value;
 }
 
-// Row pass. Groups of kLanes rows are read straight from the input and
-// filtered together; leftover rows go through prefilter_line one by one.
+typedef float FloatPair __attribute__((vector_size(8)));
+typedef long long PairIndex __attribute__((vector_size(16)));
+
+// Two rows a, b of two samples become two columns of two: the 2 x 2 step of
+// the transposes between rows and interleaved lines.
+LANES_INLINE void transpose_pairs(Pair& a, Pair& b)
+{
+    const Pair first = __builtin_shuffle(a, b, PairIndex{0, 2});
+    b = __builtin_shuffle(a, b, PairIndex{1, 3});
+    a = first;
+}
+
+// kLanes input rows, widened, into the block as interleaved lines.
+LANES_INLINE void load_rows(const float* rows, size_t w, int32_t width, double* block)
+{
+    int32_t x = 0;
+    for (; x + 2 <= width; x += 2) {
+        double* to = block + static_cast<size_t>(x) * kLanes;
+        for (int32_t l = 0; l < kLanes; l += 2) {
+            FloatPair fa, fb;
+            std::memcpy(&fa, rows + l * w + x, sizeof fa);
+            std::memcpy(&fb, rows + (l + 1) * w + x, sizeof fb);
+            Pair a = __builtin_convertvector(fa, Pair);
+            Pair b = __builtin_convertvector(fb, Pair);
+            transpose_pairs(a, b);
+            std::memcpy(to + l, &a, sizeof a);
+            std::memcpy(to + kLanes + l, &b, sizeof b);
+        }
+    }
+    for (; x < width; ++x) {
+        for (int32_t l = 0; l < kLanes; ++l) {
+            block[static_cast<size_t>(x) * kLanes + l] = static_cast<double>(rows[l * w + x]);
+        }
+    }
+}
+
+// The filtered interleaved lines of rows y .. y + kLanes - 1 back into rows,
+// where the column pass expects them: held in the output or in the panels.
+LANES_INLINE void store_rows(const double* block, const RowResults& results, int32_t y)
+{
+    const int32_t width = results.width;
+    int32_t x = 0;
+    for (; x + 2 <= width && (x + 2 <= results.held || x >= results.held); x += 2) {
+        // The two columns x, x + 1 are contiguous in every row of where they go.
+        const double* from = block + static_cast<size_t>(x) * kLanes;
+        for (int32_t l = 0; l < kLanes; l += 2) {
+            Pair a, b;
+            std::memcpy(&a, from + l, sizeof a);
+            std::memcpy(&b, from + kLanes + l, sizeof b);
+            transpose_pairs(a, b);
+            if (x < results.held) {
+                std::memcpy(held_at(results, x, y + l), &a, sizeof a);
+                std::memcpy(held_at(results, x, y + l + 1), &b, sizeof b);
+            } else {
+                std::memcpy(panel_at(results, x, y + l), &a, sizeof a);
+                std::memcpy(panel_at(results, x, y + l + 1), &b, sizeof b);
+            }
+        }
+    }
+    for (; x < width; ++x) {
+        for (int32_t l = 0; l < kLanes; ++l) {
+            put_row_result(results, x, y + l, block[static_cast<size_t>(x) * kLanes + l]);
+        }
+    }
+}
+
+// Row pass. Groups of kLanes rows are filtered together as interleaved lines;
+// leftover rows go through prefilter_line one by one.
 template <typename V>
 LANES_INLINE void filter_rows(const float* input, const RowResults& results, double* block,
     int32_t width, int32_t height, const double* poles, int32_t pole_count, double gain)
@@ -159,19 +225,15 @@ LANES_INLINE void filter_rows(const float* input, const RowResults& results, dou
     int32_t y = 0;
     if (width >= 2) {
         for (; y + kLanes <= height; y += kLanes) {
-            const float* rows = input + static_cast<size_t>(y) * w;
-            const auto source = [rows, w](int32_t x, double* row) __attribute__((always_inline)) {
-                for (int32_t l = 0; l < kLanes; ++l) {
-                    row[l] = static_cast<double>(rows[l * w + x]);
-                }
-            };
-            const auto sink = [&results, y](int32_t x, const V* c) __attribute__((always_inline)) {
-                constexpr int W = sizeof(V) / sizeof(double);
-                for (int32_t l = 0; l < kLanes; ++l) {
-                    put_row_result(results, x, y + l, c[l / W][l % W]);
-                }
+            load_rows(input + static_cast<size_t>(y) * w, w, width, block);
+            const auto source = [](int32_t, double*) __attribute__((always_inline)) {};
+            const auto sink = [block](int32_t x, const V* c) __attribute__((always_inline)) {
+                constexpr int G = kLanes * sizeof(double) / sizeof(V);
+                V* to = reinterpret_cast<V*>(block + static_cast<size_t>(x) * kLanes);
+                for (int g = 0; g < G; ++g) to[g] = c[g];
             };
             filter_lanes<V>(block, width, poles, pole_count, gain, source, sink);
+            store_rows(block, results, y);
         }
     }
     for (; y < height; ++y) {
