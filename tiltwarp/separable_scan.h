@@ -73,23 +73,62 @@ inline int32_t axis_taps(float pos, int32_t extent, const FillWeights& fill, flo
 // Interior pixels first .. first + count - 1 of one output row whose column
 // floors rise by one: tap k of every pixel is the next element of one input
 // row, so each term is a plain vector step. wx_by_tap holds weight k of
-// column i at k * wx_stride + i.
+// column i at k * wx_stride + i. Blocks of kRunBlock pixels keep their sums
+// in registers through all the terms; every pixel still starts from 0 and
+// adds its terms rows outer, columns inner.
+constexpr int32_t kRunBlock = 32;
+
 template <int Taps>
-inline void interior_run_sum(float* out, int32_t count, const float* top_left,
-    std::ptrdiff_t width, const float* wx_by_tap, std::ptrdiff_t wx_stride, const float* wy)
+inline __attribute__((always_inline)) void interior_run_sum_body(float* out, int32_t count,
+    const float* top_left, std::ptrdiff_t width, const float* wx_by_tap, std::ptrdiff_t wx_stride,
+    const float* wy)
 {
-    for (int32_t q = 0; q < count; ++q) out[q] = 0.0f;
+    int32_t q0 = 0;
+    for (; q0 + kRunBlock <= count; q0 += kRunBlock) {
+        float sum[kRunBlock];
+        for (int32_t b = 0; b < kRunBlock; ++b) sum[b] = 0.0f;
+        for (int r = 0; r < Taps; ++r) {
+            const float* row = top_left + r * width + q0;
+            const float wyr = wy[Taps - 1 - r];
+            for (int k = 0; k < Taps; ++k) {
+                const float* src = row + k;
+                const float* wk = wx_by_tap + (Taps - 1 - k) * wx_stride + q0;
+                for (int32_t b = 0; b < kRunBlock; ++b) {
+                    sum[b] += (wyr * wk[b]) * src[b];
+                }
+            }
+        }
+        for (int32_t b = 0; b < kRunBlock; ++b) out[q0 + b] = sum[b];
+    }
+    for (int32_t q = q0; q < count; ++q) out[q] = 0.0f;
     for (int r = 0; r < Taps; ++r) {
         const float* row = top_left + r * width;
         const float wyr = wy[Taps - 1 - r];
         for (int k = 0; k < Taps; ++k) {
             const float* src = row + k;
             const float* wk = wx_by_tap + (Taps - 1 - k) * wx_stride;
-            for (int32_t q = 0; q < count; ++q) {
+            for (int32_t q = q0; q < count; ++q) {
                 out[q] += (wyr * wk[q]) * src[q];
             }
         }
     }
+}
+
+// The same sums built for the baseline instruction set and for AVX2, whose
+// float add and multiply round as SSE2's do (no fused multiply-add).
+template <int Taps>
+void interior_run_sum(float* out, int32_t count, const float* top_left, std::ptrdiff_t width,
+    const float* wx_by_tap, std::ptrdiff_t wx_stride, const float* wy)
+{
+    interior_run_sum_body<Taps>(out, count, top_left, width, wx_by_tap, wx_stride, wy);
+}
+
+template <int Taps>
+__attribute__((target("avx2")))
+void interior_run_sum_avx2(float* out, int32_t count, const float* top_left, std::ptrdiff_t width,
+    const float* wx_by_tap, std::ptrdiff_t wx_stride, const float* wy)
+{
+    interior_run_sum_body<Taps>(out, count, top_left, width, wx_by_tap, wx_stride, wy);
 }
 
 template <int Taps, typename FillWeights>
@@ -124,6 +163,8 @@ void separable_scan(const ProjectiveFrame& f, const PixelBuffer& coefficients,
                       && ix[i + 1] == ix[i] + 1) ? run_end[i + 1] : i + 1;
     }
 
+    const auto run_sum = __builtin_cpu_supports("avx2") ? interior_run_sum_avx2<Taps>
+                                                        : interior_run_sum<Taps>;
     for (int32_t j = 0; j < out_height; ++j) {
         float* out_row = output.data() + static_cast<std::ptrdiff_t>(out_width) * j;
         const int32_t y = iy[j];
@@ -142,7 +183,7 @@ void separable_scan(const ProjectiveFrame& f, const PixelBuffer& coefficients,
                 const int32_t end = run_end[i];
                 const float* top_left = coefficients.data()
                     + (static_cast<std::ptrdiff_t>(y + 1 - n) * width + (x + 1 - n));
-                interior_run_sum<Taps>(out_row + i, end - i, top_left, width,
+                run_sum(out_row + i, end - i, top_left, width,
                     wx_by_tap.data() + i, static_cast<std::ptrdiff_t>(ow), wyj);
                 i = end;
             } else {
