@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
+
+#include <emmintrin.h>
 
 #include "tiltwarp/finvspline.h"
 
@@ -187,28 +190,48 @@ LANES_INLINE void load_rows(const float* rows, size_t w, int32_t width, double* 
 
 // The filtered interleaved lines of rows y .. y + kLanes - 1 back into rows,
 // where the column pass expects them: held in the output or in the panels.
+// Each row of a kLanes-column tile is written whole, by streaming stores
+// where it is aligned for them: nothing reads this result before all of it
+// is written, so fetching its lines into the cache first would only double
+// the memory traffic.
 LANES_INLINE void store_rows(const double* block, const RowResults& results, int32_t y)
 {
     const int32_t width = results.width;
-    int32_t x = 0;
-    for (; x + 2 <= width && (x + 2 <= results.held || x >= results.held); x += 2) {
-        // The two columns x, x + 1 are contiguous in every row of where they go.
-        const double* from = block + static_cast<size_t>(x) * kLanes;
+    const bool held_rows_aligned = width % 4 == 0
+        && reinterpret_cast<std::uintptr_t>(results.output_bytes) % sizeof(Pair) == 0;
+    int32_t x0 = 0;
+    for (; x0 + kLanes <= width; x0 += kLanes) {
+        const bool held = x0 < results.held;
+        const bool stream = !held || held_rows_aligned;
         for (int32_t l = 0; l < kLanes; l += 2) {
-            Pair a, b;
-            std::memcpy(&a, from + l, sizeof a);
-            std::memcpy(&b, from + kLanes + l, sizeof b);
-            transpose_pairs(a, b);
-            if (x < results.held) {
-                std::memcpy(held_at(results, x, y + l), &a, sizeof a);
-                std::memcpy(held_at(results, x, y + l + 1), &b, sizeof b);
+            // Rows y + l and y + l + 1 of columns x0 .. x0 + kLanes - 1.
+            unsigned char* row_a;
+            unsigned char* row_b;
+            if (held) {
+                row_a = held_at(results, x0, y + l);
+                row_b = held_at(results, x0, y + l + 1);
             } else {
-                std::memcpy(panel_at(results, x, y + l), &a, sizeof a);
-                std::memcpy(panel_at(results, x, y + l + 1), &b, sizeof b);
+                row_a = reinterpret_cast<unsigned char*>(panel_at(results, x0, y + l));
+                row_b = row_a + kLanes * sizeof(double);
+            }
+            for (int32_t i = 0; i < kLanes; i += 2) {
+                const double* from = block + static_cast<size_t>(x0 + i) * kLanes + l;
+                Pair a, b;
+                std::memcpy(&a, from, sizeof a);
+                std::memcpy(&b, from + kLanes, sizeof b);
+                transpose_pairs(a, b);
+                const size_t offset = static_cast<size_t>(i) * sizeof(double);
+                if (stream) {
+                    _mm_stream_pd(reinterpret_cast<double*>(row_a + offset), a);
+                    _mm_stream_pd(reinterpret_cast<double*>(row_b + offset), b);
+                } else {
+                    std::memcpy(row_a + offset, &a, sizeof a);
+                    std::memcpy(row_b + offset, &b, sizeof b);
+                }
             }
         }
     }
-    for (; x < width; ++x) {
+    for (int32_t x = x0; x < width; ++x) {
         for (int32_t l = 0; l < kLanes; ++l) {
             put_row_result(results, x, y + l, block[static_cast<size_t>(x) * kLanes + l]);
         }
@@ -320,6 +343,8 @@ LANES_INLINE void prefilter_image(const float* input, float* output, int32_t wid
         aligned_doubles(static_cast<size_t>(width > height ? width : height) * kLanes));
     const RowResults results{reinterpret_cast<unsigned char*>(output), held, panels.get(), width, height};
     filter_rows<V>(input, results, block.get(), width, height, poles, pole_count, gain);
+    // The streamed stores are complete before the column pass reads.
+    _mm_sfence();
     filter_columns<V>(results, output, block.get(), width, height, poles, pole_count, gain);
 }
 
