@@ -104,11 +104,13 @@ LANES_INLINE void filter_lanes(double* block, int32_t n, const double* poles, in
 // Where the row pass result waits for the column pass. Columns x < held (a
 // multiple of kLanes, at most width / 2) wait in the output itself: the
 // 4 * width bytes of output row y hold their doubles in column order. The
-// column pass visits panels in increasing x0 and the floats it writes for
-// columns x0 .. x0 + kLanes - 1 cover only doubles of columns below
-// x0 / 2 + kLanes / 2 <= max(x0, kLanes / 2), all read by then. So only the
-// other columns need fresh memory, which halves the pages touched for the
-// first time. They are kept in panels of kLanes columns: the panel of columns
+// column pass visits panels in increasing x0 and copies a held panel out
+// before filtering it; the floats it then writes for columns
+// x0 .. x0 + kLanes - 1 cover the doubles of columns x0 / 2 .. x0 / 2 +
+// kLanes / 2 - 1, which belong to this panel (x0 = 0) or to earlier ones. So
+// only the other columns need fresh memory, which halves the pages touched
+// for the first time. Row y's doubles stay within row y, written after the
+// row is read, so the output may still be the input itself. They are kept in panels of kLanes columns: the panel of columns
 // x0 .. x0 + pw - 1 (pw = kLanes except for the last one) starts at
 // (x0 - held) * height and holds pw values per row, a ready group of
 // interleaved columns read as one sequential run.

@@ -289,6 +289,20 @@ TEST(Finvspline, MatchesLineByLineFilterBitForBit)
     }
 }
 
+// The defining sequence reads every sample before it writes a coefficient, so
+// the output may be the input itself.
+TEST(Finvspline, FiltersInPlaceWhenOutputIsTheInput)
+{
+    for (int32_t width : {7, 64, 131}) {
+        const int32_t height = 37;
+        PixelBuffer image = random_image(width, height, width);
+        const PixelBuffer expected = reference_coefficients(image, stored_poles[1].data(), 1, width, height);
+        finvspline(image, 3, image, width, height);
+        EXPECT_EQ(std::memcmp(image.data(), expected.data(), expected.size() * sizeof(float)), 0)
+            << width << "x" << height;
+    }
+}
+
 TEST(Finvspline, NonFiniteSamplesMatchLineByLineFilterBitForBit)
 {
     const int32_t width = 19;
