@@ -108,6 +108,7 @@ void finvspline(const PixelBuffer& input, int32_t order, PixelBuffer& output,
         return;
     }
 
+    // Both builds give the same bits; the AVX2 one takes half the vector steps.
     if (cpu_has_avx2()) {
         prefilter_image_avx2(input.data(), output.data(), width, height, poles, pole_count);
     } else {
