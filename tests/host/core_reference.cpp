@@ -24,7 +24,8 @@ static bool read_image(const char* path, PixelBuffer* pixels, int32_t* width, in
               && std::fread(height, sizeof *height, 1, file) == 1 && *width >= 0 && *height >= 0;
     if (ok) {
         pixels->resize(static_cast<size_t>(*width) * static_cast<size_t>(*height));
-        ok = std::fread(pixels->data(), sizeof(float), pixels->size(), file) == pixels->size();
+        ok = pixels->empty()
+             || std::fread(pixels->data(), sizeof(float), pixels->size(), file) == pixels->size();
     }
     std::fclose(file);
     return ok;
@@ -38,7 +39,8 @@ static bool write_image(const char* path, const PixelBuffer& pixels, int32_t wid
     }
     bool ok = std::fwrite(&width, sizeof width, 1, file) == 1
               && std::fwrite(&height, sizeof height, 1, file) == 1
-              && std::fwrite(pixels.data(), sizeof(float), pixels.size(), file) == pixels.size();
+              && (pixels.empty()  // an empty vector's data() may be null
+                  || std::fwrite(pixels.data(), sizeof(float), pixels.size(), file) == pixels.size());
     return std::fclose(file) == 0 && ok;
 }
 
