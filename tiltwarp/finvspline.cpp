@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "common/element_count.h"
+#include "tiltwarp/cpu_features.h"
 #include "tiltwarp/prefilter_lanes.h"
 
 namespace {

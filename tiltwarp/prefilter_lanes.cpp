@@ -364,8 +364,3 @@ void prefilter_image_avx2(const float* input, float* output, int32_t width, int3
 {
     prefilter_image<Quad>(input, output, width, height, poles, pole_count, line_gain(poles, pole_count));
 }
-
-bool cpu_has_avx2()
-{
-    return __builtin_cpu_supports("avx2");
-}

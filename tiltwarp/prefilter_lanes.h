@@ -19,6 +19,3 @@ void prefilter_image_sse2(const float* input, float* output, int32_t width, int3
     const double* poles, int32_t pole_count);
 void prefilter_image_avx2(const float* input, float* output, int32_t width, int32_t height,
     const double* poles, int32_t pole_count);
-
-// Whether prefilter_image_avx2 may run on this CPU.
-bool cpu_has_avx2();

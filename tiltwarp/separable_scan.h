@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/pixel_buffer.h"
+#include "tiltwarp/cpu_features.h"
 #include "tiltwarp/projective_frame.h"
 #include "tiltwarp/tap_sums.h"
 
@@ -48,26 +49,6 @@ inline float separable_row_position(const ProjectiveFrame& f, int32_t j)
             f.wo, f.ho, x, y);
     }
     return y;
-}
-
-constexpr int32_t kAxisOutside = INT32_MIN;
-
-// Floor of the shifted position along one axis and its weights, or
-// kAxisOutside where the position fails the outside test or cannot be floored.
-template <int Taps, typename FillWeights>
-inline int32_t axis_taps(float pos, int32_t extent, const FillWeights& fill, float* w)
-{
-    if (!(pos >= 0.0f && pos <= static_cast<float>(extent))) {
-        return kAxisOutside;
-    }
-    const float shifted = static_cast<float>(static_cast<double>(pos) - 0.5);
-    const double floored = std::floor(static_cast<double>(shifted));
-    if (!floor_fits_int32(floored)) {
-        return kAxisOutside;
-    }
-    const int32_t index = static_cast<int32_t>(floored);
-    fill(w, shifted - static_cast<float>(index));
-    return index;
 }
 
 // Interior pixels first .. first + count - 1 of one output row whose column
@@ -163,7 +144,7 @@ void separable_scan(const ProjectiveFrame& f, const PixelBuffer& coefficients,
                       && ix[i + 1] == ix[i] + 1) ? run_end[i + 1] : i + 1;
     }
 
-    const auto run_sum = __builtin_cpu_supports("avx2") ? interior_run_sum_avx2<Taps>
+    const auto run_sum = cpu_has_avx2() ? interior_run_sum_avx2<Taps>
                                                         : interior_run_sum<Taps>;
     for (int32_t j = 0; j < out_height; ++j) {
         float* out_row = output.data() + static_cast<std::ptrdiff_t>(out_width) * j;

@@ -54,33 +54,45 @@ inline bool floor_fits_int32(double floored)
     return floored >= -2147483648.0 && floored <= 2147483647.0;
 }
 
+constexpr int32_t kAxisOutside = INT32_MIN;
+
+// Floor of the shifted position along one axis and its weights, or
+// kAxisOutside where the position fails the outside test (the negated test
+// also catches NaN) or cannot be floored. Shared by the per-pixel and the
+// separable scans, so both decide and weigh an axis alike.
+template <int Taps, typename FillWeights>
+inline int32_t axis_taps(float pos, int32_t extent, const FillWeights& fill, float* w)
+{
+    if (!(pos >= 0.0f && pos <= static_cast<float>(extent))) {
+        return kAxisOutside;
+    }
+    const float shifted = static_cast<float>(static_cast<double>(pos) - 0.5);
+    const double floored = std::floor(static_cast<double>(shifted));
+    if (!floor_fits_int32(floored)) {
+        return kAxisOutside;
+    }
+    const int32_t index = static_cast<int32_t>(floored);
+    fill(w, shifted - static_cast<float>(index));
+    return index;
+}
+
 // Value at (xpos, ypos) for every order but 0. fill(w, t) writes the Taps
-// weights of fraction t. The negated inside test also sends NaN positions to
-// the background.
+// weights of fraction t.
 template <int Taps, typename FillWeights>
 inline float interpolate_at(const PixelBuffer& coefficients, int32_t width, int32_t height,
     float background, float xpos, float ypos, const FillWeights& fill)
 {
     constexpr int32_t n = Taps / 2;
-    if (!(xpos >= 0.0f && xpos <= static_cast<float>(width)
-            && ypos >= 0.0f && ypos <= static_cast<float>(height))) {
-        return background;
-    }
-    const float xs = static_cast<float>(static_cast<double>(xpos) - 0.5);
-    const float ys = static_cast<float>(static_cast<double>(ypos) - 0.5);
-    const double floor_x = std::floor(static_cast<double>(xs));
-    const double floor_y = std::floor(static_cast<double>(ys));
-    if (!floor_fits_int32(floor_x) || !floor_fits_int32(floor_y)) {
-        return background;
-    }
-    const int32_t ix = static_cast<int32_t>(floor_x);
-    const int32_t iy = static_cast<int32_t>(floor_y);
-    const float fx = xs - static_cast<float>(ix);
-    const float fy = ys - static_cast<float>(iy);
     float wx[Taps];
     float wy[Taps];
-    fill(wx, fx);
-    fill(wy, fy);
+    const int32_t ix = axis_taps<Taps>(xpos, width, fill, wx);
+    if (ix == kAxisOutside) {
+        return background;
+    }
+    const int32_t iy = axis_taps<Taps>(ypos, height, fill, wy);
+    if (iy == kAxisOutside) {
+        return background;
+    }
     if (ix >= n - 1 && ix < width - n && iy >= n - 1 && iy < height - n) {
         const float* first = coefficients.data()
             + (static_cast<std::ptrdiff_t>(iy + 1 - n) * width + (ix + 1 - n));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/tiltwarp/exact_bspline.h"
+#include "tiltwarp/cpu_features.h"
 #include "tiltwarp/prefilter_lanes.h"
 #include <unistd.h>
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tiltwarp/cpu_features.h"
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -41,7 +43,7 @@ void expect_run_sums_match_per_pixel_sums()
         interior_run_sum<Taps>(baseline.data(), count, top_left, width, wx_by_tap.data(), stride, wy);
         EXPECT_EQ(0, std::memcmp(baseline.data(), expected.data(), expected.size() * sizeof(float)))
             << "baseline, taps " << Taps << ", count " << count;
-        if (__builtin_cpu_supports("avx2")) {
+        if (cpu_has_avx2()) {
             std::vector<float> avx2(count + 1, 9.0f);
             interior_run_sum_avx2<Taps>(avx2.data(), count, top_left, width, wx_by_tap.data(),
                 stride, wy);
