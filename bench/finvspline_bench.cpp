@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "tiltwarp/finvspline.h"
+#include "projective/finvspline.h"
 
 // Order-3 prefilter of a 2048 x 2048 image, the size the tilt module is
 // tuned for; the counter reports nanoseconds per pixel.

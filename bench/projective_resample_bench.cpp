@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "tiltwarp/projective_resample.h"
+#include "projective/projective_resample.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/view_copy.h"
 #include "spinwarp/bilinear_blend.h"
 #include "spinwarp/rotation_geometry.h"
 
@@ -176,7 +177,7 @@ void rotate_bilinear(const PixelBuffer& input, PixelBuffer& output,
 {
     float c, s, off_x, off_y;
     int32_t x_min, y_min, count;
-    prepare_rotation(input, width, height, *angle, keep_size != nullptr, &c, &s,
+    prepare_rotation(input.size(), width, height, *angle, keep_size != nullptr, &c, &s,
         &x_min, &y_min, &off_x, &off_y, out_width, out_height, &count);
     output.assign(static_cast<size_t>(count), 0.0f);
     if (count == 0) {
@@ -237,4 +238,29 @@ void rotate_bilinear(const PixelBuffer& input, PixelBuffer& output,
                 off_x, off_y, bg);
         }
     }
+}
+
+void rotation_canvas(int32_t width, int32_t height, const float* angle,
+    const void* keep_size, int32_t* out_width, int32_t* out_height)
+{
+    // The canvas depends on the sizes alone: no pixels to check against them.
+    float c, s, off_x, off_y;
+    int32_t x_min, y_min, out_count;
+    prepare_rotation(SIZE_MAX, width, height, *angle, keep_size != nullptr, &c, &s,
+        &x_min, &y_min, &off_x, &off_y, out_width, out_height, &out_count);
+}
+
+void rotate_bilinear_view(const_image_view input, image_view output,
+    const float* angle, const float* background, const void* keep_size)
+{
+    const PixelBuffer pixels = gather_view(input);
+    PixelBuffer result;
+    int32_t ow = 0;
+    int32_t oh = 0;
+    rotate_bilinear(pixels, result, input.width, input.height, &ow, &oh, angle, background,
+        keep_size);
+    if (ow != output.width || oh != output.height) {
+        throw std::invalid_argument("rotate_bilinear_view: output size differs from the canvas");
+    }
+    scatter_view(result, output);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/pixel_buffer.h"
+#include "common/image_view.h"
 
 // Turns the image by *angle degrees (counterclockwise on screen, y down) with
 // bilinear interpolation; neighbours outside the input take *background.
@@ -13,3 +14,12 @@ void rotate_bilinear(const PixelBuffer& input, PixelBuffer& output,
     int32_t width, int32_t height, int32_t* out_width, int32_t* out_height,
     const float* angle, const float* background,
     const void* keep_size);
+
+// The canvas rotate_bilinear makes for this input size and angle, with the
+// same refusals (non-finite angle, sizes beyond int32_t).
+void rotation_canvas(int32_t width, int32_t height, const float* angle,
+    const void* keep_size, int32_t* out_width, int32_t* out_height);
+// rotate_bilinear over views of any memory order; output must have the size
+// rotation_canvas gives. Same bits as rotate_bilinear.
+void rotate_bilinear_view(const_image_view input, image_view output,
+    const float* angle, const float* background, const void* keep_size);

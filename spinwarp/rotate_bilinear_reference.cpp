@@ -12,7 +12,7 @@ void rotate_bilinear_reference(const PixelBuffer& input, PixelBuffer& output,
 {
     float c, s, off_x, off_y;
     int32_t x_min, y_min, count;
-    prepare_rotation(input, width, height, *angle, keep_size != nullptr, &c, &s,
+    prepare_rotation(input.size(), width, height, *angle, keep_size != nullptr, &c, &s,
         &x_min, &y_min, &off_x, &off_y, out_width, out_height, &count);
     output.assign(static_cast<size_t>(count), 0.0f);
 

@@ -30,7 +30,7 @@ int32_t side_length(int32_t low, int32_t high)
 
 }  // namespace
 
-void prepare_rotation(const PixelBuffer& input, int32_t width, int32_t height,
+void prepare_rotation(std::size_t input_pixels, int32_t width, int32_t height,
     float angle, bool keep_size, float* c, float* s,
     int32_t* x_min, int32_t* y_min, float* off_x, float* off_y,
     int32_t* out_width, int32_t* out_height, int32_t* out_count)
@@ -43,7 +43,7 @@ void prepare_rotation(const PixelBuffer& input, int32_t width, int32_t height,
         throw std::length_error("negative image size");
     }
     const int32_t in_count = element_count(width, height);
-    if (input.size() < static_cast<size_t>(in_count)) {
+    if (input_pixels < static_cast<size_t>(in_count)) {
         throw std::invalid_argument("input holds fewer than width * height pixels");
     }
 

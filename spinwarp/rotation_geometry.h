@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/pixel_buffer.h"
@@ -8,7 +9,7 @@
 // the fast scan and the plain reference scan so that both see the same canvas.
 //
 // Refuses, before anything is written: a non-finite angle and an input
-// holding fewer than width * height pixels (std::invalid_argument); negative
+// of input_pixels holding fewer than width * height (std::invalid_argument); negative
 // sizes, corners whose floors do not fit in int32_t and canvas sides that do
 // not fit in int32_t (std::length_error). Then writes *out_width and
 // *out_height, and only after that refuses a canvas whose element count does
@@ -17,7 +18,7 @@
 // On return (c, s) are the rounded cosine and sine, (x_min, y_min) is the
 // frame point of output pixel (0, 0), (off_x, off_y) the source offsets and
 // *out_count the number of output pixels.
-void prepare_rotation(const PixelBuffer& input, int32_t width, int32_t height,
+void prepare_rotation(std::size_t input_pixels, int32_t width, int32_t height,
     float angle, bool keep_size, float* c, float* s,
     int32_t* x_min, int32_t* y_min, float* off_x, float* off_y,
     int32_t* out_width, int32_t* out_height, int32_t* out_count);

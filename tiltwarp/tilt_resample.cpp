@@ -4,16 +4,14 @@
 #include <stdexcept>
 
 #include "common/element_count.h"
-#include "tiltwarp/projective_resample.h"
+#include "common/view_copy.h"
+#include "projective/projective_resample.h"
 
-PixelBuffer tilt_resample(const PixelBuffer& input, int32_t width, int32_t height,
-    float tilt, int32_t* out_width, int32_t* out_height)
+void tilt_output_size(int32_t width, int32_t height, float tilt,
+    int32_t* out_width, int32_t* out_height)
 {
     if (width < 0 || height < 0) {
         throw std::length_error("tilt_resample: negative image size");
-    }
-    if (input.size() < static_cast<std::size_t>(element_count(width, height))) {
-        throw std::invalid_argument("tilt_resample: input smaller than width * height");
     }
     // The row count is the single-precision product with the reciprocal, not
     // a quotient: 9 * (1 / 0.3f) gives 30 rows where 9 / 0.3f would give 29.
@@ -27,18 +25,53 @@ PixelBuffer tilt_resample(const PixelBuffer& input, int32_t width, int32_t heigh
         || static_cast<double>(columns) >= 2147483648.0) {
         throw std::length_error("tilt_resample: output size does not fit in int32_t");
     }
-    const int32_t ow = static_cast<int32_t>(columns);
-    const int32_t oh = static_cast<int32_t>(rows);
-    PixelBuffer output(static_cast<std::size_t>(element_count(ow, oh)), 0.0f);
-    *out_width = ow;
-    *out_height = oh;
+    *out_width = static_cast<int32_t>(columns);
+    *out_height = static_cast<int32_t>(rows);
+}
 
+namespace {
+
+// One output-frame call at order 3, background 0, whose frame puts the
+// input's corners on the output's.
+void resample_tilted(const_image_view input, image_view output)
+{
     const float background = 0.0f;
     const int32_t order = 3;
     const float keys_a = 0.0f;
     const int frame_in_output = 1;
-    projective_resample(input, output, width, height, &ow, &oh, &background, &order, &keys_a,
-        &frame_in_output, 0.0f, 0.0f, static_cast<float>(ow), 0.0f, 0.0f, static_cast<float>(oh),
-        nullptr, nullptr);
+    projective_resample_view(input, output, &background, &order, &keys_a, &frame_in_output,
+        0.0f, 0.0f, static_cast<float>(output.width), 0.0f, 0.0f,
+        static_cast<float>(output.height), nullptr, nullptr);
+}
+
+}  // namespace
+
+PixelBuffer tilt_resample(const PixelBuffer& input, int32_t width, int32_t height,
+    float tilt, int32_t* out_width, int32_t* out_height)
+{
+    if (width < 0 || height < 0) {
+        throw std::length_error("tilt_resample: negative image size");
+    }
+    if (input.size() < static_cast<std::size_t>(element_count(width, height))) {
+        throw std::invalid_argument("tilt_resample: input smaller than width * height");
+    }
+    int32_t ow = 0;
+    int32_t oh = 0;
+    tilt_output_size(width, height, tilt, &ow, &oh);
+    PixelBuffer output(static_cast<std::size_t>(element_count(ow, oh)), 0.0f);
+    *out_width = ow;
+    *out_height = oh;
+    resample_tilted(natural_view(input.data(), width, height), natural_view(output.data(), ow, oh));
     return output;
+}
+
+void tilt_resample_view(const_image_view input, float tilt, image_view output)
+{
+    int32_t ow = 0;
+    int32_t oh = 0;
+    tilt_output_size(input.width, input.height, tilt, &ow, &oh);
+    if (output.width != ow || output.height != oh) {
+        throw std::invalid_argument("tilt_resample_view: output size differs from the tilt's");
+    }
+    resample_tilted(input, output);
 }

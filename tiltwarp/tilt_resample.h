@@ -3,8 +3,16 @@
 #include <cstdint>
 
 #include "common/pixel_buffer.h"
+#include "common/image_view.h"
 
 // Resamples the image to the same number of columns and
 // trunc(float(height) * (1 / tilt)) rows with cubic B-splines, background 0.
 PixelBuffer tilt_resample(const PixelBuffer& input, int32_t width, int32_t height,
     float tilt, int32_t* out_width, int32_t* out_height);
+
+// The result size of tilt_resample, refused (std::length_error) where it
+// cannot be represented.
+void tilt_output_size(int32_t width, int32_t height, float tilt,
+    int32_t* out_width, int32_t* out_height);
+// tilt_resample over views: output must have the size tilt_output_size gives.
+void tilt_resample_view(const_image_view input, float tilt, image_view output);

@@ -12,9 +12,9 @@
 
 #include "common/pixel_buffer.h"
 #include "spinwarp/rotate_bilinear.h"
-#include "tiltwarp/finvspline.h"
-#include "tiltwarp/projective_resample.h"
-#include "tiltwarp/spline_weights.h"
+#include "projective/finvspline.h"
+#include "projective/projective_resample.h"
+#include "projective/spline_weights.h"
 #include "tiltwarp/tilt_resample.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tiltwarp/projective_resample.h"
+#include "projective/projective_resample.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tiltwarp/projective_resample.h"
+#include "projective/projective_resample.h"
 
 #include <unistd.h>
 
@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tiltwarp/projective_frame.h"
-#include "tiltwarp/projective_resample_plain.h"
-#include "tiltwarp/tap_sums.h"
+#include "projective/projective_frame.h"
+#include "projective/projective_resample_plain.h"
+#include "projective/tap_sums.h"
 
 namespace {
 

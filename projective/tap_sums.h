@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "common/pixel_buffer.h"
-#include "tiltwarp/projective_resample.h"
+#include "projective/projective_resample.h"
 
 // Weighted sums over the Taps x Taps support of one output pixel. Rows run
 // outer, columns inner, each term (wy * wx) * c added in single precision;

@@ -1,4 +1,4 @@
-#include "tiltwarp/finvspline.h"
+#include "projective/finvspline.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,8 +6,9 @@
 #include <stdexcept>
 
 #include "common/element_count.h"
-#include "tiltwarp/cpu_features.h"
-#include "tiltwarp/prefilter_lanes.h"
+#include "common/view_copy.h"
+#include "projective/cpu_features.h"
+#include "projective/prefilter_lanes.h"
 
 namespace {
 
@@ -115,4 +116,15 @@ void finvspline(const PixelBuffer& input, int32_t order, PixelBuffer& output,
     } else {
         prefilter_image_sse2(input.data(), output.data(), width, height, poles, pole_count);
     }
+}
+
+void finvspline_view(const_image_view input, int32_t order, image_view output)
+{
+    if (output.width != input.width || output.height != input.height) {
+        throw std::invalid_argument("finvspline_view: output size differs from the input's");
+    }
+    const PixelBuffer pixels = gather_view(input);
+    PixelBuffer coefficients(pixels.size(), 0.0f);
+    finvspline(pixels, order, coefficients, input.width, input.height);
+    scatter_view(coefficients, output);
 }

@@ -1,8 +1,8 @@
-#include "tiltwarp/spline_weights.h"
+#include "projective/spline_weights.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/tiltwarp/exact_bspline.h"
+#include "tests/projective/exact_bspline.h"
 
 #include <cmath>
 

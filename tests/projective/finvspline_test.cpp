@@ -1,10 +1,10 @@
-#include "tiltwarp/finvspline.h"
+#include "projective/finvspline.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/tiltwarp/exact_bspline.h"
-#include "tiltwarp/cpu_features.h"
-#include "tiltwarp/prefilter_lanes.h"
+#include "tests/projective/exact_bspline.h"
+#include "projective/cpu_features.h"
+#include "projective/prefilter_lanes.h"
 #include <unistd.h>
 
 #include <cmath>

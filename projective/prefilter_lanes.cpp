@@ -1,4 +1,4 @@
-#include "tiltwarp/prefilter_lanes.h"
+#include "projective/prefilter_lanes.h"
 
 #include <cmath>
 #include <cstddef>
@@ -9,7 +9,7 @@
 
 #include <emmintrin.h>
 
-#include "tiltwarp/finvspline.h"
+#include "projective/finvspline.h"
 
 namespace {
 

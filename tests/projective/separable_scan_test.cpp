@@ -1,8 +1,8 @@
-#include "tiltwarp/separable_scan.h"
+#include "projective/separable_scan.h"
 
 #include <gtest/gtest.h>
 
-#include "tiltwarp/cpu_features.h"
+#include "projective/cpu_features.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "tiltwarp/projective_frame.h"
+#include "projective/projective_frame.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "common/pixel_buffer.h"
-#include "tiltwarp/cpu_features.h"
-#include "tiltwarp/projective_frame.h"
-#include "tiltwarp/tap_sums.h"
+#include "projective/cpu_features.h"
+#include "projective/projective_frame.h"
+#include "projective/tap_sums.h"
 
 // Fast scan for frames that neither turn, shear nor bend (uy = vx = 0,
 // ga = gb = 0, everything finite): then Z is exactly 1, the cross terms are

@@ -1,4 +1,4 @@
-#include "tiltwarp/spline_weights.h"
+#include "projective/spline_weights.h"
 
 // Every rounding point below is deliberate: results are defined to the bit,
 // so single and double steps are spelled out with explicit casts.

@@ -1,4 +1,4 @@
-#include "tiltwarp/projective_resample.h"
+#include "projective/projective_resample.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -6,12 +6,13 @@
 #include <stdexcept>
 
 #include "common/element_count.h"
-#include "tiltwarp/finvspline.h"
-#include "tiltwarp/projective_frame.h"
-#include "tiltwarp/projective_resample_plain.h"
-#include "tiltwarp/separable_scan.h"
-#include "tiltwarp/spline_weights.h"
-#include "tiltwarp/tap_sums.h"
+#include "common/view_copy.h"
+#include "projective/finvspline.h"
+#include "projective/projective_frame.h"
+#include "projective/projective_resample_plain.h"
+#include "projective/separable_scan.h"
+#include "projective/spline_weights.h"
+#include "projective/tap_sums.h"
 
 float sample_or_background(const PixelBuffer& buffer, int32_t x, int32_t y,
     float background, int32_t width, int32_t height)
@@ -172,4 +173,17 @@ void projective_resample_plain(const PixelBuffer& input, PixelBuffer& output,
 {
     resample(false, input, output, width, height, out_width, out_height, background, order,
         keys_a, frame_in_output, p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
+}
+
+void projective_resample_view(const_image_view input, image_view output,
+    const float* background, const int32_t* order, const float* keys_a,
+    const void* frame_in_output,
+    float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
+    const float* p4x, const float* p4y)
+{
+    const PixelBuffer pixels = gather_view(input);
+    PixelBuffer result(static_cast<std::size_t>(element_count(output.width, output.height)), 0.0f);
+    projective_resample(pixels, result, input.width, input.height, &output.width, &output.height,
+        background, order, keys_a, frame_in_output, p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
+    scatter_view(result, output);
 }

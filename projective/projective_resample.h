@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/pixel_buffer.h"
+#include "common/image_view.h"
 
 // Fills the out_width x out_height output by sampling the input through a
 // projective frame. Orders: 0 (nearest), 1 (bilinear), -3 (Keys, parameter
@@ -20,3 +21,11 @@ void projective_resample(const PixelBuffer& input, PixelBuffer& output,
 // buffer[x + width * y], or background when (x, y) lies outside the image.
 float sample_or_background(const PixelBuffer& buffer, int32_t x, int32_t y,
     float background, int32_t width, int32_t height);
+
+// projective_resample over views of any memory order; the output size is the
+// output view's. Same bits as projective_resample for every pixel.
+void projective_resample_view(const_image_view input, image_view output,
+    const float* background, const int32_t* order, const float* keys_a,
+    const void* frame_in_output,
+    float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
+    const float* p4x, const float* p4y);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "tiltwarp/projective_positions.h"
+#include "projective/projective_positions.h"
 
 // Quantities derived from the frame once per resampling call.
 struct ProjectiveFrame {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/pixel_buffer.h"
+#include "common/image_view.h"
 
 // B-spline coefficients of the given order (2..11) of an image extended by
 // mirror symmetry; output must already hold width * height elements.
@@ -12,3 +13,7 @@ void finvspline(const PixelBuffer& input, int32_t order, PixelBuffer& output,
 void prefilter_line(double* line, int32_t n, const double* poles, int32_t pole_count);
 // First value of the causal recursion for pole z on a mirror-extended line.
 double causal_init(const double* line, int32_t n, double z);
+
+// finvspline over views of any memory order: the coefficients of input go to
+// output, which has the input's width and height. Same bits as finvspline.
+void finvspline_view(const_image_view input, int32_t order, image_view output);
