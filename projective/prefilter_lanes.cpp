@@ -155,14 +155,13 @@ LANES_INLINE double row_result(const RowResults& r, int32_t x, int32_t y)
 }
 
 typedef float FloatPair __attribute__((vector_size(8)));
-typedef long long PairIndex __attribute__((vector_size(16)));
 
 // Two rows a, b of two samples become two columns of two: the 2 x 2 step of
 // the transposes between rows and interleaved lines.
 LANES_INLINE void transpose_pairs(Pair& a, Pair& b)
 {
-    const Pair first = __builtin_shuffle(a, b, PairIndex{0, 2});
-    b = __builtin_shuffle(a, b, PairIndex{1, 3});
+    const Pair first = {a[0], b[0]};
+    b = Pair{a[1], b[1]};
     a = first;
 }
 
