@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "common/call_error.h"
+
+// What a projwarp call asks of the resampler besides the image, the points
+// and the output size.
+struct projwarp_settings {
+    int32_t order;         // 0 nearest, 1 linear, -3 Keys, 3..11 B-spline
+    float keys_a;          // Keys' parameter, read at order -3 only
+    float background;      // value outside the input
+    bool frame_in_output;  // the points are where the input's corners land
+};
+
+// The defaults: sampling frame, cubic B-spline, background 0, a = -0.5.
+projwarp_settings default_projwarp_settings();
+
+// One trailing argument of the call as the gateway read it: its text when
+// it is a character row vector, else whether it is a real numeric or logical
+// scalar and its value.
+struct option_argument {
+    const char* text;  // null when the argument is not text
+    bool real_scalar;
+    double number;
+};
+
+// Reads the name-value pairs after the three fixed inputs. Names and text
+// values are matched ignoring case and may be shortened where that is
+// unambiguous. Returns false with the error set (identifier "projwarp:badOption")
+// for an unknown or ambiguous name, a name without a value, a value the name
+// does not take, or an option that does not go with the method chosen.
+bool parse_projwarp_options(const option_argument* arguments, int count,
+    projwarp_settings* settings, call_error* error);
