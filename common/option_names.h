@@ -3,6 +3,15 @@
 #include <cctype>
 #include <cstddef>
 
+// One trailing argument of a call, after its fixed inputs, as the gateway
+// read it: its text when it is a character row vector, else whether it is a
+// real numeric or logical scalar and its value.
+struct option_argument {
+    const char* text;  // null when the argument is not text
+    bool real_scalar;
+    double number;
+};
+
 // Which of `names` the text `given` means, as toolbox functions match option
 // names and values: equal ignoring case, or else a prefix (ignoring case) of
 // exactly one of them. Returns its index, -1 when it means none, -2 when it

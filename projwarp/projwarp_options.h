@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/call_error.h"
+#include "common/option_names.h"
 
 // What a projwarp call asks of the resampler besides the image, the points
 // and the output size.
@@ -15,15 +16,6 @@ struct projwarp_settings {
 
 // The defaults: sampling frame, cubic B-spline, background 0, a = -0.5.
 projwarp_settings default_projwarp_settings();
-
-// One trailing argument of the call as the gateway read it: its text when
-// it is a character row vector, else whether it is a real numeric or logical
-// scalar and its value.
-struct option_argument {
-    const char* text;  // null when the argument is not text
-    bool real_scalar;
-    double number;
-};
 
 // Reads the name-value pairs after the three fixed inputs. Names and text
 // values are matched ignoring case and may be shortened where that is

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "common/call_error.h"
+#include "common/option_names.h"
+
+// What a spinwarp call asks for after the image and the angle.
+struct spinwarp_settings {
+    bool keep_size;    // 'crop': the input's size, turned about its centre
+    float background;  // value outside the input
+};
+
+// The two-input call: the canvas that holds the turned corners, grey 128.
+spinwarp_settings default_spinwarp_settings();
+
+// Reads the trailing arguments: 'crop' or 'loose' alone, and the pair
+// 'Background', b, in any order, matched ignoring case and by unambiguous
+// prefix. False with "spinwarp:badOption" for anything else.
+bool parse_spinwarp_options(const option_argument* arguments, int count,
+    spinwarp_settings* settings, call_error* error);

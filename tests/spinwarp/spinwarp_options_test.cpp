@@ -1,0 +1,61 @@
+#include "spinwarp/spinwarp_options.h"
+
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+option_argument text(const char* t) { return option_argument{t, false, 0.0}; }
+option_argument number(double v) { return option_argument{nullptr, true, v}; }
+
+bool parse(std::vector<option_argument> arguments, spinwarp_settings* settings, const char** id)
+{
+    *settings = default_spinwarp_settings();
+    call_error error{nullptr, {0}};
+    const bool ok = parse_spinwarp_options(arguments.data(), static_cast<int>(arguments.size()),
+        settings, &error);
+    *id = error.id;
+    return ok;
+}
+
+}  // namespace
+
+TEST(SpinwarpOptions, CropLooseAndBackground)
+{
+    const struct {
+        std::vector<option_argument> arguments;
+        bool keep_size;
+        float background;
+    } cases[] = {
+        {{}, false, 128.0f},
+        {{text("crop")}, true, 128.0f},
+        {{text("Crop"), text("loose")}, false, 128.0f},
+        {{text("background"), number(0)}, false, 0.0f},
+        {{text("b"), number(65535), text("c")}, true, 65535.0f},
+        {{text("crop"), text("Background"), number(-1.5)}, true, -1.5f},
+    };
+    for (const auto& c : cases) {
+        spinwarp_settings settings;
+        const char* id = nullptr;
+        ASSERT_TRUE(parse(c.arguments, &settings, &id));
+        EXPECT_EQ(settings.keep_size, c.keep_size);
+        EXPECT_EQ(settings.background, c.background);
+    }
+}
+
+TEST(SpinwarpOptions, AnythingElseIsRefused)
+{
+    const std::vector<std::vector<option_argument>> cases = {
+        {text("tight")}, {number(1)}, {text("Background")}, {text("Background"), text("grey")},
+        {text("Background"), number(std::nan(""))}, {text("Background"), number(1e39)},
+        {text("")},
+    };
+    for (const auto& c : cases) {
+        spinwarp_settings settings;
+        const char* id = nullptr;
+        EXPECT_FALSE(parse(c, &settings, &id));
+        EXPECT_STREQ(id, "spinwarp:badOption");
+    }
+}
