@@ -138,7 +138,7 @@ void resample(bool fast_paths, const PixelBuffer& input, PixelBuffer& output,
             [](float* w, float t) { cubic_spline_weights(w, t); });
         return;
     }
-    float table[12];
+    double table[12];
     spline_weight_table(table, spline_order);
     const auto fill = [&table, spline_order](float* w, float t) {
         spline_weights(w, t, table, spline_order);

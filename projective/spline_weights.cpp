@@ -37,41 +37,52 @@ void cubic_spline_weights(float* w, float t)
     w[3] = static_cast<float>(((du * sixth) * du) * du);
 }
 
-void spline_weight_table(float* table, int32_t n)
+// The truncated-power sum adds terms of alternating sign that reach about
+// 2e5 at order 11 while the weights stay below 1: in single precision the
+// cancellation leaves errors up to 0.1. Double precision keeps the sum within
+// about 1e-10, so each weight comes out within single rounding of the exact
+// B-spline value once it is rounded to single, once, at the end.
+
+void spline_weight_table(double* table, int32_t n)
 {
     // c_0 = 1/n!, one rounded quotient at a time.
-    float c = 1.0f;
+    double c = 1.0;
     for (int32_t d = 2; d <= n; ++d) {
-        c = c / static_cast<float>(d);
+        c = c / static_cast<double>(d);
     }
     table[0] = c;
     // c_k = (-1)^k binom(n + 1, k) / n!, built from c_{k-1}.
     for (int32_t k = 1; k <= n; ++k) {
-        const float product = static_cast<float>(n + 2 - k) * table[k - 1];
-        table[k] = -(product / static_cast<float>(k));
+        const double product = static_cast<double>(n + 2 - k) * table[k - 1];
+        table[k] = -(product / static_cast<double>(k));
     }
 }
 
-void spline_weights(float* w, float t, const float* table, int32_t n)
+void spline_weights(float* w, float t, const double* table, int32_t n)
 {
+    // At most 12 weights: the orders the resampler uses stop at 11.
+    double sum[12];
     for (int32_t j = 0; j <= n; ++j) {
-        w[j] = 0.0f;
+        sum[j] = 0.0;
     }
     for (int32_t i = 0; i <= n; ++i) {
         // (i + t)^n by repeated squaring, lowest bit of n first.
-        float x = static_cast<float>(i) + t;
-        float r = 1.0f;
+        double x = static_cast<double>(i) + static_cast<double>(t);
+        double r = 1.0;
         for (uint32_t bits = static_cast<uint32_t>(n); bits != 0; bits >>= 1) {
             if (bits & 1u) {
                 r = r * x;
             }
             x = x * x;
         }
-        const float p = r;
+        const double p = r;
         // Truncated powers: sample i only reaches weights j >= i.
         for (int32_t j = i; j <= n; ++j) {
-            const float term = p * table[j - i];
-            w[j] = term + w[j];
+            const double term = p * table[j - i];
+            sum[j] = term + sum[j];
         }
+    }
+    for (int32_t j = 0; j <= n; ++j) {
+        w[j] = static_cast<float>(sum[j]);
     }
 }

@@ -10,7 +10,9 @@
 void keys_weights(float* w, float t, float a);
 // Cubic B-spline in closed form; 4 weights, applied to spline coefficients.
 void cubic_spline_weights(float* w, float t);
-// Truncated-power coefficients c_0 .. c_n of the centred B-spline of order n.
-void spline_weight_table(float* table, int32_t n);
-// The n + 1 B-spline weights of order n from a table made for that order.
-void spline_weights(float* w, float t, const float* table, int32_t n);
+// Truncated-power coefficients c_0 .. c_n of the centred B-spline of order n,
+// kept in double: the weights are summed from them in double.
+void spline_weight_table(double* table, int32_t n);
+// The n + 1 B-spline weights of order n (0 to 11) from a table made for that
+// order, each within single rounding of the exact B-spline value.
+void spline_weights(float* w, float t, const double* table, int32_t n);

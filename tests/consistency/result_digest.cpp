@@ -59,7 +59,7 @@ struct frame_case {
 void weights()
 {
     PixelBuffer all;
-    float table[12];
+    double table[12];
     for (int k = 0; k <= 64; ++k) {
         const float t = static_cast<float>(k) / 64.0f;
         float w[12];
