@@ -39,7 +39,7 @@ void cubic_spline_weights(float* w, float t)
 
 // The truncated-power sum adds terms of alternating sign that reach about
 // 2e5 at order 11 while the weights stay below 1: in single precision the
-// cancellation leaves errors up to 0.1. Double precision keeps the sum within
+// cancellation leaves errors up to 0.15. Double precision keeps the sum within
 // about 1e-10, so each weight comes out within single rounding of the exact
 // B-spline value once it is rounded to single, once, at the end.
 
