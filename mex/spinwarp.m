@@ -1,4 +1,5 @@
-%SPINWARP  Turn an image by an angle onto a canvas that holds all of it.
+function varargout = spinwarp (varargin)
+%SPINWARP  Rotate an image by an angle onto a canvas that holds all of it.
 %   B = SPINWARP(A, ANGLE) turns image A by ANGLE degrees counterclockwise,
 %   as IMROTATE does, with bilinear interpolation. The canvas is just large
 %   enough to hold the four turned corners: their bounding box in whole
@@ -30,6 +31,19 @@
 %     (x, y), with x to the right and y down. The canvas spans the whole
 %     points between the floors of the turned corners' coordinates.
 %
+%   What surprises people
+%     270 and 360 degrees  The canvas gains a row or column of background
+%                          (5 x 5 by 270 gives 6 x 5, by 360 gives 5 x 6):
+%                          the cosine and sine are rounded to single, not
+%                          snapped to 0 and 1. Some sizes gain one at 180.
+%     45 degrees           5 x 5 gives 6 x 6: the canvas is the box of the
+%                          turned pixel points, in whole pixels.
+%     Empty images         An empty A gives background, not an empty
+%                          result: 0 x 0 turned by 0 is 2 x 2 of 128.
+%     NaN and Inf          One NaN or Inf reaches only the few canvas
+%                          pixels that blend it (4 or 5 of them), as NaN
+%                          or Inf; the rest of B is untouched.
+%
 %   Example
 %     A = uint8(repmat(0:4:252, 48, 1));  % 48 x 64 ramp; or imread(file)
 %     B = spinwarp(A, 30);         % single, turned 30 degrees, grey 128 around
@@ -44,5 +58,97 @@
 %                           canvas beyond 2^31 - 1
 %     spinwarp:outOfMemory  not enough memory for the work buffers
 %     spinwarp:internal     an unexpected failure of the module
+%     spinwarp:notBuilt     only this help file is on the path, not the
+%                           compiled module (build it, see the README)
+%
+%   Tests: TEST SPINWARP runs the checks written at the end of this file.
+%
+%   warpmodules @PROJECT_VERSION@, BSD-3-Clause licence.
 %
 %   See also TILTWARP, IMROTATE, ROT90.
+
+% This file carries the help. The compiled module of the same name
+% (spinwarp.mex, or the MATLAB module) sits beside it and is called in its
+% place; this code runs only when the module has not been built.
+  error ('spinwarp:notBuilt', ...
+         ['spinwarp: the compiled module spinwarp.%s is not on the path, only ' ...
+          'its help file. Build it from the repository''s top with ' ...
+          '"cmake -S . -B build && cmake --build build" and addpath(''build/mex''), ' ...
+          'or install the Octave package: "bash scripts/make_octave_package.sh", ' ...
+          'then pkg install build/warpmodules-@PROJECT_VERSION@.tar.gz and pkg load warpmodules.'], ...
+         mexext ());
+end
+
+%!shared A
+%! A = single (magic (5));
+
+%!test  # canvas sizes, including the ones that surprise
+%! assert (size (spinwarp (A, 0)), [5 5]);
+%! assert (size (spinwarp (ones (4, 6), 90)), [6 4]);
+%! assert (size (spinwarp (A, 45)), [6 6]);
+%! assert (size (spinwarp (A, 270)), [6 5]);
+%! assert (size (spinwarp (A, 360)), [5 6]);
+%! assert (size (spinwarp (ones (4, 6), 30)), [6 6]);
+
+%!test  # exact values at 0, 90, 270 and 360 degrees
+%! assert (spinwarp (A, 0), A);
+%! assert (spinwarp (A, 90), rot90 (A));
+%! assert (spinwarp (A, 270), [repmat(single (128), 1, 5); rot90(A, 3)]);
+%! assert (spinwarp (A, 360), [repmat(single (128), 5, 1), A]);
+
+%!test  # background 128 around the turned image, the image's value inside
+%! B = spinwarp (repmat (single (7), 9, 9), 30);
+%! assert (B([1 end], [1 end]), repmat (single (128), 2, 2));
+%! c = ceil (size (B) / 2);
+%! assert (B(c(1) + (-2:2), c(2) + (-2:2)), repmat (single (7), 5, 5), 1e-4);
+
+%!test  # empty images give a canvas of background
+%! assert (spinwarp (zeros (0, 0), 0), repmat (single (128), 2, 2));
+%! assert (spinwarp (zeros (0, 5), 0), repmat (single (128), 2, 5));
+
+%!test  # one NaN or Inf reaches only its neighbours
+%! N = ones (6, 6, "single");
+%! N(3, 3) = NaN;
+%! assert (nnz (isnan (spinwarp (N, 0))), 4);
+%! assert (nnz (isnan (spinwarp (N, 30))), 5);
+%! N(3, 3) = Inf;
+%! B = spinwarp (N, 30);
+%! assert (nnz (! isfinite (B)), 5);
+
+%!test  # result single for every class; values taken as they are
+%! U = uint8 (magic (6));
+%! expected = spinwarp (single (U), 30);
+%! for class_name = {"double", "uint8", "int16", "uint32", "int64"}
+%!   B = spinwarp (cast (U, class_name{1}), 30);
+%!   assert (class (B), "single");
+%!   assert (B, expected);
+%! endfor
+%! assert (spinwarp (U > 20, 30), spinwarp (single (U > 20), 30));
+%! assert (spinwarp (single (U), int8 (30)), expected);
+
+%!test  # pages turned on their own, trailing dimensions kept
+%! P = cat (4, cat (3, A, 2 * A), cat (3, -A, A'));
+%! B = spinwarp (P, 30);
+%! assert (size (B), [6 6 2 2]);
+%! assert (B(:, :, 2, 1), spinwarp (2 * A, 30));
+%! assert (B(:, :, 2, 2), spinwarp (A', 30));
+
+%!error id=spinwarp:nargin spinwarp ()
+%!error id=spinwarp:nargin spinwarp (A)
+%!error id=spinwarp:nargin spinwarp (A, 30, 1)
+%!error id=spinwarp:nargout [B, C] = spinwarp (A, 30);
+%!error id=spinwarp:badImage spinwarp (complex (A), 30)
+%!error id=spinwarp:badImage spinwarp (sparse (double (A)), 30)
+%!error id=spinwarp:badImage spinwarp ("text", 30)
+%!error id=spinwarp:badImage spinwarp (struct ("a", 1), 30)
+%!error id=spinwarp:badAngle spinwarp (A, [])
+%!error id=spinwarp:badAngle spinwarp (A, [30 40])
+%!error id=spinwarp:badAngle spinwarp (A, 30i)
+%!error id=spinwarp:badAngle spinwarp (A, NaN)
+%!error id=spinwarp:badAngle spinwarp (A, -Inf)
+%!error id=spinwarp:badAngle spinwarp (A, 1e39)
+%!error id=spinwarp:tooLarge spinwarp (ones (1, 70000, "single"), 45)
+%!error <^spinwarp: > spinwarp (A, "x")
+%!error <finite> spinwarp (A, Inf)
+% spinwarp:outOfMemory is checked by the project's tests under a limited
+% address space; spinwarp:internal has no call that provokes it.

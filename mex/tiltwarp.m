@@ -1,4 +1,5 @@
-%TILTWARP  Squeeze or stretch an image vertically by a tilt factor.
+function varargout = tiltwarp (varargin)
+%TILTWARP  Resize an image vertically: squeeze or stretch its rows by a tilt factor.
 %   B = TILTWARP(A, T) resamples image A to the same number of columns and
 %   to fix(rows * (1/T)) rows, with the reciprocal 1/T and the product
 %   formed in single precision. T > 1 squeezes the image vertically, T < 1
@@ -30,6 +31,23 @@
 %     the first and last rows and columns, where the background 0 enters
 %     the spline sum.
 %
+%   What surprises people
+%     T is a divisor      T is the reciprocal of IMRESIZE's scale:
+%                         TILTWARP(A, 2) halves the rows, as
+%                         IMRESIZE(A, [M/2 N]) would; TILTWARP(A, 0.5)
+%                         doubles them. 9 rows by T = 0.3 give 30 rows.
+%     No antialiasing     Squeezing samples rows, it does not average
+%                         them: rows 0, 255, 0, 255, ... at T = 2 come
+%                         out 0 below the first row (within 1e-4), the
+%                         same stripes starting with 255 come out 255.
+%     NaN and Inf spread  One NaN or Inf in a page makes the whole page
+%                         of B NaN: the prefilter is recursive, so every
+%                         coefficient depends on every pixel of the page.
+%     Darker edges        On a flat image the outer rows and columns come
+%                         out about a sixth darker (ONES gives 0.8333) and
+%                         the corners about a third (0.6944), even at
+%                         T = 1, because the spline sees 0 outside.
+%
 %   Example
 %     A = single(magic(8));
 %     B = tiltwarp(A, 2);          % 4 x 8
@@ -44,5 +62,100 @@
 %                           2^31 - 1 (e.g. a very small T)
 %     tiltwarp:outOfMemory  not enough memory for the work buffers
 %     tiltwarp:internal     an unexpected failure of the module
+%     tiltwarp:notBuilt     only this help file is on the path, not the
+%                           compiled module (build it, see the README)
 %
-%   See also SPINWARP.
+%   Tests: TEST TILTWARP runs the checks written at the end of this file.
+%
+%   warpmodules @PROJECT_VERSION@, BSD-3-Clause licence.
+%
+%   See also SPINWARP, IMRESIZE.
+
+% This file carries the help. The compiled module of the same name
+% (tiltwarp.mex, or the MATLAB module) sits beside it and is called in its
+% place; this code runs only when the module has not been built.
+  error ('tiltwarp:notBuilt', ...
+         ['tiltwarp: the compiled module tiltwarp.%s is not on the path, only ' ...
+          'its help file. Build it from the repository''s top with ' ...
+          '"cmake -S . -B build && cmake --build build" and addpath(''build/mex''), ' ...
+          'or install the Octave package: "bash scripts/make_octave_package.sh", ' ...
+          'then pkg install build/warpmodules-@PROJECT_VERSION@.tar.gz and pkg load warpmodules.'], ...
+         mexext ());
+end
+
+%!shared A
+%! A = single (magic (8));
+
+%!test  # size rule: fix(rows * single(1/T)) rows, same columns
+%! assert (size (tiltwarp (A, 2)), [4 8]);
+%! assert (size (tiltwarp (A, 0.5)), [16 8]);
+%! assert (size (tiltwarp (ones (9, 2), 0.3)), [30 2]);
+%! assert (size (tiltwarp (A, 9)), [0 8]);
+%! assert (size (tiltwarp (zeros (8, 0), 0.5)), [16 0]);
+%! assert (size (tiltwarp (zeros (0, 3), 0.5)), [0 3]);
+
+%!test  # rows 1, 3, 5, 7 sampled at T = 2; inner pixels keep A's values
+%! B = tiltwarp (A, 2);
+%! assert (B(2:3, 2:7), A([3 5], 2:7), 1e-4);
+%! assert (tiltwarp (A, 1)(2:7, 2:7), A(2:7, 2:7), 1e-4);
+
+%!test  # flat image: inside exactly kept, edges a sixth and corners a third darker
+%! B = tiltwarp (ones (10, 10, "single"), 1);
+%! assert (B(2:9, 2:9), ones (8, 8, "single"));
+%! assert (B([1 10], 2:9), repmat (single (5/6), 2, 8), 1e-6);
+%! assert (B(2:9, [1 10]), repmat (single (5/6), 8, 2), 1e-6);
+%! assert (B([1 10], [1 10]), repmat (single (25/36), 2, 2), 1e-6);
+
+%!test  # no antialiasing: which stripes survive depends on their phase
+%! B = tiltwarp (repmat (single ([0; 255]), 8, 6), 2);
+%! assert (B(2:end, 2:5), zeros (7, 4, "single"), 1e-4);
+%! B = tiltwarp (repmat (single ([255; 0]), 8, 6), 2);
+%! assert (B(2:end, 2:5), repmat (single (255), 7, 4), 1e-4);
+
+%!test  # one NaN or Inf fills its page with NaN, and only its page
+%! P = ones (8, 8, 2, "single");
+%! P(4, 4, 1) = NaN;
+%! B = tiltwarp (P, 2);
+%! assert (all (isnan (B(:, :, 1))(:)));
+%! assert (! any (isnan (B(:, :, 2))(:)));
+%! P(4, 4, 1) = Inf;
+%! assert (all (isnan (tiltwarp (P, 2)(:, :, 1))(:)));
+
+%!test  # result single for every class; values taken as they are
+%! U = uint8 (magic (6));
+%! expected = tiltwarp (single (U), 0.75);
+%! for class_name = {"double", "uint8", "int16", "uint32", "int64"}
+%!   B = tiltwarp (cast (U, class_name{1}), 0.75);
+%!   assert (class (B), "single");
+%!   assert (B, expected);
+%! endfor
+%! assert (tiltwarp (U > 20, 0.75), tiltwarp (single (U > 20), 0.75));
+%! assert (tiltwarp (single (U), uint8 (2)), tiltwarp (single (U), 2));
+
+%!test  # pages resampled on their own, trailing dimensions kept
+%! P = cat (4, cat (3, A, 2 * A), cat (3, -A, A'));
+%! B = tiltwarp (P, 2);
+%! assert (size (B), [4 8 2 2]);
+%! assert (B(:, :, 2, 1), tiltwarp (2 * A, 2));
+%! assert (B(:, :, 2, 2), tiltwarp (A', 2));
+
+%!error id=tiltwarp:nargin tiltwarp ()
+%!error id=tiltwarp:nargin tiltwarp (A)
+%!error id=tiltwarp:nargin tiltwarp (A, 2, 3)
+%!error id=tiltwarp:nargout [B, C] = tiltwarp (A, 2);
+%!error id=tiltwarp:badImage tiltwarp (complex (A, A), 2)
+%!error id=tiltwarp:badImage tiltwarp (sparse (double (A)), 2)
+%!error id=tiltwarp:badImage tiltwarp ("text", 2)
+%!error id=tiltwarp:badImage tiltwarp ({A}, 2)
+%!error id=tiltwarp:badTilt tiltwarp (A, [2 3])
+%!error id=tiltwarp:badTilt tiltwarp (A, 0)
+%!error id=tiltwarp:badTilt tiltwarp (A, -1)
+%!error id=tiltwarp:badTilt tiltwarp (A, NaN)
+%!error id=tiltwarp:badTilt tiltwarp (A, Inf)
+%!error id=tiltwarp:badTilt tiltwarp (A, 2i)
+%!error id=tiltwarp:badTilt tiltwarp (A, 1e-50)
+%!error id=tiltwarp:tooLarge tiltwarp (A, 1e-9)
+%!error <^tiltwarp: > tiltwarp (A, "a")
+%!error <finite and positive> tiltwarp (A, -2)
+% tiltwarp:outOfMemory is checked by the project's tests under a limited
+% address space; tiltwarp:internal has no call that provokes it.
