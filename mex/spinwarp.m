@@ -41,7 +41,7 @@ function varargout = spinwarp (varargin)
 %     Empty images         An empty A gives background, not an empty
 %                          result: 0 x 0 turned by 0 is 2 x 2 of 128.
 %     NaN and Inf          One NaN or Inf reaches only the few canvas
-%                          pixels that blend it (4 or 5 of them), as NaN
+%                          pixels that blend it (3 to 5 of them), as NaN
 %                          or Inf; the rest of B is untouched.
 %
 %   Example
@@ -114,6 +114,7 @@ end
 %! N(3, 3) = Inf;
 %! B = spinwarp (N, 30);
 %! assert (nnz (! isfinite (B)), 5);
+%! assert (nnz (isinf (B)) > 0);
 
 %!test  # result single for every class; values taken as they are
 %! U = uint8 (magic (6));

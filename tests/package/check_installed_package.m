@@ -16,11 +16,20 @@ function check_installed_package(archive, scratch, mex_dir, version)
          'help tiltwarp of the package does not name version %s', version);
   installed = module_results();
 
+  assert(! isempty(strfind(evalc('news warpmodules'), ['warpmodules ' version])), ...
+         'news warpmodules has no entry for version %s', version);
+
+  % pkg test must run every test of every help file, and all must pass.
+  shipped = 0;
+  for k = 1:numel(modules)
+    [~, total] = test(modules{k}, 'quiet');
+    shipped += total;
+  end
   report = evalc('pkg test warpmodules');
   passed = str2double(regexp(report, 'PASS\s+(\d+)', 'tokens', 'once'));
   failed = str2double(regexp(report, 'FAIL\s+(\d+)', 'tokens', 'once'));
-  if (isempty(passed) || isempty(failed) || failed != 0 || passed < 20)
-    error('pkg test warpmodules did not pass:\n%s', report);
+  if (isempty(passed) || isempty(failed) || failed != 0 || passed != shipped || shipped == 0)
+    error('pkg test warpmodules did not pass all %d shipped tests:\n%s', shipped, report);
   end
   printf('pkg test warpmodules: %d tests passed\n', passed);
 
