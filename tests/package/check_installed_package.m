@@ -9,7 +9,10 @@ function check_installed_package(archive, scratch, mex_dir, version)
   pkg('install', '-local', archive);
   pkg('load', 'warpmodules');
 
-  modules = {'tiltwarp', 'spinwarp'};
+  here = fileparts(mfilename('fullpath'));
+  modules = regexp(fileread(fullfile(here, '..', '..', 'mex', 'modules.list')), ...
+                   '(?m)^[a-z]\w*', 'match');
+  assert(! isempty(modules), 'no module in mex/modules.list');
   expect_modules_from(modules, scratch, 'the installed package');
   help_text = evalc('help tiltwarp');
   assert(! isempty(strfind(help_text, ['warpmodules ' version ','])), ...
