@@ -134,6 +134,33 @@ end
 %! assert (B(:, :, 2, 1), spinwarp (2 * A, 30));
 %! assert (B(:, :, 2, 2), spinwarp (A', 30));
 
+%!test  # the help file without its module stops with spinwarp:notBuilt
+%! alone = tempname ();
+%! mkdir (alone);
+%! copyfile (file_in_loadpath ("spinwarp.m"), alone);
+%! start = pwd ();
+%! cd (alone);  # the current folder comes before every folder of the path
+%! rehash ();
+%! unwind_protect
+%!   assert (which ("spinwarp"), fullfile (pwd (), "spinwarp.m"));
+%!   assert (! isempty (strfind (evalc ("help spinwarp"), "SPINWARP  ")));
+%!   message = "";
+%!   try
+%!     spinwarp (A, 2);
+%!   catch failure
+%!     assert (failure.identifier, "spinwarp:notBuilt");
+%!     message = failure.message;
+%!   end_try_catch
+%!   assert (! isempty (strfind (message, "cmake --build build")));
+%!   assert (! isempty (strfind (message, "pkg install")));
+%! unwind_protect_cleanup
+%!   cd (start);
+%!   confirm_recursive_rmdir (false, "local");
+%!   rmdir (alone, "s");
+%!   rehash ();
+%!   clear -f spinwarp
+%! end_unwind_protect
+
 %!error id=spinwarp:nargin spinwarp ()
 %!error id=spinwarp:nargin spinwarp (A)
 %!error id=spinwarp:nargin spinwarp (A, 30, 1)

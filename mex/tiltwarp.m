@@ -139,6 +139,33 @@ end
 %! assert (B(:, :, 2, 1), tiltwarp (2 * A, 2));
 %! assert (B(:, :, 2, 2), tiltwarp (A', 2));
 
+%!test  # the help file without its module stops with tiltwarp:notBuilt
+%! alone = tempname ();
+%! mkdir (alone);
+%! copyfile (file_in_loadpath ("tiltwarp.m"), alone);
+%! start = pwd ();
+%! cd (alone);  # the current folder comes before every folder of the path
+%! rehash ();
+%! unwind_protect
+%!   assert (which ("tiltwarp"), fullfile (pwd (), "tiltwarp.m"));
+%!   assert (! isempty (strfind (evalc ("help tiltwarp"), "TILTWARP  ")));
+%!   message = "";
+%!   try
+%!     tiltwarp (A, 2);
+%!   catch failure
+%!     assert (failure.identifier, "tiltwarp:notBuilt");
+%!     message = failure.message;
+%!   end_try_catch
+%!   assert (! isempty (strfind (message, "cmake --build build")));
+%!   assert (! isempty (strfind (message, "pkg install")));
+%! unwind_protect_cleanup
+%!   cd (start);
+%!   confirm_recursive_rmdir (false, "local");
+%!   rmdir (alone, "s");
+%!   rehash ();
+%!   clear -f tiltwarp
+%! end_unwind_protect
+
 %!error id=tiltwarp:nargin tiltwarp ()
 %!error id=tiltwarp:nargin tiltwarp (A)
 %!error id=tiltwarp:nargin tiltwarp (A, 2, 3)
