@@ -32,10 +32,11 @@ function varargout = spinwarp (varargin)
 %     points between the floors of the turned corners' coordinates.
 %
 %   What surprises people
-%     270 and 360 degrees  The canvas gains a row or column of background
-%                          (5 x 5 by 270 gives 6 x 5, by 360 gives 5 x 6):
-%                          the cosine and sine are rounded to single, not
-%                          snapped to 0 and 1. Some sizes gain one at 180.
+%     270 and 360 degrees  For most sizes the canvas gains a row or column
+%                          of background (5 x 5 by 270 gives 6 x 5, by 360
+%                          gives 5 x 6): the cosine and sine are rounded to
+%                          single, not snapped to 0 and 1. Some sizes gain
+%                          one at 180 too.
 %     45 degrees           5 x 5 gives 6 x 6: the canvas is the box of the
 %                          turned pixel points, in whole pixels.
 %     Empty images         An empty A gives background, not an empty

@@ -38,8 +38,9 @@ function varargout = tiltwarp (varargin)
 %                         doubles them. 9 rows by T = 0.3 give 30 rows.
 %     No antialiasing     Squeezing samples rows, it does not average
 %                         them: rows 0, 255, 0, 255, ... at T = 2 come
-%                         out 0 below the first row (within 1e-4), the
-%                         same stripes starting with 255 come out 255.
+%                         out 0 below the first row (within 1e-4); the
+%                         same stripes starting with 255 come out 255
+%                         away from the edges.
 %     NaN and Inf spread  One NaN or Inf in a page makes the whole page
 %                         of B NaN: the prefilter is recursive, so every
 %                         coefficient depends on every pixel of the page.
