@@ -1,6 +1,6 @@
-# MATLAB modules, built only where MATLAB is installed. They use the 32-bit
-# compatible array API (MX_COMPAT_32, like `mex -compatibleArrayDims`), under
-# which the creator binds as mxCreateNumericMatrix_700.
+# MATLAB modules, built only where MATLAB is installed. They use the
+# typed-data array API of R2018a (like `mex -R2018a`: mxGetSingles, ...,
+# 64-bit dimensions), the same one the Octave modules are built with.
 #
 # Defines warp_add_matlab_mex(NAME SOURCE CORE) when MATLAB is found.
 
@@ -13,8 +13,7 @@ endif()
 if(Matlab_FOUND)
   function(warp_add_matlab_mex name source core)
     matlab_add_mex(NAME ${name}_matlab MODULE SRC ${source}
-      OUTPUT_NAME ${name} LINK_TO ${core} R2017b)
-    target_compile_definitions(${name}_matlab PRIVATE MX_COMPAT_32)
+      OUTPUT_NAME ${name} LINK_TO ${core} R2018a)
     set_target_properties(${name}_matlab PROPERTIES
       LIBRARY_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
   endfunction()

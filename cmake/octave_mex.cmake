@@ -42,13 +42,16 @@ if(OCTAVE_MEX_FOUND AND NOT TARGET octave::mex)
     "${OCTAVE_OCTINTERP_LIBRARY}" "${OCTAVE_OCTAVE_LIBRARY}")
 endif()
 
-# Builds NAME.mex from the gateway SOURCE over the static library CORE. Only
+# Builds NAME.mex from the gateway SOURCE over the static library CORE, with
+# Octave's typed-data array API (mxGetSingles, ..., 64-bit dimensions), the
+# one the gateways are written for on both hosts. Only
 # mexFunction is exported: hidden visibility for the module's own code, and a
 # version script that also keeps local the standard-library template code
 # instantiated inside the module.
 function(warp_add_octave_mex name source core)
   add_library(${name} MODULE ${source})
   target_link_libraries(${name} PRIVATE ${core} octave::mex)
+  target_compile_definitions(${name} PRIVATE MX_HAS_INTERLEAVED_COMPLEX=1)
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     SUFFIX ".mex"

@@ -13,11 +13,16 @@ static const char* angle_refusal(float angle)
     return std::isfinite(angle) ? nullptr : "must be finite";
 }
 
-static void resample_page(const PixelBuffer& input, int32_t width, int32_t height, float angle,
-    PixelBuffer& output, int32_t* out_width, int32_t* out_height)
+// The enlarged canvas that holds every turned corner.
+static void page_size(int32_t width, int32_t height, float angle, int32_t* out_width,
+    int32_t* out_height)
 {
-    rotate_bilinear(input, output, width, height, out_width, out_height, &angle,
-        &spinwarp_background, nullptr);
+    rotation_canvas(width, height, &angle, nullptr, out_width, out_height);
+}
+
+static void resample_page(const_image_view input, float angle, image_view output)
+{
+    rotate_bilinear_view(input, output, &angle, &spinwarp_background, nullptr);
 }
 
 static const module_gateway spinwarp_gateway = {
@@ -26,6 +31,7 @@ static const module_gateway spinwarp_gateway = {
     "angle",
     angle_refusal,
     true,
+    page_size,
     resample_page,
 };
 

@@ -12,10 +12,15 @@ static const char* tilt_refusal(float tilt)
     return std::isfinite(tilt) && tilt > 0.0f ? nullptr : "must be finite and positive";
 }
 
-static void resample_page(const PixelBuffer& input, int32_t width, int32_t height, float tilt,
-    PixelBuffer& output, int32_t* out_width, int32_t* out_height)
+static void page_size(int32_t width, int32_t height, float tilt, int32_t* out_width,
+    int32_t* out_height)
 {
-    output = tilt_resample(input, width, height, tilt, out_width, out_height);
+    tilt_output_size(width, height, tilt, out_width, out_height);
+}
+
+static void resample_page(const_image_view input, float tilt, image_view output)
+{
+    tilt_resample_view(input, tilt, output);
 }
 
 static const module_gateway tiltwarp_gateway = {
@@ -24,6 +29,7 @@ static const module_gateway tiltwarp_gateway = {
     "tilt factor",
     tilt_refusal,
     false,
+    page_size,
     resample_page,
 };
 

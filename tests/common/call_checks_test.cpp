@@ -93,6 +93,9 @@ TEST(CallChecks, PageGeometry)
         {{0, 3000000000}, false, {}},               // no elements, yet too wide
         {{4, 4, 0, 3000000000}, false, {}},
         {{1, 1, 46341, 46341}, false, {}},          // pages beyond int32 elements
+        {{2147483647, 0}, true, {2147483647, 0, 1}},  // sides at the limit, no elements
+        {{0, 2147483647, 0}, true, {0, 2147483647, 0}},
+        {{1, 2147483617}, true, {1, 2147483617, 1}},  // one row, just inside int32
     };
     for (const geometry_case& c : cases) {
         page_geometry geometry = {-1, -1, -1};

@@ -1,110 +1,56 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <vector>
 
 #include "common/host_layout.h"
+#include "common/image_view.h"
 
-// Host element (row r, column c) of a rows-high page sits at r + rows * c;
-// the pixel (x = c, y = r) of a columns-wide image at c + columns * r.
-template <typename Source>
-static std::vector<float> naive_page_to_pixels(const Source* page, int32_t rows,
-    int32_t columns)
+TEST(HostLayout, ConvertedPageKeepsTheHostLayoutForItsView)
 {
-    std::vector<float> pixels(static_cast<size_t>(rows) * columns);
-    for (int32_t r = 0; r < rows; ++r) {
-        for (int32_t c = 0; c < columns; ++c) {
-            pixels[c + static_cast<size_t>(columns) * r] =
-                static_cast<float>(page[r + static_cast<size_t>(rows) * c]);
-        }
-    }
-    return pixels;
-}
-
-// Values spread over the class's range, including its extremes, so that a
-// wrong conversion or a wrong index shows. (An array, as std::vector<bool>
-// has no contiguous data.)
-template <typename Source>
-static std::unique_ptr<Source[]> patterned_page(size_t count)
-{
-    std::unique_ptr<Source[]> page(new Source[count]);
-    const Source low = std::numeric_limits<Source>::lowest();
-    const Source high = std::numeric_limits<Source>::max();
-    for (size_t i = 0; i < count; ++i) {
-        switch (i % 5) {
-        case 0: page[i] = low; break;
-        case 1: page[i] = high; break;
-        default: page[i] = static_cast<Source>((i * 37) % 101); break;
-        }
-    }
-    return page;
-}
-
-TEST(HostLayout, ReadsColumnMajorPageIntoRowsOfPixels)
-{
-    // 2 rows x 3 columns; value 10 * column + row, both 1-based.
+    // 2 rows x 3 columns, column-major; value 10 * row + column, both 1-based.
     const std::vector<uint8_t> page = {11, 21, 12, 22, 13, 23};
-    std::vector<float> pixels(6);
-    host_page_to_pixels(page.data(), 2, 3, pixels.data());
-    EXPECT_EQ(pixels, (std::vector<float>{11, 12, 13, 21, 22, 23}));
+    std::vector<float> converted(page.size(), -1.0f);
+    convert_to_single(page.data(), page.size(), converted.data());
+    EXPECT_EQ(converted, (std::vector<float>{11, 21, 12, 22, 13, 23}));
 
-    std::vector<float> back(6);
-    pixels_to_host_page(pixels.data(), 3, 2, back.data());
-    EXPECT_EQ(back, (std::vector<float>{11, 21, 12, 22, 13, 23}));
-}
-
-// Shapes around and across the tile edge, single lines and empty pages.
-static const int32_t awkward_shapes[][2] = {
-    {1, 1}, {1, 70}, {70, 1}, {31, 33}, {32, 32}, {33, 65}, {64, 3}, {3, 97}, {0, 5}, {5, 0},
-    {0, 0}, {129, 40},
-};
-
-template <typename Source>
-class HostLayoutByClass : public ::testing::Test {};
-
-using host_classes =
-    ::testing::Types<float, double, uint8_t, int8_t, int16_t, uint16_t, int32_t, uint32_t,
-        int64_t, uint64_t, unsigned char, bool>;
-TYPED_TEST_SUITE(HostLayoutByClass, host_classes);
-
-TYPED_TEST(HostLayoutByClass, TiledTransposeEqualsNaiveOne)
-{
-    for (const auto& shape : awkward_shapes) {
-        const int32_t rows = shape[0];
-        const int32_t columns = shape[1];
-        const size_t count = static_cast<size_t>(rows) * columns;
-        const std::unique_ptr<TypeParam[]> page = patterned_page<TypeParam>(count);
-        std::vector<float> pixels(count, -1.0f);
-        host_page_to_pixels(page.get(), rows, columns, pixels.data());
-        EXPECT_EQ(pixels, naive_page_to_pixels(page.get(), rows, columns))
-            << rows << " x " << columns;
+    // Pixel (x, y) of the page's view is host element (row y + 1, column x + 1).
+    const const_image_view view = host_page_view(converted.data(), 2, 3);
+    ASSERT_EQ(view.width, 3);
+    ASSERT_EQ(view.height, 2);
+    for (int32_t y = 0; y < 2; ++y) {
+        for (int32_t x = 0; x < 3; ++x) {
+            EXPECT_EQ(view.at(x, y), static_cast<float>(10 * (y + 1) + x + 1)) << x << ", " << y;
+        }
     }
 }
 
-TEST(HostLayout, WritingBackRestoresThePage)
+TEST(HostLayout, ConvertsEachClassToItsNearestSingle)
 {
-    for (const auto& shape : awkward_shapes) {
-        const int32_t rows = shape[0];
-        const int32_t columns = shape[1];
-        const size_t count = static_cast<size_t>(rows) * columns;
-        const std::unique_ptr<float[]> patterned = patterned_page<float>(count);
-        const std::vector<float> page(patterned.get(), patterned.get() + count);
-        std::vector<float> pixels(page.size());
-        host_page_to_pixels(page.data(), rows, columns, pixels.data());
-        std::vector<float> back(page.size(), -1.0f);
-        pixels_to_host_page(pixels.data(), columns, rows, back.data());
-        EXPECT_EQ(back, page) << rows << " x " << columns;
-    }
-}
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<double> doubles = {0.1, 16777217.0, -1e300, -0.0};
+    std::vector<float> out(doubles.size());
+    convert_to_single(doubles.data(), doubles.size(), out.data());
+    EXPECT_EQ(out, (std::vector<float>{0.1f, 16777216.0f, -inf, -0.0f}));
+    EXPECT_TRUE(std::signbit(out[3]));
 
-TEST(HostLayout, ConvertsToNearestSingle)
-{
-    const std::vector<double> page = {0.1, 16777217.0, -1e300};
-    std::vector<float> pixels(3);
-    host_page_to_pixels(page.data(), 3, 1, pixels.data());
-    EXPECT_EQ(pixels[0], 0.1f);
-    EXPECT_EQ(pixels[1], 16777216.0f);
-    EXPECT_EQ(pixels[2], -std::numeric_limits<float>::infinity());
+    const std::vector<int64_t> int64s = {INT64_MIN, INT64_MAX, 16777217};
+    out.assign(int64s.size(), 0.0f);
+    convert_to_single(int64s.data(), int64s.size(), out.data());
+    EXPECT_EQ(out, (std::vector<float>{-9223372036854775808.0f, 9223372036854775808.0f, 16777216.0f}));
+
+    const std::vector<uint64_t> uint64s = {UINT64_MAX, 0};
+    out.assign(uint64s.size(), -1.0f);
+    convert_to_single(uint64s.data(), uint64s.size(), out.data());
+    EXPECT_EQ(out, (std::vector<float>{18446744073709551616.0f, 0.0f}));
+
+    const std::vector<int8_t> int8s = {-128, 127};
+    out.assign(int8s.size(), 0.0f);
+    convert_to_single(int8s.data(), int8s.size(), out.data());
+    EXPECT_EQ(out, (std::vector<float>{-128.0f, 127.0f}));
+
+    // An empty page touches nothing, even through null pointers.
+    convert_to_single(static_cast<const uint16_t*>(nullptr), 0, nullptr);
 }
