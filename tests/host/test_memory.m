@@ -16,7 +16,7 @@ function run_calls(image, rounds)
     a = spinwarp(image, mod(k, 360));
     b = tiltwarp(image, 1 + mod(k, 3) / 2);
     try
-      tiltwarp(image, 1e-9);       % fails after the image is copied
+      tiltwarp(image, 1e-9);       % refused by the size rule
     catch
     end
     try

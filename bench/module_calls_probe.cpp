@@ -1,0 +1,122 @@
+// Helper module for bench/module_calls.m: the figures a module call is
+// compared with, measured in the same host process.
+//
+//   seconds = warp_bench_probe('tilt' | 'spin', IMAGE, PARAMETER)
+//       the core alone through its PixelBuffer entry point (tilt_resample,
+//       rotate_bilinear), on a natural copy of the single IMAGE made before
+//       the clock starts; the core makes its own output, as it does there.
+//   seconds = warp_bench_probe('tilt_view' | 'spin_view', IMAGE, PARAMETER)
+//       the core's view entry point reading IMAGE in place and writing a
+//       buffer of the result's size, allocated and touched beforehand.
+//   RESULT = warp_bench_probe('floor', ROWS, COLUMNS)
+//       the host's floor for returning a result: an uninitialised single
+//       matrix, one element written per memory page, returned.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "mex.h"
+
+#include "common/image_view.h"
+#include "common/pixel_buffer.h"
+#include "spinwarp/rotate_bilinear.h"
+#include "tiltwarp/tilt_resample.h"
+
+namespace {
+
+const float spin_background = 128.0f;
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+PixelBuffer natural_copy(const_image_view image)
+{
+    PixelBuffer pixels(static_cast<size_t>(image.width) * image.height);
+    for (int32_t y = 0; y < image.height; ++y) {
+        for (int32_t x = 0; x < image.width; ++x) {
+            pixels[x + static_cast<size_t>(image.width) * y] = image.at(x, y);
+        }
+    }
+    return pixels;
+}
+
+double time_core(const std::string& op, const_image_view image, float parameter)
+{
+    if (op == "tilt" || op == "spin") {
+        const PixelBuffer input = natural_copy(image);
+        int32_t ow = 0;
+        int32_t oh = 0;
+        PixelBuffer output;
+        const auto start = std::chrono::steady_clock::now();
+        if (op == "tilt") {
+            output = tilt_resample(input, image.width, image.height, parameter, &ow, &oh);
+        } else {
+            rotate_bilinear(input, output, image.width, image.height, &ow, &oh, &parameter,
+                &spin_background, nullptr);
+        }
+        return seconds_since(start);
+    }
+    int32_t ow = 0;
+    int32_t oh = 0;
+    if (op == "tilt_view") {
+        tilt_output_size(image.width, image.height, parameter, &ow, &oh);
+    } else {
+        rotation_canvas(image.width, image.height, &parameter, nullptr, &ow, &oh);
+    }
+    const size_t count = static_cast<size_t>(ow) * oh;
+    std::unique_ptr<float[]> output(new float[count]);
+    std::memset(output.get(), 0, count * sizeof(float));
+    const image_view out = host_page_view(output.get(), oh, ow);
+    const auto start = std::chrono::steady_clock::now();
+    if (op == "tilt_view") {
+        tilt_resample_view(image, parameter, out);
+    } else {
+        rotate_bilinear_view(image, out, &parameter, &spin_background, nullptr);
+    }
+    return seconds_since(start);
+}
+
+mxArray* host_floor(mwSize rows, mwSize columns)
+{
+    mxArray* result = mxCreateUninitNumericMatrix(rows, columns, mxSINGLE_CLASS, mxREAL);
+    float* data = mxGetSingles(result);
+    const size_t count = static_cast<size_t>(rows) * columns;
+    const size_t page_floats = 4096 / sizeof(float);
+    for (size_t i = 0; i < count; i += page_floats) {
+        data[i] = 0.0f;
+    }
+    return result;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray* plhs[],
+    int nrhs, const mxArray* prhs[])
+{
+    (void)nlhs;
+    if (nrhs != 3 || !mxIsChar(prhs[0])) {
+        mexErrMsgIdAndTxt("warp_bench_probe:usage", "warp_bench_probe(OP, A, B)");
+    }
+    char op_text[16] = {0};
+    mxGetString(prhs[0], op_text, sizeof op_text);
+    const std::string op = op_text;
+    if (op == "floor") {
+        plhs[0] = host_floor(static_cast<mwSize>(mxGetScalar(prhs[1])),
+            static_cast<mwSize>(mxGetScalar(prhs[2])));
+        return;
+    }
+    if (!mxIsSingle(prhs[1]) || mxGetNumberOfDimensions(prhs[1]) != 2
+        || (op != "tilt" && op != "spin" && op != "tilt_view" && op != "spin_view")) {
+        mexErrMsgIdAndTxt("warp_bench_probe:usage", "unknown op or not a single matrix");
+    }
+    const const_image_view image = host_page_view(static_cast<const float*>(mxGetSingles(prhs[1])),
+        static_cast<int32_t>(mxGetM(prhs[1])), static_cast<int32_t>(mxGetN(prhs[1])));
+    const double seconds = time_core(op, image, static_cast<float>(mxGetScalar(prhs[2])));
+    plhs[0] = mxCreateDoubleScalar(seconds);
+}
