@@ -1,8 +1,8 @@
-function test_size_rules()
-  % Run with the address space limited (see CMakeLists.txt). Sides at
-  % 2^31 - 1 and arrays with no elements are answered from the size rules
-  % alone: at once, and without memory of the image's size, so a call that
-  % resampled a page of 20000 x 20000 (1.6 GB) would fail here.
+function test_address_limit()
+  % Run with 2 GB of address space (see CMakeLists.txt). Sides at 2^31 - 1
+  % and arrays with no elements are answered from the size rules alone: at
+  % once, and without memory of the image's size, so a call that resampled
+  % a page of 20000 x 20000 (1.6 GB) would fail here.
   refused = {
     'tiltwarp:tooLarge', @() tiltwarp(zeros(2^31 - 1, 0, 'single'), 1)
     'tiltwarp:tooLarge', @() tiltwarp(zeros(2147483616, 0, 'single'), 1)
@@ -37,7 +37,11 @@ function test_size_rules()
            && all(abs(size(result)(1:2) - 20000 * sqrt(2)) <= 2), ...
            'spinwarp of no pages by 45: %s %s', class(result), mat2str(size(result)));
   end
-  % The host goes on with ordinary calls.
+  % A failure once the result exists: the single page a uint8 image is read
+  % through (1.6 GB) does not fit. The result is dropped, none is returned,
+  % and the host goes on with ordinary calls.
+  expect_error(@() tiltwarp(zeros(20000, 20000, 'uint8'), 1000), 'tiltwarp:outOfMemory', ...
+               'a 20000 x 20000 uint8 page');
   assert(isequal(size(tiltwarp(test_image(4, 6), 2)), [2 6]), 'tiltwarp afterwards');
   assert(isequal(size(spinwarp(test_image(4, 6), 90)), [6 4]), 'spinwarp afterwards');
 end
