@@ -14,17 +14,23 @@ function module_calls(varargin)
   % the ratios module / (core + floor) and module / (view + floor), and the
   % peak extra memory of one call in a fresh process: the ru_maxrss high
   % water mark after the call minus the resident size just before it (the
-  % input), minus the result's size.
+  % input), minus the result's size ("call MB"). Octave copies a returned
+  % array into one of its own, so returning a result costs memory too: the
+  % same figure for the floor alone is "floor MB". The call's peak is the
+  % larger of that copy and the core's scratch; the core's scratch alone,
+  % the view entry point's peak beyond its input and output measured in the
+  % same way inside the helper module, is "core B/px" per input pixel.
   if nargin > 0
-    % module_calls('memory', N, CASE) in a fresh process.
-    peak_extra_of_one_call(varargin{2}, varargin{3});
+    % module_calls('memory' | 'core', N, CASE) or module_calls('floor',
+    % ROWS, COLUMNS), each in a fresh process.
+    peak_extra_of_one_call(varargin{:});
     return;
   end
   sizes = [2048 4096];
   rounds = [15 7];
   calls = call_table();
-  printf('%-16s %5s %9s %9s %9s %9s %7s %7s %9s %8s\n', 'call', 'n', 'module', 'core', ...
-         'view', 'floor', 'm/(c+f)', 'm/(v+f)', 'extra MB', 'B/in px');
+  printf('%-16s %5s %9s %9s %9s %9s %7s %7s %8s %8s %9s\n', 'call', 'n', 'module', 'core', ...
+         'view', 'floor', 'm/(c+f)', 'm/(v+f)', 'call MB', 'floor MB', 'core B/px');
   for s = 1:numel(sizes)
     n = sizes(s);
     image = rand(n, n, 'single') * 255;
@@ -45,10 +51,12 @@ function module_calls(varargin)
     end
     for c = 1:rows(calls)
       t = median(times(:, c, :), 1) * 1e3;
-      extra = fresh_process_peak_extra(n, c);
-      printf('%-16s %5d %7.1fms %7.1fms %7.1fms %7.1fms %7.2f %7.2f %9.1f %8.2f\n', ...
+      extra = fresh_process_peak_extra('memory', n, c);
+      floor_extra = fresh_process_peak_extra('floor', shapes(c, 1), shapes(c, 2));
+      core_extra = fresh_process_peak_extra('core', n, c);
+      printf('%-16s %5d %7.1fms %7.1fms %7.1fms %7.1fms %7.2f %7.2f %8.1f %8.1f %9.2f\n', ...
              calls{c, 1}, n, t(1), t(2), t(3), t(4), t(1) / (t(2) + t(4)), ...
-             t(1) / (t(3) + t(4)), extra / 2^20, extra / (n * n));
+             t(1) / (t(3) + t(4)), extra / 2^20, floor_extra / 2^20, core_extra / (n * n));
     end
   end
 end
@@ -63,7 +71,7 @@ end
 
 % Runs one call in a fresh octave-cli, so that nothing of this process's
 % history hides under the high-water mark; returns its extra bytes.
-function extra = fresh_process_peak_extra(n, c)
+function extra = fresh_process_peak_extra(mode, a, b)
   octave = fullfile(OCTAVE_HOME(), 'bin', 'octave-cli');
   if ! exist(octave, 'file')
     octave = 'octave-cli';
@@ -71,8 +79,8 @@ function extra = fresh_process_peak_extra(n, c)
   paths = {fileparts(which('tiltwarp')), fileparts(which('warp_bench_probe')), ...
            fileparts(mfilename('fullpath'))};
   adds = sprintf('addpath(''%s''); ', paths{:});
-  command = sprintf('%s --norc --no-gui --no-history --eval "%s module_calls(''memory'', %d, %d)" 2>/dev/null', ...
-                    octave, adds, n, c);
+  command = sprintf('%s --norc --no-gui --no-history --eval "%s module_calls(''%s'', %d, %d)" 2>/dev/null', ...
+                    octave, adds, mode, a, b);
   [status, output] = system(command);
   token = regexp(output, 'peak_extra_bytes=(-?\d+)', 'tokens', 'once');
   if status != 0 || isempty(token)
@@ -81,14 +89,27 @@ function extra = fresh_process_peak_extra(n, c)
   extra = str2double(token{1});
 end
 
-function peak_extra_of_one_call(n, c)
-  calls = call_table();
-  [~, module, ~, parameter] = calls{c, :};
-  image = rand(n, n, 'single') * 255;        % made as single: no larger temporary
-  feval(module, rand(8, 8, 'single'), parameter);  % loads the module
+function peak_extra_of_one_call(mode, a, b)
+  if strcmp(mode, 'core')
+    calls = call_table();
+    [~, ~, core, parameter] = calls{b, :};
+    image = rand(a, a, 'single') * 255;
+    printf('peak_extra_bytes=%d\n', round(warp_bench_probe([core '_memory'], image, parameter)));
+    return;
+  end
+  if strcmp(mode, 'memory')
+    calls = call_table();
+    [~, module, ~, parameter] = calls{b, :};
+    image = rand(a, a, 'single') * 255;     % made as single: no larger temporary
+    feval(module, rand(8, 8, 'single'), parameter);  % loads the module
+    call = @() feval(module, image, parameter);
+  else
+    warp_bench_probe('floor', 8, 8);
+    call = @() warp_bench_probe('floor', a, b);
+  end
   reset_high_water_mark();
   before_kb = resident_kb();
-  result = feval(module, image, parameter);
+  result = call();
   peak_kb = getrusage().maxrss;
   extra = (peak_kb - before_kb) * 1024 - numel(result) * 4;
   printf('peak_extra_bytes=%d\n', round(extra));

@@ -8,11 +8,18 @@
 //   seconds = warp_bench_probe('tilt_view' | 'spin_view', IMAGE, PARAMETER)
 //       the core's view entry point reading IMAGE in place and writing a
 //       buffer of the result's size, allocated and touched beforehand.
+//   bytes = warp_bench_probe('tilt_memory' | 'spin_memory', IMAGE, PARAMETER)
+//       the peak memory the view entry point takes beyond its input and
+//       output (both in place before the mark is set), from the process's
+//       high-water mark; meant for a fresh process.
 //   RESULT = warp_bench_probe('floor', ROWS, COLUMNS)
 //       the host's floor for returning a result: an uninitialised single
 //       matrix, one element written per memory page, returned.
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -46,6 +53,36 @@ PixelBuffer natural_copy(const_image_view image)
     return pixels;
 }
 
+// Linux sets the high-water mark back to the resident size when asked, so
+// that the mark after a call is that call's own peak.
+void reset_high_water_mark()
+{
+    if (std::FILE* file = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", file);
+        std::fclose(file);
+    }
+}
+
+long resident_kb()
+{
+    long pages = 0;
+    long resident = 0;
+    if (std::FILE* file = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(file);
+    }
+    return resident * 4;  // 4 kB pages
+}
+
+long peak_kb()
+{
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 double time_core(const std::string& op, const_image_view image, float parameter)
 {
     if (op == "tilt" || op == "spin") {
@@ -64,7 +101,8 @@ double time_core(const std::string& op, const_image_view image, float parameter)
     }
     int32_t ow = 0;
     int32_t oh = 0;
-    if (op == "tilt_view") {
+    const bool tilt = op == "tilt_view" || op == "tilt_memory";
+    if (tilt) {
         tilt_output_size(image.width, image.height, parameter, &ow, &oh);
     } else {
         rotation_canvas(image.width, image.height, &parameter, nullptr, &ow, &oh);
@@ -73,13 +111,19 @@ double time_core(const std::string& op, const_image_view image, float parameter)
     std::unique_ptr<float[]> output(new float[count]);
     std::memset(output.get(), 0, count * sizeof(float));
     const image_view out = host_page_view(output.get(), oh, ow);
+    const bool memory = op == "tilt_memory" || op == "spin_memory";
+    if (memory) {
+        reset_high_water_mark();
+    }
+    const long before_kb = resident_kb();
     const auto start = std::chrono::steady_clock::now();
-    if (op == "tilt_view") {
+    if (tilt) {
         tilt_resample_view(image, parameter, out);
     } else {
         rotate_bilinear_view(image, out, &parameter, &spin_background, nullptr);
     }
-    return seconds_since(start);
+    const double seconds = seconds_since(start);
+    return memory ? 1024.0 * static_cast<double>(peak_kb() - before_kb) : seconds;
 }
 
 mxArray* host_floor(mwSize rows, mwSize columns)
@@ -112,7 +156,8 @@ extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxA
         return;
     }
     if (!mxIsSingle(prhs[1]) || mxGetNumberOfDimensions(prhs[1]) != 2
-        || (op != "tilt" && op != "spin" && op != "tilt_view" && op != "spin_view")) {
+        || (op != "tilt" && op != "spin" && op != "tilt_view" && op != "spin_view"
+            && op != "tilt_memory" && op != "spin_memory")) {
         mexErrMsgIdAndTxt("warp_bench_probe:usage", "unknown op or not a single matrix");
     }
     const const_image_view image = host_page_view(static_cast<const float*>(mxGetSingles(prhs[1])),
