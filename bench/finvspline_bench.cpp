@@ -1,27 +1,99 @@
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdint>
 
+#include "common/image_view.h"
 #include "projective/finvspline.h"
 
 // Order-3 prefilter of a 2048 x 2048 image, the size the tilt module is
 // tuned for; the counter reports nanoseconds per pixel.
-static void BM_finvspline_order3_2048(benchmark::State& state)
+namespace {
+
+constexpr int32_t kSide = 2048;
+
+void fill_pixels(PixelBuffer& pixels)
 {
-    const int32_t width = 2048;
-    const int32_t height = 2048;
-    PixelBuffer input(static_cast<size_t>(width) * height);
-    for (size_t i = 0; i < input.size(); ++i) {
-        input[i] = static_cast<float>((i * 2654435761u) % 256u);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<float>((i * 2654435761u) % 256u);
     }
-    PixelBuffer output(input.size(), 0.0f);
-    for (auto _ : state) {
-        finvspline(input, 3, output, width, height);
-        benchmark::DoNotOptimize(output.data());
-        benchmark::ClobberMemory();
-    }
-    const double pixels = static_cast<double>(width) * height;
+}
+
+void report_pixels(benchmark::State& state)
+{
+    const double pixels = static_cast<double>(kSide) * kSide;
     state.counters["ns_per_pixel"] = benchmark::Counter(pixels,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+// How the input and the output lie in memory: natural (x fastest), the
+// host's column-major page (y fastest), either with rows (or columns) padded
+// by a few elements.
+enum Layout { natural, transposed, padded_natural, padded_transposed };
+
+constexpr std::ptrdiff_t kPad = 24;
+
+template <typename View, typename Pixel>
+View layout_view(Pixel* data, Layout layout)
+{
+    switch (layout) {
+    case natural: return {data, kSide, kSide, 1, kSide};
+    case transposed: return {data, kSide, kSide, kSide, 1};
+    case padded_natural: return {data, kSide, kSide, 1, kSide + kPad};
+    case padded_transposed: return {data, kSide, kSide, kSide + kPad, 1};
+    }
+    return {};
+}
+
+size_t layout_size(Layout layout)
+{
+    const bool padded = layout == padded_natural || layout == padded_transposed;
+    return static_cast<size_t>(kSide + (padded ? kPad : 0)) * kSide;
+}
+
+}  // namespace
+
+static void BM_finvspline_order3_2048(benchmark::State& state)
+{
+    PixelBuffer input(static_cast<size_t>(kSide) * kSide);
+    fill_pixels(input);
+    PixelBuffer output(input.size(), 0.0f);
+    for (auto _ : state) {
+        finvspline(input, 3, output, kSide, kSide);
+        benchmark::DoNotOptimize(output.data());
+        benchmark::ClobberMemory();
+    }
+    report_pixels(state);
+}
 BENCHMARK(BM_finvspline_order3_2048)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// finvspline_view with input layout range(0) and output layout range(1).
+// The pairs to compare side by side: natural/natural against
+// transposed/natural (the resampler's case: a host page in, scratch
+// coefficients out) and transposed/transposed.
+static void BM_finvspline_view_order3_2048(benchmark::State& state)
+{
+    const Layout in_layout = static_cast<Layout>(state.range(0));
+    const Layout out_layout = static_cast<Layout>(state.range(1));
+    PixelBuffer input(layout_size(in_layout));
+    fill_pixels(input);
+    PixelBuffer output(layout_size(out_layout), 0.0f);
+    const const_image_view in = layout_view<const_image_view>(input.data(), in_layout);
+    const image_view out = layout_view<image_view>(output.data(), out_layout);
+    for (auto _ : state) {
+        finvspline_view(in, 3, out);
+        benchmark::DoNotOptimize(output.data());
+        benchmark::ClobberMemory();
+    }
+    report_pixels(state);
+}
+BENCHMARK(BM_finvspline_view_order3_2048)
+    ->ArgNames({"in", "out"})
+    ->Args({natural, natural})
+    ->Args({transposed, natural})
+    ->Args({transposed, transposed})
+    ->Args({natural, transposed})
+    ->Args({padded_natural, padded_natural})
+    ->Args({padded_transposed, natural})
+    ->Args({padded_transposed, padded_transposed})
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "common/element_count.h"
-#include "common/view_copy.h"
 #include "projective/cpu_features.h"
 #include "projective/prefilter_lanes.h"
 
@@ -88,17 +87,26 @@ void prefilter_line(double* line, int32_t n, const double* poles, int32_t pole_c
     }
 }
 
-void finvspline(const PixelBuffer& input, int32_t order, PixelBuffer& output,
-    int32_t width, int32_t height)
+namespace {
+
+// The poles of an order in 2..11; any other order ends the process before
+// anything is allocated.
+const double* poles_of_order(int32_t order)
 {
     if (order < 2 || order > 11) {
         std::printf("finvspline: order should be in 2..11.\n");
         std::fflush(stdout);
         std::exit(-1);
     }
-    const double* poles = kPoles[order - 2];
-    const int32_t pole_count = order / 2;
+    return kPoles[order - 2];
+}
 
+}  // namespace
+
+void finvspline(const PixelBuffer& input, int32_t order, PixelBuffer& output,
+    int32_t width, int32_t height)
+{
+    poles_of_order(order);
     const int32_t count = element_count(width, height);
     if (input.size() < static_cast<size_t>(count)) {
         throw std::invalid_argument("finvspline: input holds fewer than width * height samples");
@@ -106,25 +114,25 @@ void finvspline(const PixelBuffer& input, int32_t order, PixelBuffer& output,
     if (output.size() < static_cast<size_t>(count)) {
         throw std::invalid_argument("finvspline: output holds fewer than width * height elements");
     }
-    if (width <= 0 || height <= 0) {
-        return;
-    }
-
-    // Both builds give the same bits; the AVX2 one takes half the vector steps.
-    if (cpu_has_avx2()) {
-        prefilter_image_avx2(input.data(), output.data(), width, height, poles, pole_count);
-    } else {
-        prefilter_image_sse2(input.data(), output.data(), width, height, poles, pole_count);
-    }
+    finvspline_view(natural_view(input.data(), width, height), order,
+        natural_view(output.data(), width, height));
 }
 
 void finvspline_view(const_image_view input, int32_t order, image_view output)
 {
+    const double* poles = poles_of_order(order);
+    const int32_t pole_count = order / 2;
     if (output.width != input.width || output.height != input.height) {
         throw std::invalid_argument("finvspline_view: output size differs from the input's");
     }
-    const PixelBuffer pixels = gather_view(input);
-    PixelBuffer coefficients(pixels.size(), 0.0f);
-    finvspline(pixels, order, coefficients, input.width, input.height);
-    scatter_view(coefficients, output);
+    element_count(input.width, input.height);
+    if (input.width <= 0 || input.height <= 0) {
+        return;
+    }
+    // Both builds give the same bits; the AVX2 one takes half the vector steps.
+    if (cpu_has_avx2()) {
+        prefilter_image_avx2(input, output, poles, pole_count);
+    } else {
+        prefilter_image_sse2(input, output, poles, pole_count);
+    }
 }

@@ -101,43 +101,60 @@ LANES_INLINE void filter_lanes(double* block, int32_t n, const double* poles, in
     }
 }
 
-// Where the row pass result waits for the column pass. Columns x < held (a
-// multiple of kLanes, at most width / 2) wait in the output itself: the
-// 4 * width bytes of output row y hold their doubles in column order. The
-// column pass visits panels in increasing x0 and copies a held panel out
-// before filtering it; the floats it then writes for columns
-// x0 .. x0 + kLanes - 1 cover the doubles of columns x0 / 2 .. x0 / 2 +
-// kLanes / 2 - 1, which belong to this panel (x0 = 0) or to earlier ones. So
-// only the other columns need fresh memory, which halves the pages touched
-// for the first time. Row y's doubles stay within row y, written after the
-// row is read, so the output may still be the input itself. They are kept in panels of kLanes columns: the panel of columns
+typedef float FloatPair __attribute__((vector_size(8)));
+
+// Where the row pass result R(x, y), a double, waits for the column pass.
+//
+// Columns x < held (a multiple of kLanes, at most width / 2) wait in the
+// output itself: R(x, y) fills the two output pixels (2x, y) and (2x + 1, y),
+// its first four bytes in the first. With rows contiguous (x_step 1) output
+// row y reads, h = held:
+//
+//   pixel  0    1    2    3        2h-2 2h-1  2h   ...   width-1
+//        [ R(0, y) ][ R(1, y) ] ... [ R(h-1, y) ][ not used by the row pass ]
+//
+// In a column-major page (y_step 1) the two pixels lie in neighbouring
+// columns: column 2x holds the first halves of R(x, 0 .. height - 1) and
+// column 2x + 1 the second halves, each a run of height floats.
+//
+// The column pass visits panels in increasing x0 and copies a held panel out
+// before filtering it; the floats it then writes for columns x0 .. x0 +
+// kLanes - 1 cover R of columns x0 / 2 .. x0 / 2 + kLanes / 2 - 1, which
+// belong to this panel (x0 = 0) or to earlier ones. So only the other columns
+// need fresh memory, which halves the pages touched for the first time. R of
+// row y sits in row y's own pixels, written after the row is read, so the
+// output may be the input itself (the same view) in any memory order.
+// An output view whose pixels may share memory holds nothing.
+//
+// Columns x >= held wait in panels of kLanes columns: the panel of columns
 // x0 .. x0 + pw - 1 (pw = kLanes except for the last one) starts at
 // (x0 - held) * height and holds pw values per row, a ready group of
-// interleaved columns read as one sequential run.
+// interleaved lines read as one sequential run:
+//
+//   panel x0: [ R(x0, 0) .. R(x0+pw-1, 0) ][ R(x0, 1) .. R(x0+pw-1, 1) ] ...
 struct RowResults {
-    unsigned char* output_bytes;
+    image_view output;
     int32_t held;
     double* panels;
     int32_t width;
     int32_t height;
 };
 
-LANES_INLINE unsigned char* held_at(const RowResults& r, int32_t x, int32_t y)
-{
-    return r.output_bytes + (static_cast<size_t>(y) * r.width * sizeof(float) + static_cast<size_t>(x) * sizeof(double));
-}
-
 LANES_INLINE double* panel_at(const RowResults& r, int32_t x, int32_t y)
 {
     const int32_t x0 = x - x % kLanes;
     const int32_t pw = r.width - x0 < kLanes ? r.width - x0 : kLanes;
-    return r.panels + (static_cast<size_t>(x0 - r.held) * r.height + static_cast<size_t>(y) * pw + (x - x0));
+    return r.panels + (static_cast<size_t>(x0 - r.held) * static_cast<size_t>(r.height)
+        + static_cast<size_t>(y) * static_cast<size_t>(pw) + static_cast<size_t>(x - x0));
 }
 
 LANES_INLINE void put_row_result(const RowResults& r, int32_t x, int32_t y, double value)
 {
     if (x < r.held) {
-        std::memcpy(held_at(r, x, y), &value, sizeof value);
+        unsigned char bytes[sizeof value];
+        std::memcpy(bytes, &value, sizeof value);
+        std::memcpy(&r.output.at(2 * x, y), bytes, sizeof(float));
+        std::memcpy(&r.output.at(2 * x + 1, y), bytes + sizeof(float), sizeof(float));
     } else {
         *panel_at(r, x, y) = value;
     }
@@ -147,14 +164,45 @@ LANES_INLINE double row_result(const RowResults& r, int32_t x, int32_t y)
 {
     double value;
     if (x < r.held) {
-        std::memcpy(&value, held_at(r, x, y), sizeof value);
+        unsigned char bytes[sizeof value];
+        std::memcpy(bytes, &r.output.at(2 * x, y), sizeof(float));
+        std::memcpy(bytes + sizeof(float), &r.output.at(2 * x + 1, y), sizeof(float));
+        std::memcpy(&value, bytes, sizeof value);
     } else {
         value = *panel_at(r, x, y);
     }
     return value;
 }
 
-typedef float FloatPair __attribute__((vector_size(8)));
+std::size_t magnitude(std::ptrdiff_t step)
+{
+    return step < 0 ? 0 - static_cast<std::size_t>(step) : static_cast<std::size_t>(step);
+}
+
+// Whether no two pixels of the view share memory: one step must clear the
+// whole extent of the other (|outer| >= extent * |inner|, inner at least 1).
+bool pixels_distinct(const_image_view v)
+{
+    const std::size_t a = magnitude(v.x_step);
+    const std::size_t b = magnitude(v.y_step);
+    const std::size_t width = static_cast<std::size_t>(v.width);
+    const std::size_t height = static_cast<std::size_t>(v.height);
+    if (width <= 1 && height <= 1) {
+        return true;
+    }
+    if (height <= 1) {
+        return a >= 1;
+    }
+    if (width <= 1) {
+        return b >= 1;
+    }
+    return (a >= 1 && b / width >= a) || (b >= 1 && a / height >= b);
+}
+
+bool aligned_16(const void* p)
+{
+    return reinterpret_cast<std::uintptr_t>(p) % 16 == 0;
+}
 
 // Two rows a, b of two samples become two columns of two: the 2 x 2 step of
 // the transposes between rows and interleaved lines.
@@ -165,16 +213,20 @@ LANES_INLINE void transpose_pairs(Pair& a, Pair& b)
     a = first;
 }
 
-// kLanes input rows, widened, into the block as interleaved lines.
-LANES_INLINE void load_rows(const float* rows, size_t w, int32_t width, double* block)
+// ---- Row pass input: kLanes lines along x into the block, sample x of
+// lane l at block[x * kLanes + l]. Each reader walks its layout's runs.
+
+// Rows contiguous (x_step 1): the kLanes rows are read side by side, each a
+// sequential run, and turned into interleaved samples two by two.
+LANES_INLINE void load_rows(const float* rows, std::ptrdiff_t row_step, int32_t width, double* block)
 {
     int32_t x = 0;
-    for (; x + 2 <= width; x += 2) {
+    for (; width - x >= 2; x += 2) {
         double* to = block + static_cast<size_t>(x) * kLanes;
         for (int32_t l = 0; l < kLanes; l += 2) {
             FloatPair fa, fb;
-            std::memcpy(&fa, rows + l * w + x, sizeof fa);
-            std::memcpy(&fb, rows + (l + 1) * w + x, sizeof fb);
+            std::memcpy(&fa, rows + l * row_step + x, sizeof fa);
+            std::memcpy(&fb, rows + (l + 1) * row_step + x, sizeof fb);
             Pair a = __builtin_convertvector(fa, Pair);
             Pair b = __builtin_convertvector(fb, Pair);
             transpose_pairs(a, b);
@@ -184,57 +236,126 @@ LANES_INLINE void load_rows(const float* rows, size_t w, int32_t width, double* 
     }
     for (; x < width; ++x) {
         for (int32_t l = 0; l < kLanes; ++l) {
-            block[static_cast<size_t>(x) * kLanes + l] = static_cast<double>(rows[l * w + x]);
+            block[static_cast<size_t>(x) * kLanes + l] = static_cast<double>(rows[l * row_step + x]);
         }
     }
 }
 
-// The filtered interleaved lines of rows y .. y + kLanes - 1 back into rows,
-// where the column pass expects them: held in the output or in the panels.
-// Each row of a kLanes-column tile is written whole, by streaming stores
-// where it is aligned for them: nothing reads this result before all of it
-// is written, so fetching its lines into the cache first would only double
-// the memory traffic.
-LANES_INLINE void store_rows(const double* block, const RowResults& results, int32_t y)
+// Column-major page (y_step 1): sample x of the kLanes lines is one run of
+// kLanes floats, already interleaved, so it is only widened.
+LANES_INLINE void load_adjacent_lines(const float* lines, std::ptrdiff_t x_step, int32_t width,
+    double* block)
 {
-    const int32_t width = results.width;
-    const bool held_rows_aligned = width % 4 == 0
-        && reinterpret_cast<std::uintptr_t>(results.output_bytes) % sizeof(Pair) == 0;
-    int32_t x0 = 0;
-    for (; x0 + kLanes <= width; x0 += kLanes) {
-        const bool held = x0 < results.held;
-        const bool stream = !held || held_rows_aligned;
+    for (int32_t x = 0; x < width; ++x) {
+        const float* from = lines + static_cast<std::ptrdiff_t>(x) * x_step;
+        double* to = block + static_cast<size_t>(x) * kLanes;
         for (int32_t l = 0; l < kLanes; l += 2) {
-            // Rows y + l and y + l + 1 of columns x0 .. x0 + kLanes - 1.
-            unsigned char* row_a;
-            unsigned char* row_b;
-            if (held) {
-                row_a = held_at(results, x0, y + l);
-                row_b = held_at(results, x0, y + l + 1);
+            FloatPair f;
+            std::memcpy(&f, from + l, sizeof f);
+            const Pair d = __builtin_convertvector(f, Pair);
+            std::memcpy(to + l, &d, sizeof d);
+        }
+    }
+}
+
+LANES_INLINE void load_any_lines(const_image_view input, int32_t y0, double* block)
+{
+    for (int32_t x = 0; x < input.width; ++x) {
+        for (int32_t l = 0; l < kLanes; ++l) {
+            block[static_cast<size_t>(x) * kLanes + l] = static_cast<double>(input.at(x, y0 + l));
+        }
+    }
+}
+
+// ---- Row pass output: the filtered block of rows y0 .. y0 + kLanes - 1 to
+// where the column pass expects it. Each kLanes-column tile is written by
+// streaming stores where it is aligned for them: nothing reads this result
+// before all of it is written, so fetching its lines into the cache first
+// would only double the memory traffic.
+
+// A tile transposed into rows: row y0 + l of columns x0 .. x0 + kLanes - 1,
+// kLanes doubles, to row_at(l).
+template <typename RowAt>
+LANES_INLINE void store_tile_rows(const double* block, int32_t x0, const RowAt& row_at, bool stream)
+{
+    for (int32_t l = 0; l < kLanes; l += 2) {
+        unsigned char* row_a = row_at(l);
+        unsigned char* row_b = row_at(l + 1);
+        for (int32_t i = 0; i < kLanes; i += 2) {
+            const double* from = block + static_cast<size_t>(x0 + i) * kLanes + l;
+            Pair a, b;
+            std::memcpy(&a, from, sizeof a);
+            std::memcpy(&b, from + kLanes, sizeof b);
+            transpose_pairs(a, b);
+            const size_t offset = static_cast<size_t>(i) * sizeof(double);
+            if (stream) {
+                _mm_stream_pd(reinterpret_cast<double*>(row_a + offset), a);
+                _mm_stream_pd(reinterpret_cast<double*>(row_b + offset), b);
             } else {
-                row_a = reinterpret_cast<unsigned char*>(panel_at(results, x0, y + l));
-                row_b = row_a + kLanes * sizeof(double);
+                std::memcpy(row_a + offset, &a, sizeof a);
+                std::memcpy(row_b + offset, &b, sizeof b);
             }
-            for (int32_t i = 0; i < kLanes; i += 2) {
-                const double* from = block + static_cast<size_t>(x0 + i) * kLanes + l;
-                Pair a, b;
-                std::memcpy(&a, from, sizeof a);
-                std::memcpy(&b, from + kLanes, sizeof b);
-                transpose_pairs(a, b);
-                const size_t offset = static_cast<size_t>(i) * sizeof(double);
-                if (stream) {
-                    _mm_stream_pd(reinterpret_cast<double*>(row_a + offset), a);
-                    _mm_stream_pd(reinterpret_cast<double*>(row_b + offset), b);
-                } else {
-                    std::memcpy(row_a + offset, &a, sizeof a);
-                    std::memcpy(row_b + offset, &b, sizeof b);
+        }
+    }
+}
+
+// A held tile of a column-major page: block row x is R(x, y0 .. y0 + 15)
+// already, so no transpose is needed; its first halves go to the run of
+// kLanes floats from pixel (2x, y0), its second halves to that from
+// (2x + 1, y0).
+LANES_INLINE void store_tile_split(const double* block, int32_t x0, image_view out, int32_t y0,
+    bool stream)
+{
+    for (int32_t x = x0; x < x0 + kLanes; ++x) {
+        const double* from = block + static_cast<size_t>(x) * kLanes;
+        float* firsts = &out.at(2 * x, y0);
+        float* seconds = &out.at(2 * x + 1, y0);
+        for (int32_t l = 0; l < kLanes; l += 4) {
+            const __m128 a = _mm_castpd_ps(_mm_load_pd(from + l));
+            const __m128 b = _mm_castpd_ps(_mm_load_pd(from + l + 2));
+            const __m128 f = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 s = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+            if (stream) {
+                _mm_stream_ps(firsts + l, f);
+                _mm_stream_ps(seconds + l, s);
+            } else {
+                _mm_storeu_ps(firsts + l, f);
+                _mm_storeu_ps(seconds + l, s);
+            }
+        }
+    }
+}
+
+LANES_INLINE void store_rows(const double* block, const RowResults& results, int32_t y0)
+{
+    const image_view out = results.output;
+    const int32_t width = results.width;
+    const bool held_rows_aligned = out.x_step == 1 && out.y_step % 4 == 0 && aligned_16(out.data);
+    const bool held_columns_aligned = out.y_step == 1 && out.x_step % 4 == 0 && aligned_16(out.data);
+    int32_t x0 = 0;
+    for (; width - x0 >= kLanes; x0 += kLanes) {
+        if (x0 >= results.held) {
+            unsigned char* panel = reinterpret_cast<unsigned char*>(panel_at(results, x0, y0));
+            store_tile_rows(block, x0, [panel](int32_t l) __attribute__((always_inline)) {
+                return panel + static_cast<size_t>(l) * kLanes * sizeof(double);
+            }, true);
+        } else if (out.x_step == 1) {
+            store_tile_rows(block, x0, [out, x0, y0](int32_t l) __attribute__((always_inline)) {
+                return reinterpret_cast<unsigned char*>(&out.at(2 * x0, y0 + l));
+            }, held_rows_aligned);
+        } else if (out.y_step == 1) {
+            store_tile_split(block, x0, out, y0, held_columns_aligned);
+        } else {
+            for (int32_t x = x0; x < x0 + kLanes; ++x) {
+                for (int32_t l = 0; l < kLanes; ++l) {
+                    put_row_result(results, x, y0 + l, block[static_cast<size_t>(x) * kLanes + l]);
                 }
             }
         }
     }
     for (int32_t x = x0; x < width; ++x) {
         for (int32_t l = 0; l < kLanes; ++l) {
-            put_row_result(results, x, y + l, block[static_cast<size_t>(x) * kLanes + l]);
+            put_row_result(results, x, y0 + l, block[static_cast<size_t>(x) * kLanes + l]);
         }
     }
 }
@@ -242,14 +363,21 @@ LANES_INLINE void store_rows(const double* block, const RowResults& results, int
 // Row pass. Groups of kLanes rows are filtered together as interleaved lines;
 // leftover rows go through prefilter_line one by one.
 template <typename V>
-LANES_INLINE void filter_rows(const float* input, const RowResults& results, double* block,
-    int32_t width, int32_t height, const double* poles, int32_t pole_count, double gain)
+LANES_INLINE void filter_rows(const_image_view input, const RowResults& results, double* block,
+    const double* poles, int32_t pole_count, double gain)
 {
-    const size_t w = static_cast<size_t>(width);
+    const int32_t width = input.width;
+    const int32_t height = input.height;
     int32_t y = 0;
     if (width >= 2) {
-        for (; y + kLanes <= height; y += kLanes) {
-            load_rows(input + static_cast<size_t>(y) * w, w, width, block);
+        for (; height - y >= kLanes; y += kLanes) {
+            if (input.x_step == 1) {
+                load_rows(&input.at(0, y), input.y_step, width, block);
+            } else if (input.y_step == 1) {
+                load_adjacent_lines(&input.at(0, y), input.x_step, width, block);
+            } else {
+                load_any_lines(input, y, block);
+            }
             const auto source = [](int32_t, double*) __attribute__((always_inline)) {};
             const auto sink = [block](int32_t x, const V* c) __attribute__((always_inline)) {
                 constexpr int G = kLanes * sizeof(double) / sizeof(V);
@@ -261,9 +389,8 @@ LANES_INLINE void filter_rows(const float* input, const RowResults& results, dou
         }
     }
     for (; y < height; ++y) {
-        const float* in = input + static_cast<size_t>(y) * w;
-        for (size_t x = 0; x < w; ++x) {
-            block[x] = static_cast<double>(in[x]);
+        for (int32_t x = 0; x < width; ++x) {
+            block[x] = static_cast<double>(input.at(x, y));
         }
         prefilter_line(block, width, poles, pole_count);
         for (int32_t x = 0; x < width; ++x) {
@@ -272,38 +399,154 @@ LANES_INLINE void filter_rows(const float* input, const RowResults& results, dou
     }
 }
 
+// ---- Column pass input of a held panel: R(x0 + l, y) to block[y * kLanes
+// + l].
+
+// Rows contiguous: row y's kLanes doubles are one run.
+LANES_INLINE void load_held_rows(const RowResults& r, int32_t x0, double* block)
+{
+    for (int32_t y = 0; y < r.height; ++y) {
+        std::memcpy(block + static_cast<size_t>(y) * kLanes, &r.output.at(2 * x0, y),
+            kLanes * sizeof(double));
+    }
+}
+
+// Column-major page: the halves of R(x, y) come from columns 2x and 2x + 1,
+// four rows at a time, joined and transposed two columns by two. Sixteen
+// rows are taken per column pair so that each column run read is a whole
+// cache line, used up before the next 16 columns are touched.
+LANES_INLINE void join_split_4(image_view out, int32_t x, int32_t y, double* to)
+{
+    const __m128 f0 = _mm_loadu_ps(&out.at(2 * x, y));
+    const __m128 s0 = _mm_loadu_ps(&out.at(2 * x + 1, y));
+    const __m128 f1 = _mm_loadu_ps(&out.at(2 * x + 2, y));
+    const __m128 s1 = _mm_loadu_ps(&out.at(2 * x + 3, y));
+    // R(x, y), R(x, y + 1) | R(x, y + 2), R(x, y + 3), and the same for x + 1.
+    const __m128d a_low = _mm_castps_pd(_mm_unpacklo_ps(f0, s0));
+    const __m128d a_high = _mm_castps_pd(_mm_unpackhi_ps(f0, s0));
+    const __m128d b_low = _mm_castps_pd(_mm_unpacklo_ps(f1, s1));
+    const __m128d b_high = _mm_castps_pd(_mm_unpackhi_ps(f1, s1));
+    _mm_store_pd(to, _mm_unpacklo_pd(a_low, b_low));
+    _mm_store_pd(to + kLanes, _mm_unpackhi_pd(a_low, b_low));
+    _mm_store_pd(to + 2 * kLanes, _mm_unpacklo_pd(a_high, b_high));
+    _mm_store_pd(to + 3 * kLanes, _mm_unpackhi_pd(a_high, b_high));
+}
+
+LANES_INLINE void load_held_split(const RowResults& r, int32_t x0, double* block)
+{
+    int32_t y = 0;
+    for (; r.height - y >= 16; y += 16) {
+        for (int32_t l = 0; l < kLanes; l += 2) {
+            for (int32_t k = 0; k < 16; k += 4) {
+                join_split_4(r.output, x0 + l, y + k, block + static_cast<size_t>(y + k) * kLanes + l);
+            }
+        }
+    }
+    for (; r.height - y >= 4; y += 4) {
+        for (int32_t l = 0; l < kLanes; l += 2) {
+            join_split_4(r.output, x0 + l, y, block + static_cast<size_t>(y) * kLanes + l);
+        }
+    }
+    for (; y < r.height; ++y) {
+        for (int32_t l = 0; l < kLanes; ++l) {
+            block[static_cast<size_t>(y) * kLanes + l] = row_result(r, x0 + l, y);
+        }
+    }
+}
+
+// ---- Column pass output into a column-major page: rows y .. end - 1 of a
+// filtered panel go to columns x0 .. x0 + kLanes - 1 by 4 x 4 transposes of
+// floats, so each column receives runs of consecutive rows rather than one
+// float per row and column. The conversion is the one static_cast<float>
+// makes (round to nearest).
+LANES_INLINE void store_panel_columns(const double* panel, image_view out, int32_t x0, int32_t y,
+    int32_t end)
+{
+    for (int32_t l = 0; l < kLanes; l += 4) {
+        int32_t row = y;
+        for (; end - row >= 4; row += 4) {
+            const double* from = panel + static_cast<size_t>(row) * kLanes + l;
+            __m128 r0 = _mm_movelh_ps(_mm_cvtpd_ps(_mm_load_pd(from)), _mm_cvtpd_ps(_mm_load_pd(from + 2)));
+            from += kLanes;
+            __m128 r1 = _mm_movelh_ps(_mm_cvtpd_ps(_mm_load_pd(from)), _mm_cvtpd_ps(_mm_load_pd(from + 2)));
+            from += kLanes;
+            __m128 r2 = _mm_movelh_ps(_mm_cvtpd_ps(_mm_load_pd(from)), _mm_cvtpd_ps(_mm_load_pd(from + 2)));
+            from += kLanes;
+            __m128 r3 = _mm_movelh_ps(_mm_cvtpd_ps(_mm_load_pd(from)), _mm_cvtpd_ps(_mm_load_pd(from + 2)));
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm_storeu_ps(&out.at(x0 + l, row), r0);
+            _mm_storeu_ps(&out.at(x0 + l + 1, row), r1);
+            _mm_storeu_ps(&out.at(x0 + l + 2, row), r2);
+            _mm_storeu_ps(&out.at(x0 + l + 3, row), r3);
+        }
+        for (; row < end; ++row) {
+            for (int32_t k = 0; k < 4; ++k) {
+                out.at(x0 + l + k, row) = static_cast<float>(panel[static_cast<size_t>(row) * kLanes + l + k]);
+            }
+        }
+    }
+}
+
 // Column pass into the output, panels in increasing x0: full panels are
 // filtered as kLanes interleaved lines (those held in the output are first
 // copied out to the block), the last partial one column by column.
 template <typename V>
-LANES_INLINE void filter_columns(const RowResults& results, float* output, double* block,
-    int32_t width, int32_t height, const double* poles, int32_t pole_count, double gain)
+LANES_INLINE void filter_columns(const RowResults& results, double* block,
+    const double* poles, int32_t pole_count, double gain)
 {
-    const size_t w = static_cast<size_t>(width);
-    const size_t h = static_cast<size_t>(height);
+    constexpr int W = sizeof(V) / sizeof(double);
+    const image_view out = results.output;
+    const int32_t width = results.width;
+    const int32_t height = results.height;
+    // The samples are already in place.
+    const auto source = [](int32_t, double*) __attribute__((always_inline)) {};
     int32_t x0 = 0;
     if (height >= 2) {
-        for (; x0 + kLanes <= width; x0 += kLanes) {
+        for (; width - x0 >= kLanes; x0 += kLanes) {
             double* panel = block;
-            if (x0 < results.held) {
-                for (int32_t y = 0; y < height; ++y) {
-                    std::memcpy(block + static_cast<size_t>(y) * kLanes, held_at(results, x0, y),
-                        kLanes * sizeof(double));
-                }
-            } else {
+            if (x0 >= results.held) {
                 panel = panel_at(results, x0, 0);
-            }
-            // The samples are already in place.
-            const auto source = [](int32_t, double*) __attribute__((always_inline)) {};
-            float* out = output + x0;
-            const auto sink = [out, w](int32_t y, const V* c) __attribute__((always_inline)) {
-                constexpr int W = sizeof(V) / sizeof(double);
-                float* row = out + static_cast<size_t>(y) * w;
-                for (int32_t l = 0; l < kLanes; ++l) {
-                    row[l] = static_cast<float>(c[l / W][l % W]);
+            } else if (out.x_step == 1) {
+                load_held_rows(results, x0, block);
+            } else if (out.y_step == 1) {
+                load_held_split(results, x0, block);
+            } else {
+                for (int32_t y = 0; y < height; ++y) {
+                    for (int32_t l = 0; l < kLanes; ++l) {
+                        block[static_cast<size_t>(y) * kLanes + l] = row_result(results, x0 + l, y);
+                    }
                 }
-            };
-            filter_lanes<V>(panel, height, poles, pole_count, gain, source, sink);
+            }
+            if (out.x_step == 1) {
+                // Row y of the panel is one run of kLanes output floats.
+                const auto sink = [out, x0](int32_t y, const V* c) __attribute__((always_inline)) {
+                    float* row = &out.at(x0, y);
+                    for (int32_t l = 0; l < kLanes; ++l) {
+                        row[l] = static_cast<float>(c[l / W][l % W]);
+                    }
+                };
+                filter_lanes<V>(panel, height, poles, pole_count, gain, source, sink);
+            } else if (out.y_step == 1) {
+                // Final samples wait in the panel (arriving from the last row
+                // down) until a tile of kLanes rows can go out by columns.
+                const auto sink = [panel, out, x0, height](int32_t y, const V* c) __attribute__((always_inline)) {
+                    constexpr int G = kLanes / W;
+                    V* to = reinterpret_cast<V*>(panel + static_cast<size_t>(y) * kLanes);
+                    for (int g = 0; g < G; ++g) to[g] = c[g];
+                    if (y % kLanes == 0) {
+                        const int32_t end = height - y > kLanes ? y + kLanes : height;
+                        store_panel_columns(panel, out, x0, y, end);
+                    }
+                };
+                filter_lanes<V>(panel, height, poles, pole_count, gain, source, sink);
+            } else {
+                const auto sink = [out, x0](int32_t y, const V* c) __attribute__((always_inline)) {
+                    for (int32_t l = 0; l < kLanes; ++l) {
+                        out.at(x0 + l, y) = static_cast<float>(c[l / W][l % W]);
+                    }
+                };
+                filter_lanes<V>(panel, height, poles, pole_count, gain, source, sink);
+            }
         }
     }
     for (int32_t x = x0; x < width; ++x) {
@@ -311,8 +554,8 @@ LANES_INLINE void filter_columns(const RowResults& results, float* output, doubl
             block[y] = row_result(results, x, y);
         }
         prefilter_line(block, height, poles, pole_count);
-        for (size_t y = 0; y < h; ++y) {
-            output[y * w + x] = static_cast<float>(block[y]);
+        for (int32_t y = 0; y < height; ++y) {
+            out.at(x, y) = static_cast<float>(block[y]);
         }
     }
 }
@@ -331,35 +574,46 @@ struct AlignedDelete {
 };
 
 template <typename V>
-LANES_INLINE void prefilter_image(const float* input, float* output, int32_t width, int32_t height,
+LANES_INLINE void prefilter_image(const_image_view input, image_view output,
     const double* poles, int32_t pole_count, double gain)
 {
-    // The panels of the row pass result not held in the output, and one group
-    // of interleaved lines. Both are fully written before they are read, so
-    // they are left uninitialised rather than cleared first.
-    const int32_t held = width / 2 / kLanes * kLanes;
+    const int32_t width = input.width;
+    const int32_t height = input.height;
+    const size_t w = static_cast<size_t>(width);
+    const size_t h = static_cast<size_t>(height);
+    // The panels of the row pass result not held in the output, and the
+    // block: one group of interleaved rows, one held panel copied out, or one
+    // leftover line. Both are fully written before they are read, so they
+    // are left uninitialised rather than cleared first.
+    const int32_t held = pixels_distinct(output) ? width / 2 / kLanes * kLanes : 0;
+    size_t block_size = w > h ? w : h;
+    if (width >= 2 && height >= kLanes && block_size < w * kLanes) {
+        block_size = w * kLanes;
+    }
+    if (held > 0 && height >= 2 && block_size < h * kLanes) {
+        block_size = h * kLanes;
+    }
     const std::unique_ptr<double[], AlignedDelete> panels(
-        aligned_doubles(static_cast<size_t>(width - held) * static_cast<size_t>(height)));
-    const std::unique_ptr<double[], AlignedDelete> block(
-        aligned_doubles(static_cast<size_t>(width > height ? width : height) * kLanes));
-    const RowResults results{reinterpret_cast<unsigned char*>(output), held, panels.get(), width, height};
-    filter_rows<V>(input, results, block.get(), width, height, poles, pole_count, gain);
+        aligned_doubles(static_cast<size_t>(width - held) * h));
+    const std::unique_ptr<double[], AlignedDelete> block(aligned_doubles(block_size));
+    const RowResults results{output, held, panels.get(), width, height};
+    filter_rows<V>(input, results, block.get(), poles, pole_count, gain);
     // The streamed stores are complete before the column pass reads.
     _mm_sfence();
-    filter_columns<V>(results, output, block.get(), width, height, poles, pole_count, gain);
+    filter_columns<V>(results, block.get(), poles, pole_count, gain);
 }
 
 }  // namespace
 
-void prefilter_image_sse2(const float* input, float* output, int32_t width, int32_t height,
+void prefilter_image_sse2(const_image_view input, image_view output,
     const double* poles, int32_t pole_count)
 {
-    prefilter_image<Pair>(input, output, width, height, poles, pole_count, line_gain(poles, pole_count));
+    prefilter_image<Pair>(input, output, poles, pole_count, line_gain(poles, pole_count));
 }
 
 __attribute__((target("avx2")))
-void prefilter_image_avx2(const float* input, float* output, int32_t width, int32_t height,
+void prefilter_image_avx2(const_image_view input, image_view output,
     const double* poles, int32_t pole_count)
 {
-    prefilter_image<Quad>(input, output, width, height, poles, pole_count, line_gain(poles, pole_count));
+    prefilter_image<Quad>(input, output, poles, pole_count, line_gain(poles, pole_count));
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "common/image_view.h"
+
 // The image pass of finvspline with kLanes lines filtered side by side, each
 // line with exactly the arithmetic of prefilter_line. The same code is built
 // twice: for the baseline instruction set and for AVX2, whose add, multiply
@@ -13,9 +15,11 @@ constexpr int32_t kLanes = 16;
 // the first.
 double line_gain(const double* poles, int32_t pole_count);
 
-// Rows of `input` (width x height, row order), then columns, rounded into
-// `output` in the same layout. width and height are at least 1.
-void prefilter_image_sse2(const float* input, float* output, int32_t width, int32_t height,
+// Rows of `input` (lines along x), then columns, rounded into `output`, which
+// has the input's width and height (both at least 1). The views may lie in
+// any memory order; output may be input itself (the same view), but may not
+// overlap it otherwise, and its pixels must be distinct.
+void prefilter_image_sse2(const_image_view input, image_view output,
     const double* poles, int32_t pole_count);
-void prefilter_image_avx2(const float* input, float* output, int32_t width, int32_t height,
+void prefilter_image_avx2(const_image_view input, image_view output,
     const double* poles, int32_t pole_count);

@@ -338,16 +338,16 @@ TEST(PrefilterImage, BaselineAndAvx2BuildsMatchLineByLineFilterBitForBit)
             const PixelBuffer expected =
                 reference_coefficients(input, poles.data(), order / 2, size.width, size.height);
             PixelBuffer baseline(input.size(), 0.0f);
-            prefilter_image_sse2(input.data(), baseline.data(), size.width, size.height,
-                poles.data(), order / 2);
+            prefilter_image_sse2(natural_view(input.data(), size.width, size.height),
+                natural_view(baseline.data(), size.width, size.height), poles.data(), order / 2);
             ASSERT_EQ(std::memcmp(baseline.data(), expected.data(), expected.size() * sizeof(float)), 0)
                 << "baseline, order " << order << " " << size.width << "x" << size.height;
             if (!cpu_has_avx2()) {
                 continue;
             }
             PixelBuffer avx2(input.size(), 0.0f);
-            prefilter_image_avx2(input.data(), avx2.data(), size.width, size.height,
-                poles.data(), order / 2);
+            prefilter_image_avx2(natural_view(input.data(), size.width, size.height),
+                natural_view(avx2.data(), size.width, size.height), poles.data(), order / 2);
             ASSERT_EQ(std::memcmp(avx2.data(), expected.data(), expected.size() * sizeof(float)), 0)
                 << "avx2, order " << order << " " << size.width << "x" << size.height;
         }
