@@ -11,6 +11,8 @@
 
 #include "projective/finvspline.h"
 
+
+
 namespace {
 
 #define LANES_INLINE inline __attribute__((always_inline))
@@ -243,18 +245,23 @@ LANES_INLINE void load_rows(const float* rows, std::ptrdiff_t row_step, int32_t 
 
 // Column-major page (y_step 1): sample x of the kLanes lines is one run of
 // kLanes floats, already interleaved, so it is only widened.
-LANES_INLINE void load_adjacent_lines(const float* lines, std::ptrdiff_t x_step, int32_t width,
-    double* block)
+//
+// Those runs lie a column apart, each in a cache line and page of its own,
+// where no hardware prefetcher follows. So the row pass takes two groups
+// (32 lines, two neighbouring cache lines per column) in one walk along x,
+// fetches a few columns ahead, and reads the samples as the first pole's
+// start sum needs them, so that the loads overlap its arithmetic. A few
+// columns ahead only: with a power-of-two column step all those lines share
+// a handful of cache sets, and lines fetched further ahead would be evicted
+// before they are used.
+constexpr int32_t kPrefetchAhead = 12;
+LANES_INLINE void widen_lanes(const float* from, double* to)
 {
-    for (int32_t x = 0; x < width; ++x) {
-        const float* from = lines + static_cast<std::ptrdiff_t>(x) * x_step;
-        double* to = block + static_cast<size_t>(x) * kLanes;
-        for (int32_t l = 0; l < kLanes; l += 2) {
-            FloatPair f;
-            std::memcpy(&f, from + l, sizeof f);
-            const Pair d = __builtin_convertvector(f, Pair);
-            std::memcpy(to + l, &d, sizeof d);
-        }
+    for (int32_t l = 0; l < kLanes; l += 2) {
+        FloatPair f;
+        std::memcpy(&f, from + l, sizeof f);
+        const Pair d = __builtin_convertvector(f, Pair);
+        std::memcpy(to + l, &d, sizeof d);
     }
 }
 
@@ -301,67 +308,79 @@ LANES_INLINE void store_tile_rows(const double* block, int32_t x0, const RowAt& 
 
 // A held tile of a column-major page: block row x is R(x, y0 .. y0 + 15)
 // already, so no transpose is needed; its first halves go to the run of
-// kLanes floats from pixel (2x, y0), its second halves to that from
-// (2x + 1, y0).
-LANES_INLINE void store_tile_split(const double* block, int32_t x0, image_view out, int32_t y0,
-    bool stream)
+// floats from pixel (2x, y0), its second halves to that from (2x + 1, y0).
+// With a second block (rows y0 + 16 .. y0 + 31) each run is 32 floats.
+// Plain stores: the runs are short and seldom whole cache lines, which
+// streaming stores would write in pieces.
+LANES_INLINE void store_tile_split(const double* block, const double* second, int32_t x0,
+    image_view out, int32_t y0)
 {
+    const int32_t blocks = second != nullptr ? 2 : 1;
     for (int32_t x = x0; x < x0 + kLanes; ++x) {
-        const double* from = block + static_cast<size_t>(x) * kLanes;
         float* firsts = &out.at(2 * x, y0);
         float* seconds = &out.at(2 * x + 1, y0);
-        for (int32_t l = 0; l < kLanes; l += 4) {
-            const __m128 a = _mm_castpd_ps(_mm_load_pd(from + l));
-            const __m128 b = _mm_castpd_ps(_mm_load_pd(from + l + 2));
-            const __m128 f = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
-            const __m128 s = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-            if (stream) {
-                _mm_stream_ps(firsts + l, f);
-                _mm_stream_ps(seconds + l, s);
-            } else {
-                _mm_storeu_ps(firsts + l, f);
-                _mm_storeu_ps(seconds + l, s);
+        for (int32_t b = 0; b < blocks; ++b) {
+            const double* from = (b == 0 ? block : second) + static_cast<size_t>(x) * kLanes;
+            for (int32_t l = 0; l < kLanes; l += 4) {
+                const __m128 p = _mm_castpd_ps(_mm_load_pd(from + l));
+                const __m128 q = _mm_castpd_ps(_mm_load_pd(from + l + 2));
+                _mm_storeu_ps(firsts + b * kLanes + l, _mm_shuffle_ps(p, q, _MM_SHUFFLE(2, 0, 2, 0)));
+                _mm_storeu_ps(seconds + b * kLanes + l, _mm_shuffle_ps(p, q, _MM_SHUFFLE(3, 1, 3, 1)));
             }
         }
     }
 }
 
-LANES_INLINE void store_rows(const double* block, const RowResults& results, int32_t y0)
+// The filtered block of rows y0 .. y0 + 15, and optionally a second one of
+// rows y0 + 16 .. y0 + 31, to where the column pass expects them.
+LANES_INLINE void store_rows(const double* block, const double* second, const RowResults& results,
+    int32_t y0)
 {
     const image_view out = results.output;
     const int32_t width = results.width;
     const bool held_rows_aligned = out.x_step == 1 && out.y_step % 4 == 0 && aligned_16(out.data);
-    const bool held_columns_aligned = out.y_step == 1 && out.x_step % 4 == 0 && aligned_16(out.data);
+    const int32_t blocks = second != nullptr ? 2 : 1;
     int32_t x0 = 0;
     for (; width - x0 >= kLanes; x0 += kLanes) {
-        if (x0 >= results.held) {
-            unsigned char* panel = reinterpret_cast<unsigned char*>(panel_at(results, x0, y0));
-            store_tile_rows(block, x0, [panel](int32_t l) __attribute__((always_inline)) {
-                return panel + static_cast<size_t>(l) * kLanes * sizeof(double);
-            }, true);
-        } else if (out.x_step == 1) {
-            store_tile_rows(block, x0, [out, x0, y0](int32_t l) __attribute__((always_inline)) {
-                return reinterpret_cast<unsigned char*>(&out.at(2 * x0, y0 + l));
-            }, held_rows_aligned);
-        } else if (out.y_step == 1) {
-            store_tile_split(block, x0, out, y0, held_columns_aligned);
-        } else {
-            for (int32_t x = x0; x < x0 + kLanes; ++x) {
-                for (int32_t l = 0; l < kLanes; ++l) {
-                    put_row_result(results, x, y0 + l, block[static_cast<size_t>(x) * kLanes + l]);
+        if (out.y_step == 1 && out.x_step != 1 && x0 < results.held) {
+            store_tile_split(block, second, x0, out, y0);
+            continue;
+        }
+        for (int32_t b = 0; b < blocks; ++b) {
+            const double* from = b == 0 ? block : second;
+            const int32_t y = y0 + b * kLanes;
+            if (x0 >= results.held) {
+                unsigned char* panel = reinterpret_cast<unsigned char*>(panel_at(results, x0, y));
+                store_tile_rows(from, x0, [panel](int32_t l) __attribute__((always_inline)) {
+                    return panel + static_cast<size_t>(l) * kLanes * sizeof(double);
+                }, true);
+            } else if (out.x_step == 1) {
+                store_tile_rows(from, x0, [out, x0, y](int32_t l) __attribute__((always_inline)) {
+                    return reinterpret_cast<unsigned char*>(&out.at(2 * x0, y + l));
+                }, held_rows_aligned);
+            } else {
+                for (int32_t x = x0; x < x0 + kLanes; ++x) {
+                    for (int32_t l = 0; l < kLanes; ++l) {
+                        put_row_result(results, x, y + l, from[static_cast<size_t>(x) * kLanes + l]);
+                    }
                 }
             }
         }
     }
-    for (int32_t x = x0; x < width; ++x) {
-        for (int32_t l = 0; l < kLanes; ++l) {
-            put_row_result(results, x, y0 + l, block[static_cast<size_t>(x) * kLanes + l]);
+    for (int32_t b = 0; b < blocks; ++b) {
+        const double* from = b == 0 ? block : second;
+        for (int32_t x = x0; x < width; ++x) {
+            for (int32_t l = 0; l < kLanes; ++l) {
+                put_row_result(results, x, y0 + b * kLanes + l, from[static_cast<size_t>(x) * kLanes + l]);
+            }
         }
     }
 }
 
 // Row pass. Groups of kLanes rows are filtered together as interleaved lines;
-// leftover rows go through prefilter_line one by one.
+// leftover rows go through prefilter_line one by one. Contiguous rows are
+// read as 16 sequential streams; a column-major page two groups at a time as
+// its column runs lie (see widen_lanes); any other view element by element.
 template <typename V>
 LANES_INLINE void filter_rows(const_image_view input, const RowResults& results, double* block,
     const double* poles, int32_t pole_count, double gain)
@@ -370,22 +389,42 @@ LANES_INLINE void filter_rows(const_image_view input, const RowResults& results,
     const int32_t height = input.height;
     int32_t y = 0;
     if (width >= 2) {
-        for (; height - y >= kLanes; y += kLanes) {
-            if (input.x_step == 1) {
-                load_rows(&input.at(0, y), input.y_step, width, block);
-            } else if (input.y_step == 1) {
-                load_adjacent_lines(&input.at(0, y), input.x_step, width, block);
-            } else {
-                load_any_lines(input, y, block);
-            }
-            const auto source = [](int32_t, double*) __attribute__((always_inline)) {};
-            const auto sink = [block](int32_t x, const V* c) __attribute__((always_inline)) {
+        const auto sink_into = [](double* lanes) {
+            return [lanes](int32_t x, const V* c) __attribute__((always_inline)) {
                 constexpr int G = kLanes * sizeof(double) / sizeof(V);
-                V* to = reinterpret_cast<V*>(block + static_cast<size_t>(x) * kLanes);
+                V* to = reinterpret_cast<V*>(lanes + static_cast<size_t>(x) * kLanes);
                 for (int g = 0; g < G; ++g) to[g] = c[g];
             };
-            filter_lanes<V>(block, width, poles, pole_count, gain, source, sink);
-            store_rows(block, results, y);
+        };
+        const auto no_source = [](int32_t, double*) __attribute__((always_inline)) {};
+        while (height - y >= kLanes) {
+            if (input.x_step != 1 && input.y_step == 1) {
+                const bool pair = height - y >= 2 * kLanes;
+                double* second = block + static_cast<size_t>(width) * kLanes;
+                const float* lines = &input.at(0, y);
+                const std::ptrdiff_t x_step = input.x_step;
+                const auto source = [lines, x_step, width, pair, second](int32_t x, double* to) __attribute__((always_inline)) {
+                    const float* from = lines + x * x_step;
+                    if (width - x > kPrefetchAhead) __builtin_prefetch(from + kPrefetchAhead * x_step);
+                    widen_lanes(from, to);
+                    if (pair) widen_lanes(from + kLanes, second + static_cast<size_t>(x) * kLanes);
+                };
+                filter_lanes<V>(block, width, poles, pole_count, gain, source, sink_into(block));
+                if (pair) {
+                    filter_lanes<V>(second, width, poles, pole_count, gain, no_source, sink_into(second));
+                }
+                store_rows(block, pair ? second : nullptr, results, y);
+                y += pair ? 2 * kLanes : kLanes;
+            } else {
+                if (input.x_step == 1) {
+                    load_rows(&input.at(0, y), input.y_step, width, block);
+                } else {
+                    load_any_lines(input, y, block);
+                }
+                filter_lanes<V>(block, width, poles, pole_count, gain, no_source, sink_into(block));
+                store_rows(block, nullptr, results, y);
+                y += kLanes;
+            }
         }
     }
     for (; y < height; ++y) {
@@ -589,6 +628,10 @@ LANES_INLINE void prefilter_image(const_image_view input, image_view output,
     size_t block_size = w > h ? w : h;
     if (width >= 2 && height >= kLanes && block_size < w * kLanes) {
         block_size = w * kLanes;
+    }
+    if (width >= 2 && height >= 2 * kLanes && input.x_step != 1 && input.y_step == 1
+        && block_size < 2 * w * kLanes) {
+        block_size = 2 * w * kLanes;
     }
     if (held > 0 && height >= 2 && block_size < h * kLanes) {
         block_size = h * kLanes;

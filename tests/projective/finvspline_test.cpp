@@ -353,3 +353,162 @@ TEST(PrefilterImage, BaselineAndAvx2BuildsMatchLineByLineFilterBitForBit)
         }
     }
 }
+
+namespace {
+
+// How a test image lies in memory. Padded layouts leave a gap after each run
+// (a row, or a column of a column-major page); the strided one has neither
+// step 1, so it goes down the element-by-element walks.
+enum class Layout { natural, transposed, padded_natural, padded_transposed, strided };
+const Layout all_layouts[] = {Layout::natural, Layout::transposed, Layout::padded_natural,
+    Layout::padded_transposed, Layout::strided};
+
+const char* layout_name(Layout layout)
+{
+    switch (layout) {
+    case Layout::natural: return "natural";
+    case Layout::transposed: return "transposed";
+    case Layout::padded_natural: return "padded natural";
+    case Layout::padded_transposed: return "padded transposed";
+    case Layout::strided: return "strided";
+    }
+    return "?";
+}
+
+// Storage for a width x height image in a layout; the gaps hold a marker.
+struct LaidOut {
+    std::vector<float> memory;
+    std::ptrdiff_t x_step;
+    std::ptrdiff_t y_step;
+
+    LaidOut(Layout layout, int32_t width, int32_t height, float fill)
+    {
+        const std::ptrdiff_t w = width;
+        const std::ptrdiff_t h = height;
+        switch (layout) {
+        case Layout::natural: x_step = 1; y_step = w; break;
+        case Layout::transposed: x_step = h; y_step = 1; break;
+        case Layout::padded_natural: x_step = 1; y_step = w + 3; break;
+        case Layout::padded_transposed: x_step = h + 5; y_step = 1; break;
+        case Layout::strided: x_step = 2; y_step = 2 * w + 1; break;
+        }
+        memory.assign(static_cast<size_t>((w - 1) * x_step + (h - 1) * y_step + 1), fill);
+    }
+    image_view view(int32_t width, int32_t height) { return {memory.data(), width, height, x_step, y_step}; }
+};
+
+LaidOut lay_out(const PixelBuffer& image, Layout layout, int32_t width, int32_t height)
+{
+    LaidOut laid(layout, width, height, -7.0f);
+    const image_view v = laid.view(width, height);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) v.at(x, y) = image[x + width * y];
+    return laid;
+}
+
+// The pixels of a view in natural order, and whether its gaps still hold the marker.
+PixelBuffer gather(LaidOut& laid, int32_t width, int32_t height, bool* gaps_untouched)
+{
+    const image_view v = laid.view(width, height);
+    std::vector<bool> is_pixel(laid.memory.size(), false);
+    PixelBuffer pixels(static_cast<size_t>(width) * height);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            pixels[x + width * y] = v.at(x, y);
+            is_pixel[&v.at(x, y) - laid.memory.data()] = true;
+        }
+    }
+    *gaps_untouched = true;
+    for (size_t i = 0; i < laid.memory.size(); ++i) {
+        if (!is_pixel[i] && laid.memory[i] != -7.0f) *gaps_untouched = false;
+    }
+    return pixels;
+}
+
+PixelBuffer test_image(int32_t width, int32_t height)
+{
+    PixelBuffer input = random_image(width, height, width * 131 + height);
+    if (input.size() > 8) {
+        input[1] = -0.0f;
+        input[3] = std::numeric_limits<float>::denorm_min();
+        input[input.size() - 1] = 1e30f;
+    }
+    return input;
+}
+
+}  // namespace
+
+// Every pairing of input and output layout gives the natural call's bits,
+// through both builds of the lane pass, on sizes around the lane count and
+// large enough for the row pass result to be held in the output (width 32
+// and up) and for paired groups of transposed rows (height 32 and up).
+TEST(FinvsplineView, EveryLayoutGivesTheNaturalBitsInBothBuilds)
+{
+    const int32_t extents[] = {1, 2, 15, 16, 17, 33, 67};
+    for (int32_t order = 2; order <= 11; ++order) {
+        const std::vector<double>& poles = stored_poles[order - 2];
+        for (int32_t width : extents) {
+            for (int32_t height : extents) {
+                if (order % 3 != 0 && width != height + 1 && width * height != 67 * 33) {
+                    continue;  // every order on a few sizes, orders 3, 6, 9 on all
+                }
+                const PixelBuffer input = test_image(width, height);
+                PixelBuffer expected(input.size());
+                finvspline(input, order, expected, width, height);
+                for (Layout in_layout : all_layouts) {
+                    LaidOut in = lay_out(input, in_layout, width, height);
+                    for (Layout out_layout : all_layouts) {
+                        for (int build = 0; build < 3; ++build) {
+                            if (build == 2 && !cpu_has_avx2()) continue;
+                            LaidOut out(out_layout, width, height, -7.0f);
+                            const image_view o = out.view(width, height);
+                            if (build == 0) finvspline_view(in.view(width, height), order, o);
+                            if (build == 1) prefilter_image_sse2(in.view(width, height), o, poles.data(), order / 2);
+                            if (build == 2) prefilter_image_avx2(in.view(width, height), o, poles.data(), order / 2);
+                            bool gaps_untouched = false;
+                            const PixelBuffer got = gather(out, width, height, &gaps_untouched);
+                            ASSERT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0)
+                                << "order " << order << " " << width << "x" << height << " "
+                                << layout_name(in_layout) << " -> " << layout_name(out_layout)
+                                << " build " << build;
+                            ASSERT_TRUE(gaps_untouched) << layout_name(out_layout) << " " << width << "x" << height;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The row pass keeps part of its result in the output's own pixels; with the
+// output the input itself that must still read every sample first.
+TEST(FinvsplineView, FiltersInPlaceInEveryLayout)
+{
+    for (auto [width, height] : {std::pair{67, 40}, std::pair{33, 70}, std::pair{17, 16}}) {
+        const PixelBuffer input = test_image(width, height);
+        PixelBuffer expected(input.size());
+        finvspline(input, 3, expected, width, height);
+        for (Layout layout : all_layouts) {
+            LaidOut image = lay_out(input, layout, width, height);
+            finvspline_view(image.view(width, height), 3, image.view(width, height));
+            bool gaps_untouched = false;
+            const PixelBuffer got = gather(image, width, height, &gaps_untouched);
+            EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0)
+                << layout_name(layout) << " " << width << "x" << height;
+            EXPECT_TRUE(gaps_untouched) << layout_name(layout);
+        }
+    }
+}
+
+TEST(FinvsplineView, SizeErrorsLeaveOutputUntouched)
+{
+    std::vector<float> in(12, 1.0f);
+    std::vector<float> out(12, -9.0f);
+    const const_image_view input{in.data(), 4, 3, 1, 4};
+    EXPECT_THROW(finvspline_view(input, 3, image_view{out.data(), 3, 4, 1, 3}), std::invalid_argument);
+    EXPECT_THROW(finvspline_view(const_image_view{in.data(), -1, 3, 1, 4}, 3,
+        image_view{out.data(), -1, 3, 1, 4}), std::length_error);
+    EXPECT_EQ(out, std::vector<float>(12, -9.0f));
+    finvspline_view(const_image_view{in.data(), 0, 3, 1, 4}, 3, image_view{out.data(), 0, 3, 1, 4});
+    EXPECT_EQ(out, std::vector<float>(12, -9.0f));
+}
