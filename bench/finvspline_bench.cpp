@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
 
 #include "common/image_view.h"
@@ -97,3 +98,38 @@ BENCHMARK(BM_finvspline_view_order3_2048)
     ->Args({padded_transposed, natural})
     ->Args({padded_transposed, padded_transposed})
     ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Natural and transposed input timed call by call in turn, so that both see
+// the same machine: counters give each one's ns per pixel and their ratio.
+// The transposed call writes its coefficients in layout range(0).
+static void BM_finvspline_view_transposed_vs_natural(benchmark::State& state)
+{
+    const Layout out_layout = static_cast<Layout>(state.range(0));
+    PixelBuffer natural_input(layout_size(natural));
+    PixelBuffer transposed_input(layout_size(transposed));
+    fill_pixels(natural_input);
+    fill_pixels(transposed_input);
+    PixelBuffer natural_output(layout_size(natural), 0.0f);
+    PixelBuffer transposed_output(layout_size(out_layout), 0.0f);
+    const auto time_call = [](const_image_view in, image_view out) {
+        const auto start = std::chrono::steady_clock::now();
+        finvspline_view(in, 3, out);
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    };
+    double natural_ns = 0;
+    double transposed_ns = 0;
+    for (auto _ : state) {
+        natural_ns += time_call(layout_view<const_image_view>(natural_input.data(), natural),
+            layout_view<image_view>(natural_output.data(), natural));
+        transposed_ns += time_call(layout_view<const_image_view>(transposed_input.data(), transposed),
+            layout_view<image_view>(transposed_output.data(), out_layout));
+    }
+    const double calls_pixels = static_cast<double>(state.iterations()) * kSide * kSide;
+    state.counters["natural_ns_per_pixel"] = natural_ns / calls_pixels;
+    state.counters["transposed_ns_per_pixel"] = transposed_ns / calls_pixels;
+    state.counters["transposed_over_natural"] = transposed_ns / natural_ns;
+}
+BENCHMARK(BM_finvspline_view_transposed_vs_natural)
+    ->ArgNames({"out"})->Arg(natural)->Arg(transposed)
+    ->Unit(benchmark::kMillisecond)->MinTime(4.0);
