@@ -275,10 +275,11 @@ LANES_INLINE void load_any_lines(const_image_view input, int32_t y0, double* blo
 }
 
 // ---- Row pass output: the filtered block of rows y0 .. y0 + kLanes - 1 to
-// where the column pass expects it. Each kLanes-column tile is written by
-// streaming stores where it is aligned for them: nothing reads this result
-// before all of it is written, so fetching its lines into the cache first
-// would only double the memory traffic.
+// where the column pass expects it. Tiles that become long runs (panels, and
+// held rows of a row-contiguous output) are written by streaming stores where
+// they are aligned for them: nothing reads this result before all of it is
+// written, so fetching its lines into the cache first would only double the
+// memory traffic.
 
 // A tile transposed into rows: row y0 + l of columns x0 .. x0 + kLanes - 1,
 // kLanes doubles, to row_at(l).
@@ -621,9 +622,12 @@ LANES_INLINE void prefilter_image(const_image_view input, image_view output,
     const size_t w = static_cast<size_t>(width);
     const size_t h = static_cast<size_t>(height);
     // The panels of the row pass result not held in the output, and the
-    // block: one group of interleaved rows, one held panel copied out, or one
-    // leftover line. Both are fully written before they are read, so they
-    // are left uninitialised rather than cleared first.
+    // block: one group (two for a column-major input) of interleaved rows,
+    // one held panel copied out, or one leftover line. Both are fully
+    // written before they are read, so they are left uninitialised rather
+    // than cleared first. With about half of the row pass doubles held, the
+    // panels take about 4 bytes per pixel: with the float output, 8 in all,
+    // plus the block's few lines; 12 for an output without distinct pixels.
     const int32_t held = pixels_distinct(output) ? width / 2 / kLanes * kLanes : 0;
     size_t block_size = w > h ? w : h;
     if (width >= 2 && height >= kLanes && block_size < w * kLanes) {
