@@ -378,8 +378,8 @@ const char* layout_name(Layout layout)
 // Storage for a width x height image in a layout; the gaps hold a marker.
 struct LaidOut {
     std::vector<float> memory;
-    std::ptrdiff_t x_step;
-    std::ptrdiff_t y_step;
+    std::ptrdiff_t x_step = 1;
+    std::ptrdiff_t y_step = 1;
 
     LaidOut(Layout layout, int32_t width, int32_t height, float fill)
     {
