@@ -1,0 +1,108 @@
+// The fast prefilter, in its AVX2 or its baseline build, against a line-by-line one built from prefilter_line
+// (rows, then columns of the transposed image, in double, rounded once), bit
+// for bit, for every order 2..11: out of place, in place, into longer
+// buffers, refusing short ones; and finvspline_view on transposed and padded
+// layouts against the PixelBuffer entry point.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "common/pixel_buffer.h"
+#include "fuzz_cpu.h"
+#include "fuzz_input.h"
+#include "fuzz_views.h"
+#include "projective/finvspline.h"
+
+namespace {
+
+constexpr int32_t kMaxSide = 64;
+
+// The poles of each order as the prefilter defines them, largest first.
+const double kPoles[10][5] = {
+    {-0.17157288},
+    {-0.26794919},
+    {-0.361341, -0.0137254},
+    {-0.430575, -0.0430963},
+    {-0.488295, -0.0816793, -0.00141415},
+    {-0.53528, -0.122555, -0.00914869},
+    {-0.574687, -0.163035, -0.0236323, -0.000153821},
+    {-0.607997, -0.201751, -0.0432226, -0.00212131},
+    {-0.636551, -0.238183, -0.065727, -0.00752819, -0.0000169828},
+    {-0.661266, -0.27218, -0.0897596, -0.0166696, -0.000510558},
+};
+
+PixelBuffer line_by_line(const PixelBuffer& input, int32_t order, int32_t width, int32_t height)
+{
+    const std::size_t w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
+    const double* poles = kPoles[order - 2];
+    const int32_t pole_count = order / 2;
+    std::vector<double> rows(w * h), columns(w * h);
+    for (std::size_t k = 0; k < w * h; ++k) rows[k] = static_cast<double>(input[k]);
+    for (std::size_t y = 0; y < h; ++y) prefilter_line(rows.data() + y * w, width, poles, pole_count);
+    for (std::size_t y = 0; y < h; ++y)
+        for (std::size_t x = 0; x < w; ++x) columns[x * h + y] = rows[y * w + x];
+    for (std::size_t x = 0; x < w; ++x) prefilter_line(columns.data() + x * h, height, poles, pole_count);
+    PixelBuffer coefficients(w * h);
+    for (std::size_t y = 0; y < h; ++y)
+        for (std::size_t x = 0; x < w; ++x)
+            coefficients[x + w * y] = static_cast<float>(columns[x * h + y]);
+    return coefficients;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    FuzzInput in{data, size};
+    const int32_t order = 2 + in.small(9);
+    const int32_t width = in.small(kMaxSide);
+    const int32_t height = in.small(kMaxSide);
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    // 0: exact buffers; 1: output longer; 2: output shorter; 3: input shorter.
+    const uint8_t buffers = in.byte() % 4;
+    const std::size_t delta = 1 + in.small(3);
+    const bool can_shorten = count >= delta;
+    const std::size_t input_length = (buffers == 3 && can_shorten) ? count - delta : count;
+    const std::size_t output_length = buffers == 1 ? count + delta
+        : (buffers == 2 && can_shorten) ? count - delta : count;
+    const bool refused = input_length < count || output_length < count;
+
+    // Either build of the lanes, AVX2 where the machine has it or baseline.
+    allow_avx2(!in.flag());
+    const PixelBuffer input = fuzz_pixels(in, input_length);
+    PixelBuffer output(output_length, guard_value());
+    const Outcome outcome = outcome_of([&] { finvspline(input, order, output, width, height); });
+    require_outcome(outcome, refused ? Outcome::invalid_argument : Outcome::returned,
+        "buffer checks");
+    if (refused) {
+        for (std::size_t k = 0; k < output_length; ++k)
+            require_guard(&output[k], "a refused call writes nothing");
+        return 0;
+    }
+    const PixelBuffer expected = line_by_line(input, order, width, height);
+    require_same_bits(output.data(), expected.data(), count, "fast prefilter against line by line");
+    for (std::size_t k = count; k < output_length; ++k)
+        require_guard(&output[k], "elements past width * height kept");
+
+    // In place: the output buffer is the input.
+    PixelBuffer same = input;
+    finvspline(same, order, same, width, height);
+    require_same_bits(same.data(), expected.data(), count, "in place against line by line");
+
+    for (const bool transposed : {true, false}) {
+        const int32_t pad = transposed ? in.small(2) : 1 + in.small(2);
+        const ViewStorage source = view_holding(input, width, height, transposed, pad);
+        ViewStorage result = make_view_storage(width, height, transposed, in.small(2));
+        finvspline_view(source.view, order, result.view);
+        require_same_bits(pixels_of(result).data(), expected.data(), count,
+            transposed ? "transposed view against PixelBuffer" : "padded view against PixelBuffer");
+        require_guards_kept(result, "view entry point writes only its view");
+        // In place through one view.
+        ViewStorage shared = view_holding(input, width, height, transposed, pad);
+        finvspline_view(shared.view, order, shared.view);
+        require_same_bits(pixels_of(shared).data(), expected.data(), count, "in place through a view");
+        require_guards_kept(shared, "in-place view writes only its view");
+    }
+    return 0;
+}

@@ -1,0 +1,167 @@
+// The fast scans of projective_resample, with and without their AVX2 build,
+// against the plain per-pixel scan, bit for bit, over every order, both frame modes, with and without the fourth
+// point, frames of any float (non-finite and huge included), sizes from 0 and
+// buffers shorter or longer than the sizes; then the view entry point on a
+// transposed and a padded layout of the same data against the PixelBuffer one.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/pixel_buffer.h"
+#include "fuzz_cpu.h"
+#include "fuzz_input.h"
+#include "fuzz_views.h"
+#include "projective/projective_resample.h"
+#include "projective/projective_resample_plain.h"
+
+namespace {
+
+constexpr int32_t kOrders[] = {0, 1, -3, 3, 5, 7, 9, 11};
+constexpr int32_t kMaxSide = 64;
+
+// Sizes that stress the count checks; the buffers stay small, so every call
+// either refuses at once or does little work.
+int32_t extreme_size(FuzzInput& in)
+{
+    static const int32_t kSizes[] = {0, 1, 2, 3, -1, -2, INT32_MIN, INT32_MAX, INT32_MAX - 1,
+        46340, 46341, 65536, 1 << 30, 1 << 16 | 1, 7, 64};
+    const uint8_t pick = in.byte();
+    return pick < 224 ? kSizes[pick % 16] : static_cast<int32_t>(in.u32());
+}
+
+// The refusal the size checks call for, or returned when the call runs.
+Outcome expected_outcome(int32_t w, int32_t h, int32_t ow, int32_t oh,
+    std::size_t input_size, std::size_t output_size)
+{
+    const int64_t count = fitting_count(w, h);
+    if (count < 0) return Outcome::length_error;
+    if (input_size < static_cast<std::size_t>(count)) return Outcome::invalid_argument;
+    if (ow <= 0 || oh <= 0) return Outcome::returned;
+    const int64_t out_count = fitting_count(ow, oh);
+    if (out_count < 0) return Outcome::length_error;
+    if (output_size < static_cast<std::size_t>(out_count)) return Outcome::invalid_argument;
+    return Outcome::returned;
+}
+
+// Buffer length for a count: exact, shorter by 1..4 (never below 0) or
+// longer by 1..4.
+std::size_t buffer_length(FuzzInput& in, int64_t count)
+{
+    const uint8_t choice = in.byte();
+    const std::size_t n = count < 0 ? 0 : static_cast<std::size_t>(count);
+    if (choice < 192) return n;
+    const std::size_t delta = 1 + choice % 4;
+    if (choice < 224) return n > delta ? n - delta : 0;
+    return n + delta;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    FuzzInput in{data, size};
+    const int32_t order = kOrders[in.byte() % 8];
+    const uint8_t mode = in.byte();
+    const bool in_output = (mode & 1) != 0;
+    const bool has_p4 = (mode & 2) != 0;
+    const bool axis_aligned = (mode & 4) != 0;   // the shape the separable scan takes
+    const bool extreme_sizes = (mode & 0xf0) == 0xf0;
+
+    int32_t w, h, ow, oh;
+    if (extreme_sizes) {
+        w = extreme_size(in);
+        h = extreme_size(in);
+        ow = extreme_size(in);
+        oh = extreme_size(in);
+    } else {
+        w = in.small(kMaxSide);
+        h = in.small(kMaxSide);
+        ow = in.small(kMaxSide);
+        oh = in.small(kMaxSide);
+    }
+    const float background = in.byte() < 200 ? static_cast<float>(static_cast<int8_t>(in.byte()))
+                                             : in.special_float();
+    const float keys_a = in.byte() < 200 ? static_cast<float>(static_cast<int8_t>(in.byte())) / 16.0f
+                                         : in.coordinate();
+
+    float p[8];
+    if (axis_aligned) {
+        // Quarter steps keep p2 + p3 - p1 exact, so the fourth point, when
+        // given, leaves the map affine and the fast scan still applies.
+        const float x0 = static_cast<float>(static_cast<int8_t>(in.byte())) / 4.0f;
+        const float y0 = static_cast<float>(static_cast<int8_t>(in.byte())) / 4.0f;
+        const float sx = in.byte() < 240 ? static_cast<float>(static_cast<int8_t>(in.byte())) / 4.0f
+                                         : in.coordinate();
+        const float sy = in.byte() < 240 ? static_cast<float>(static_cast<int8_t>(in.byte())) / 4.0f
+                                         : in.coordinate();
+        const float q[8] = {x0, y0, x0 + sx, y0, x0, y0 + sy, x0 + sx, y0 + sy};
+        for (int k = 0; k < 8; ++k) p[k] = q[k];
+        if (in.byte() >= 224) p[6 + in.small(1)] = in.coordinate();   // bend it a little
+    } else {
+        for (float& v : p) v = in.coordinate();
+    }
+
+    const std::size_t input_length = extreme_sizes ? static_cast<std::size_t>(in.small(kMaxSide))
+                                                   : buffer_length(in, fitting_count(w, h));
+    const std::size_t output_length = extreme_sizes ? static_cast<std::size_t>(in.small(kMaxSide))
+                                                    : buffer_length(in, fitting_count(ow, oh));
+    const PixelBuffer input = fuzz_pixels(in, input_length);
+
+    const int marker = 1;
+    const void* frame_in_output = in_output ? &marker : nullptr;
+    const float* p4x = has_p4 ? &p[6] : nullptr;
+    const float* p4y = has_p4 ? &p[7] : nullptr;
+
+    PixelBuffer fast(output_length, guard_value());
+    PixelBuffer baseline(output_length, guard_value());
+    PixelBuffer plain(output_length, guard_value());
+    allow_avx2(true);
+    const Outcome fast_outcome = outcome_of([&] {
+        projective_resample(input, fast, w, h, &ow, &oh, &background, &order, &keys_a,
+            frame_in_output, p[0], p[1], p[2], p[3], p[4], p[5], p4x, p4y);
+    });
+    allow_avx2(false);
+    const Outcome baseline_outcome = outcome_of([&] {
+        projective_resample(input, baseline, w, h, &ow, &oh, &background, &order, &keys_a,
+            frame_in_output, p[0], p[1], p[2], p[3], p[4], p[5], p4x, p4y);
+    });
+    allow_avx2(true);
+    const Outcome plain_outcome = outcome_of([&] {
+        projective_resample_plain(input, plain, w, h, &ow, &oh, &background, &order, &keys_a,
+            frame_in_output, p[0], p[1], p[2], p[3], p[4], p[5], p4x, p4y);
+    });
+    require_outcome(fast_outcome, plain_outcome, "fast and plain scans end alike");
+    require_outcome(baseline_outcome, plain_outcome, "baseline and plain scans end alike");
+    require_outcome(fast_outcome, expected_outcome(w, h, ow, oh, input.size(), output_length),
+        "size and buffer checks");
+    // Whatever the outcome, both leave the same bits: all written on return,
+    // nothing written on a refusal, elements past out_width * out_height kept.
+    require_same_bits(fast.data(), plain.data(), output_length, "fast scan against plain scan");
+    require_same_bits(baseline.data(), plain.data(), output_length,
+        "fast scan without AVX2 against plain scan");
+    if (fast_outcome != Outcome::returned) {
+        for (std::size_t k = 0; k < output_length; ++k) require_guard(&fast[k], "a refusal writes nothing");
+        return 0;
+    }
+    const std::size_t out_count = (ow > 0 && oh > 0) ? static_cast<std::size_t>(ow) * oh : 0;
+    for (std::size_t k = out_count; k < output_length; ++k) {
+            require_guard(&fast[k], "elements past the output kept");
+    }
+    if (extreme_sizes || input.size() != static_cast<std::size_t>(w) * h) return 0;
+
+    // The view entry point on other layouts of the same pixels.
+    for (const bool transposed : {true, false}) {
+        const int32_t pad = transposed ? in.small(2) : 1 + in.small(2);
+        const ViewStorage source = view_holding(input, w, h, transposed, pad);
+        ViewStorage result = make_view_storage(ow, oh, transposed, in.small(2));
+        const Outcome view_outcome = outcome_of([&] {
+            projective_resample_view(source.view, result.view, &background, &order, &keys_a,
+                frame_in_output, p[0], p[1], p[2], p[3], p[4], p[5], p4x, p4y);
+        });
+        require_outcome(view_outcome, Outcome::returned, "view entry point runs");
+        require_same_bits(pixels_of(result).data(), fast.data(), out_count,
+            transposed ? "transposed view against PixelBuffer" : "padded view against PixelBuffer");
+        require_guards_kept(result, "view entry point writes only its view");
+    }
+    return 0;
+}

@@ -1,0 +1,115 @@
+// The tilt core: its size rule, rows = trunc(float(height) * (1 / t)) in
+// single precision and the columns
+// trunc(float(width)), for any t and any size (refused with
+// length_error where the count is NaN, below 0 after truncation or beyond
+// int32); and on small images its result against projective_resample_plain
+// in the tilt's configuration (order 3, background 0, output-frame mode,
+// frame (0, 0), (ow, 0), (0, oh)), bit for bit, through the PixelBuffer entry
+// point and through transposed and padded views.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "common/pixel_buffer.h"
+#include "fuzz_cpu.h"
+#include "fuzz_input.h"
+#include "fuzz_views.h"
+#include "projective/projective_resample_plain.h"
+#include "tiltwarp/tilt_resample.h"
+
+namespace {
+
+constexpr int32_t kMaxSide = 64;
+
+float fuzz_tilt(FuzzInput& in)
+{
+    const uint8_t mode = in.byte();
+    if (mode < 128) return static_cast<float>(1 + in.byte()) / static_cast<float>(1 + in.byte());
+    if (mode < 192) return in.special_float();
+    return in.bits_float();
+}
+
+int32_t any_size(FuzzInput& in)
+{
+    static const int32_t kSizes[] = {0, 1, 2, 9, -1, INT32_MIN, INT32_MAX, INT32_MAX - 63,
+        INT32_MAX - 64, 2147483520, 16777217, 1 << 30};
+    const uint8_t pick = in.byte();
+    return pick < 192 ? kSizes[pick % 12] : static_cast<int32_t>(in.u32());
+}
+
+// The size rule written out: NaN compares false, so it is refused as well.
+bool expected_size(int32_t width, int32_t height, float tilt, int32_t* ow, int32_t* oh)
+{
+    const volatile float reciprocal = 1.0f / tilt;
+    const float rows = static_cast<float>(height) * reciprocal;
+    const float columns = static_cast<float>(width);
+    if (!(static_cast<double>(rows) > -1.0 && static_cast<double>(rows) < 2147483648.0)) return false;
+    if (!(static_cast<double>(columns) < 2147483648.0)) return false;
+    *ow = static_cast<int32_t>(columns);   // width itself up to 2^24
+    *oh = static_cast<int32_t>(std::trunc(static_cast<double>(rows)));
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    FuzzInput in{data, size};
+    const uint8_t mode = in.byte();
+    const float tilt = fuzz_tilt(in);
+
+    if ((mode & 0xc0) == 0xc0) {
+        // The size rule alone, on any size.
+        const int32_t w = any_size(in), h = any_size(in);
+        int32_t ow = -7, oh = -7, ew = 0, eh = 0;
+        const Outcome o = outcome_of([&] { tilt_output_size(w, h, tilt, &ow, &oh); });
+        if (w < 0 || h < 0 || !expected_size(w, h, tilt, &ew, &eh)) {
+            require_outcome(o, Outcome::length_error, "sizes the rule cannot give are refused");
+        } else {
+            require_outcome(o, Outcome::returned, "size rule");
+            fuzz_require(ow == ew && oh == eh, "rows trunc(float(height) * (1 / t)), columns trunc(float(width))");
+        }
+        return 0;
+    }
+
+    const int32_t w = in.small(kMaxSide), h = in.small(kMaxSide);
+    int32_t ew = 0, eh = 0;
+    if (!expected_size(w, h, tilt, &ew, &eh) || eh > kMaxSide) return 0;   // keep each run short
+    const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    const bool short_input = (mode & 7) == 0 && count > 0;
+    allow_avx2(!in.flag());   // the AVX2 or the baseline build of the fast paths
+    const PixelBuffer input = fuzz_pixels(in, short_input ? count - 1 : count);
+
+    int32_t ow = -7, oh = -7;
+    PixelBuffer result;
+    const Outcome o = outcome_of([&] { result = tilt_resample(input, w, h, tilt, &ow, &oh); });
+    if (short_input) {
+        require_outcome(o, Outcome::invalid_argument, "short input refused");
+        return 0;
+    }
+    require_outcome(o, Outcome::returned, "tilt runs");
+    fuzz_require(ow == ew && oh == eh, "result size follows the size rule");
+    const std::size_t out_count = static_cast<std::size_t>(ow) * static_cast<std::size_t>(oh);
+    fuzz_require(result.size() == out_count, "result holds out_width * out_height");
+
+    PixelBuffer plain(out_count, 0.0f);
+    const float background = 0.0f;
+    const int32_t order = 3;
+    const float keys_a = 0.0f;
+    const int marker = 1;
+    projective_resample_plain(input, plain, w, h, &ow, &oh, &background, &order, &keys_a, &marker,
+        0.0f, 0.0f, static_cast<float>(ow), 0.0f, 0.0f, static_cast<float>(oh), nullptr, nullptr);
+    require_same_bits(result.data(), plain.data(), out_count, "tilt against the plain resampler");
+
+    for (const bool transposed : {true, false}) {
+        const int32_t pad = transposed ? in.small(2) : 1 + in.small(2);
+        const ViewStorage source = view_holding(input, w, h, transposed, pad);
+        ViewStorage out = make_view_storage(ow, oh, transposed, in.small(2));
+        tilt_resample_view(source.view, tilt, out.view);
+        require_same_bits(pixels_of(out).data(), result.data(), out_count,
+            transposed ? "transposed view against PixelBuffer" : "padded view against PixelBuffer");
+        require_guards_kept(out, "view entry point writes only its view");
+    }
+    return 0;
+}
