@@ -6,3 +6,6 @@ bash scripts/install_deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$(nproc)"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+# --- Fuzzing: every libFuzzer harness for 60 s under the sanitizers (clang). ---
+bash scripts/run_fuzz.sh 60
