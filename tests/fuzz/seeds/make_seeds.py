@@ -72,6 +72,9 @@ write("finvspline", "short_output", [9, 4, 4, 2, 0, 0] + pixels(ramp))
 write("finvspline", "raw_floats", [3, 3, 3, 0, 0, 0, 3] + u32(0)
       + f32(1e30) + f32(-1e30) + f32(float("inf")) + f32(0.5) + f32(-0.0) + f32(3.0e-39)
       + f32(7.0) + f32(float("nan")) + f32(2.0))
+# NaNs of two payloads meeting in the recursions: either payload may come out
+write("finvspline", "nan_payloads", [1, 4, 3, 0, 0, 0, 3] + u32(0)
+      + u32(0xffffffff) + f32(1.0) + u32(0xffbfffff) + f32(2.0) + u32(0x7fc00001) + f32(-3.0))
 
 # rotate_bilinear: mode (bit 0 keep size; top three bits set: canvas only),
 # angle, width, height, buffers, delta, background, pixels
