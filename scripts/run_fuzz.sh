@@ -16,21 +16,33 @@ esac
 cores=(projective_resample finvspline rotate_bilinear tilt_resample spline_weights)
 build=build-fuzz
 
-# clang with its libFuzzer and sanitizer runtimes, installed when missing.
+# clang with its libFuzzer and sanitizer runtimes, and cmake and make,
+# installed with apt-get when missing.
 fuzzer_links() {
   command -v clang++ >/dev/null 2>&1 || return 1
   echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' \
     | clang++ -x c++ -fsanitize=fuzzer,address,undefined -o /dev/null - >/dev/null 2>&1
 }
-if ! fuzzer_links; then
+missing=()
+for tool in cmake make; do
+  command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+done
+fuzzer_links || missing+=(clang)
+if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -q
-  rt=libclang-rt-dev
-  apt-cache show "$rt" >/dev/null 2>&1 || rt=libclang-rt-14-dev
-  echo "installing: clang $rt"
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends clang "$rt"
-  fuzzer_links || { echo "clang cannot link -fsanitize=fuzzer" >&2; exit 1; }
+  if [[ " ${missing[*]} " == *" clang "* ]]; then
+    # Debian 12 and later name the runtimes of the default clang generically.
+    if apt-cache show libclang-rt-dev >/dev/null 2>&1; then
+      missing+=(libclang-rt-dev)
+    else
+      missing+=(libclang-rt-14-dev)
+    fi
+  fi
+  echo "installing: ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  fuzzer_links || { echo "clang++ cannot link -fsanitize=fuzzer,address,undefined" >&2; exit 1; }
 fi
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

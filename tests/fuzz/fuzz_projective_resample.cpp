@@ -29,6 +29,19 @@ int32_t extreme_size(FuzzInput& in)
     return pick < 224 ? kSizes[pick % 16] : static_cast<int32_t>(in.u32());
 }
 
+// The side of an axis-aligned frame: mostly a ratio of the image side it
+// spans, so unit steps (the long interior runs of the fast scan), halvings
+// and doublings come often; else quarter steps or any coordinate.
+float frame_extent(FuzzInput& in, float side)
+{
+    static const float kRatios[] = {1.0f, 1.0f, 1.0f, 2.0f, 0.5f, -1.0f, 1.5f, 0.75f, 3.0f,
+        0.25f, 1.0009765625f, 0.9990234375f, 4.0f, -2.0f, 1.0f / 3.0f, 0.9f};
+    const uint8_t mode = in.byte();
+    if (mode < 144) return side * kRatios[in.byte() % 16];
+    if (mode < 240) return static_cast<float>(static_cast<int8_t>(in.byte())) / 4.0f;
+    return in.coordinate();
+}
+
 // The refusal the size checks call for, or returned when the call runs.
 Outcome expected_outcome(int32_t w, int32_t h, int32_t ow, int32_t oh,
     std::size_t input_size, std::size_t output_size)
@@ -86,14 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     float p[8];
     if (axis_aligned) {
-        // Quarter steps keep p2 + p3 - p1 exact, so the fourth point, when
-        // given, leaves the map affine and the fast scan still applies.
+        // p4 - p1 is then exactly (p2 - p1) + (p3 - p1) in the frame's own
+        // differences, so the fourth point, when given, leaves the map affine
+        // and the fast scan still applies.
         const float x0 = static_cast<float>(static_cast<int8_t>(in.byte())) / 4.0f;
         const float y0 = static_cast<float>(static_cast<int8_t>(in.byte())) / 4.0f;
-        const float sx = in.byte() < 240 ? static_cast<float>(static_cast<int8_t>(in.byte())) / 4.0f
-                                         : in.coordinate();
-        const float sy = in.byte() < 240 ? static_cast<float>(static_cast<int8_t>(in.byte())) / 4.0f
-                                         : in.coordinate();
+        const float sx = frame_extent(in, static_cast<float>(in_output ? w : ow));
+        const float sy = frame_extent(in, static_cast<float>(in_output ? h : oh));
         const float q[8] = {x0, y0, x0 + sx, y0, x0, y0 + sy, x0 + sx, y0 + sy};
         for (int k = 0; k < 8; ++k) p[k] = q[k];
         if (in.byte() >= 224) p[6 + in.small(1)] = in.coordinate();   // bend it a little

@@ -39,18 +39,22 @@ ramp = [((3 * k) % 17) - 8 for k in range(48)]
 
 # projective_resample: order index, mode, w, h, ow, oh, background, keys_a, frame,
 # buffer lengths, pixels. Mode bit 0 output frame, bit 1 fourth point, bit 2
-# axis-aligned; high nibble 0xf extreme sizes.
+# axis-aligned (then x0, y0 and each side as a ratio of the image's); high
+# nibble 0xf extreme sizes.
 for index, order in enumerate([0, 1, -3, 3, 5, 7, 9, 11]):
-    # axis-aligned output frame, the tilt's shape: 8 x 6 onto 8 x 3
+    # axis-aligned output frame, the tilt's shape: 8 x 6 onto 8 x 3 (ratios 1, 0.5)
     write("projective_resample", "aligned_order%d" % order,
           [index, 0x05, 8, 6, 8, 3, 0, 0, 0, s8(-8),
-           0, 0, 0, 32, 0, 12, 0, 0, 0] + pixels(ramp))
+           0, 0, 0, 0, 0, 4, 0, 0, 0] + pixels(ramp))
     # general sampling frame with a fourth point, a turned quadrilateral
     frame = []
     for v in [1.5, -0.75, 7.25, 1.0, -0.5, 5.5, 6.0, 6.5]:
         frame += [0] + list(struct.pack("<h", int(v * 128)))
     write("projective_resample", "projective_order%d" % order,
           [index, 0x02, 7, 5, 9, 4, 0, 5, 0, s8(-8)] + frame + [0, 0] + pixels(ramp))
+# unit steps across a wide image, a quarter pixel off: long interior runs
+write("projective_resample", "wide_unit_steps",
+      [3, 0x04, 48, 5, 48, 5, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0] + pixels(ramp))
 # non-finite frame values (special floats: 13 inf, 15 NaN) in the output frame
 write("projective_resample", "nonfinite_frame",
       [3, 0x03, 5, 4, 6, 6, 0, 0, 0, 0] + [200, 13, 0, 0, 1, 200, 15, 0, 0, 1, 0, 0, 1, 0, 0, 1]
