@@ -108,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         const float sy = frame_extent(in, static_cast<float>(in_output ? h : oh));
         const float q[8] = {x0, y0, x0 + sx, y0, x0, y0 + sy, x0 + sx, y0 + sy};
         for (int k = 0; k < 8; ++k) p[k] = q[k];
-        if (in.byte() >= 224) p[6 + in.small(1)] = in.coordinate();   // bend it a little
+        // Now and then a fourth point off the corner: a bent frame of the same sides.
+        if (in.byte() >= 224) p[6 + in.small(1)] = in.coordinate();
     } else {
         for (float& v : p) v = in.coordinate();
     }
