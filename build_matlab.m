@@ -1,0 +1,232 @@
+function out_dir = build_matlab(out_dir)
+%BUILD_MATLAB  Build the warp modules with mex, for MATLAB (R2018a or later) or GNU Octave.
+%   BUILD_MATLAB builds every module listed in mex/modules.list with MEX
+%   into the folder build/matlab at the repository's top, copies the
+%   modules' help files beside them and writes the folder's Contents.m.
+%   It runs from any current folder: the sources are found from this
+%   file's own place.
+%
+%   BUILD_MATLAB(OUT_DIR) builds into OUT_DIR instead (made if missing; a
+%   relative OUT_DIR is taken from the current folder).
+%
+%   DIR = BUILD_MATLAB(...) returns the folder's full path. Then
+%
+%     addpath(DIR)
+%     help tiltwarp
+%
+%   In MATLAB the modules use the typed-data API (mex -R2018a) and are
+%   compiled as C++17 with the flags their results depend on: no
+%   contraction to fused multiply-add and no value-changing optimisation
+%   (-ffp-contract=off -fno-fast-math with GCC and clang, Linux and macOS
+%   alike; /fp:precise with Microsoft Visual C++). A compiler configuration
+%   that asks for fast math is refused. Select a C++ compiler first with
+%   "mex -setup C++".
+%
+%   In GNU Octave, mex is "mkoctfile --mex"; the same sources are built
+%   with the same flags and MX_HAS_INTERLEAVED_COMPLEX=1, which selects
+%   Octave's typed-data MEX calls.
+
+  top = fileparts(mfilename('fullpath'));
+  if nargin < 1 || isempty(out_dir)
+    out_dir = fullfile(top, 'build', 'matlab');
+  elseif ~is_absolute(out_dir)
+    out_dir = fullfile(pwd, out_dir);
+  end
+  if ~exist(out_dir, 'dir') && ~mkdir(out_dir)
+    error('build_matlab:outDir', 'build_matlab: cannot make the folder %s', out_dir);
+  end
+
+  version = project_version(top);
+  modules = module_names(top);
+  in_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
+  if in_octave
+    flags = octave_flags();
+  else
+    flags = matlab_flags();
+  end
+
+  if in_octave
+    % mkoctfile passes the paths to the shell unquoted, so a space in a
+    % folder's name would split it: the build runs in the repository's top
+    % on relative paths, into a staging folder there, and each module is
+    % then moved to OUT_DIR.
+    caller_dir = pwd;
+    restore = onCleanup(@() cd(caller_dir));
+    cd(top);
+    staging = fullfile('build', sprintf('build_matlab_%d', getpid()));
+    if ~exist(staging, 'dir') && ~mkdir(staging)
+      error('build_matlab:outDir', 'build_matlab: cannot make the folder %s', fullfile(top, staging));
+    end
+    remove_staging = onCleanup(@() remove_folder(fullfile(top, staging)));
+    include_dir = '.';
+  else
+    include_dir = top;
+  end
+
+  for k = 1:numel(modules)
+    name = modules{k};
+    sources = module_sources(top, name, include_dir);
+    module_file = [name '.' mexext()];
+    if in_octave
+      output = {'-o', fullfile(staging, module_file)};
+    else
+      output = {'-outdir', out_dir, '-output', name};
+    end
+    fprintf('build_matlab: %s from %d sources\n', name, numel(sources));
+    try
+      mex(flags{:}, ['-I' include_dir], output{:}, sources{:});
+    catch failure
+      error('build_matlab:mexFailed', 'build_matlab: mex failed for %s: %s', ...
+            name, failure.message);
+    end
+    if in_octave
+      [moved, message] = movefile(fullfile(staging, module_file), fullfile(out_dir, module_file), 'f');
+      if ~moved
+        error('build_matlab:write', 'build_matlab: cannot move %s into %s: %s', ...
+              module_file, out_dir, message);
+      end
+    end
+    % MATLAB and Octave show `help NAME` from the NAME.m beside the module,
+    % and call the module in its place.
+    write_text(fullfile(out_dir, [name '.m']), ...
+               strrep(fileread(fullfile(top, 'mex', [name '.m'])), '@PROJECT_VERSION@', version));
+  end
+  write_text(fullfile(out_dir, 'Contents.m'), contents_text(top, version, modules));
+  fprintf('build_matlab: %d modules of warpmodules %s in %s\n', numel(modules), version, out_dir);
+  fprintf('build_matlab: addpath(''%s'') to use them\n', out_dir);
+end
+
+function flags = matlab_flags()
+  % -R2018a: interleaved complex and typed data (mxGetSingles, ...), 64-bit
+  % dimensions. The compiler flags are appended to the configuration's own,
+  % so that they come last and win.
+  compiler = mex.getCompilerConfigurations('C++', 'Selected');
+  if isempty(compiler)
+    error('build_matlab:noCompiler', ...
+          'build_matlab: no C++ compiler is selected for mex; run "mex -setup C++" first');
+  end
+  configured = [compiler_setting(compiler, 'CompilerFlags') ' ' ...
+                compiler_setting(compiler, 'OptimizationFlags')];
+  if ~isempty(regexp(configured, '(-ffast-math|-Ofast|/fp:fast|-ffp-contract=fast)', 'once'))
+    error('build_matlab:fastMath', ...
+          ['build_matlab: the selected compiler configuration (%s) asks for fast ' ...
+           'math (%s); the modules need exact floating point: select another ' ...
+           'configuration with "mex -setup C++"'], compiler.Name, configured);
+  end
+  if ispc && strncmpi(compiler.Manufacturer, 'Microsoft', 9)
+    % /fp:precise keeps every rounding point of the source and, unlike
+    % /fp:fast, makes no contraction to fused multiply-add.
+    flags = {'-R2018a', 'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise'};
+  else
+    % GCC (Linux, MinGW) and clang (macOS, where contraction is on by default).
+    flags = {'-R2018a', 'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off -fno-fast-math'};
+  end
+end
+
+function value = compiler_setting(compiler, field)
+  value = '';
+  try
+    value = compiler.Details.(field);
+  catch
+    % An older release without this detail: nothing to check.
+  end
+  if ~ischar(value)
+    value = '';
+  end
+end
+
+function flags = octave_flags()
+  % mkoctfile passes -std= and -f options to the compiler after Octave's
+  % CXXFLAGS, so they win over them, as in the package's src/Makefile.
+  flags = {'-DMX_HAS_INTERLEAVED_COMPLEX=1', '-std=c++17', '-ffp-contract=off', '-fno-fast-math'};
+end
+
+function sources = module_sources(top, name, base)
+  % The same selection as package/Makefile (keep the two consistent): the
+  % module's gateway NAME/NAME_gateway.cpp, and every .cpp file of the shared
+  % folders (SHARED_DIRS in package/Makefile) and of the module's folder
+  % except the gateways (*_gateway.cpp) and the files only the project's
+  % tests use (*_reference.cpp, *_plain.cpp). New source files need no edit.
+  % The paths returned start with BASE (the top itself, or '.' from there).
+  gateway = fullfile(name, [name '_gateway.cpp']);
+  if ~exist(fullfile(top, gateway), 'file')
+    error('build_matlab:noGateway', 'build_matlab: no gateway %s', fullfile(top, gateway));
+  end
+  sources = {fullfile(base, gateway)};
+  for folder = [shared_dirs(top), {name}]
+    listing = dir(fullfile(top, folder{1}, '*.cpp'));
+    names = sort({listing.name});
+    for k = 1:numel(names)
+      if isempty(regexp(names{k}, '_(gateway|reference|plain)\.cpp$', 'once'))
+        sources{end + 1} = fullfile(base, folder{1}, names{k}); %#ok<AGROW>
+      end
+    end
+  end
+end
+
+function dirs = shared_dirs(top)
+  % The folders every module draws on are listed once, in package/Makefile.
+  line = regexp(fileread(fullfile(top, 'package', 'Makefile')), ...
+                '^SHARED_DIRS := ([^\r\n]*)', 'tokens', 'once', 'lineanchors');
+  if isempty(line)
+    error('build_matlab:noSharedDirs', 'build_matlab: no SHARED_DIRS line in package/Makefile');
+  end
+  dirs = regexp(strtrim(line{1}), '\s+', 'split');
+end
+
+function modules = module_names(top)
+  modules = regexp(fileread(fullfile(top, 'mex', 'modules.list')), '^[a-z]\w*', ...
+                   'match', 'lineanchors');
+  if isempty(modules)
+    error('build_matlab:noModules', 'build_matlab: no module in mex/modules.list');
+  end
+end
+
+function version = project_version(top)
+  % The one version of the project: project(warp_modules VERSION x.y.z ...).
+  found = regexp(fileread(fullfile(top, 'CMakeLists.txt')), ...
+                 'project\(\s*warp_modules\s+VERSION\s+([0-9][0-9.]*)', 'tokens', 'once');
+  if isempty(found)
+    error('build_matlab:noVersion', ...
+          'build_matlab: no project(warp_modules VERSION x.y.z ...) in CMakeLists.txt');
+  end
+  version = found{1};
+end
+
+function text = contents_text(top, version, modules)
+  % One line per module with the summary of its help file's H1 line.
+  width = max(cellfun(@numel, modules));
+  lines = cell(1, numel(modules));
+  for k = 1:numel(modules)
+    help_file = fileread(fullfile(top, 'mex', [modules{k} '.m']));
+    h1 = regexp(help_file, '^%\s*\w+\s+([^\r\n]*)', 'tokens', 'once', 'lineanchors');
+    if isempty(h1)
+      error('build_matlab:noH1', 'build_matlab: mex/%s.m has no H1 line', modules{k});
+    end
+    lines{k} = sprintf('%%   %-*s - %s', width, modules{k}, strtrim(h1{1}));
+  end
+  text = fileread(fullfile(top, 'mex', 'Contents.m.in'));
+  text = strrep(text, '@PROJECT_VERSION@', version);
+  text = strrep(text, '@MODULE_LINES@', strjoin(lines, sprintf('\n')));
+end
+
+function write_text(path, text)
+  file = fopen(path, 'w');
+  if file < 0
+    error('build_matlab:write', 'build_matlab: cannot write %s', path);
+  end
+  fprintf(file, '%s', text);
+  fclose(file);
+end
+
+function remove_folder(folder)
+  if exist(folder, 'dir')
+    asked = confirm_recursive_rmdir(false);   % Octave would ask first
+    rmdir(folder, 's');
+    confirm_recursive_rmdir(asked);
+  end
+end
+
+function absolute = is_absolute(path)
+  absolute = ~isempty(regexp(path, '^([/\\]|[A-Za-z]:[/\\])', 'once'));
+end
