@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Main job: installs what is missing, builds the modules, then runs them from
+# Main job: installs what is missing, builds the modules (only those), then runs them from
 # octave-cli on a picture and writes PNGs of a few tilts and turns and a contact sheet.
 #
 #   bash scripts/run_demo.sh [IMAGE [OUTPUT_DIR]]
@@ -41,9 +41,16 @@ else
 fi
 
 cd "$repo"
-bash scripts/install_deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$(nproc)"
+# Only what the demo needs: no test or benchmark libraries, no test targets.
+bash scripts/install_deps.sh demo
+# A new build/ is configured without tests and benchmarks; one that exists
+# keeps its settings (scripts/run_tests.sh turns them on).
+if [ -f build/CMakeCache.txt ]; then
+  cmake -S . -B build
+else
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DWARP_BUILD_TESTS=OFF -DWARP_BUILD_BENCH=OFF
+fi
+cmake --build build -j "$(nproc)" --target $(sed -n '/^[a-z]/p' mex/modules.list)
 
 for m in tiltwarp spinwarp; do
   if [ ! -f "build/mex/$m.mex" ]; then

@@ -2,8 +2,8 @@
 # Installs what is missing, configures, builds and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install_deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+bash scripts/install_deps.sh test
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DWARP_BUILD_TESTS=ON -DWARP_BUILD_BENCH=ON
 cmake --build build -j "$(nproc)"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
