@@ -105,17 +105,20 @@ function flags = matlab_flags()
     error('build_matlab:noCompiler', ...
           'build_matlab: no C++ compiler is selected for mex; run "mex -setup C++" first');
   end
+  % The optimisation flags come after the compiler flags on mex's command
+  % line, so a fast-math flag there would undo ours: refuse it instead.
   configured = [compiler_setting(compiler, 'CompilerFlags') ' ' ...
                 compiler_setting(compiler, 'OptimizationFlags')];
-  if ~isempty(regexp(configured, '(-ffast-math|-Ofast|/fp:fast|-ffp-contract=fast)', 'once'))
+  if ~isempty(regexp(configured, '(-ffast-math|-Ofast|-ffp-contract=(fast|on)|/fp:(fast|contract))', 'once'))
     error('build_matlab:fastMath', ...
           ['build_matlab: the selected compiler configuration (%s) asks for fast ' ...
            'math (%s); the modules need exact floating point: select another ' ...
            'configuration with "mex -setup C++"'], compiler.Name, configured);
   end
   if ispc && strncmpi(compiler.Manufacturer, 'Microsoft', 9)
-    % /fp:precise keeps every rounding point of the source and, unlike
-    % /fp:fast, makes no contraction to fused multiply-add.
+    % /fp:precise keeps every rounding point of the source; Visual C++
+    % contracts to fused multiply-add only under /fp:fast or /fp:contract
+    % (and, before Visual Studio 2022, with /arch:AVX2), none of which is given.
     flags = {'-R2018a', 'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise'};
   else
     % GCC (Linux, MinGW) and clang (macOS, where contraction is on by default).
