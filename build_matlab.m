@@ -73,6 +73,7 @@ function out_dir = build_matlab(out_dir)
       output = {'-outdir', out_dir, '-output', name};
     end
     fprintf('build_matlab: %s from %d sources\n', name, numel(sources));
+    clear(name);   % a module loaded from an earlier build is let go first
     try
       mex(flags{:}, ['-I' include_dir], output{:}, sources{:});
     catch failure
