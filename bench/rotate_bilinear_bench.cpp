@@ -2,41 +2,83 @@
 
 #include <cstdint>
 
+#include "common/image_view.h"
 #include "spinwarp/rotate_bilinear.h"
 #include "spinwarp/rotate_bilinear_reference.h"
 
 namespace {
 
-using RotateFunction = decltype(&rotate_bilinear);
+constexpr int32_t side = 2048;
 
-// Turns a 2048 x 2048 image by range(0) degrees onto its enlarged canvas,
-// reusing one output buffer; ns_per_pixel is the time per output pixel.
-void turn_2048(benchmark::State& state, RotateFunction rotate)
+// A 2048 x 2048 image with scattered values; its pixel k is the same in
+// every layout, so the layouts turn the same picture.
+PixelBuffer test_image()
 {
-    const int32_t n = 2048;
-    PixelBuffer input(static_cast<size_t>(n) * n);
+    PixelBuffer input(static_cast<size_t>(side) * side);
     for (size_t k = 0; k < input.size(); ++k) {
         input[k] = static_cast<float>((k * 2654435761u) % 1000u);
     }
-    PixelBuffer output;
-    const float angle = static_cast<float>(state.range(0));
-    const float background = 128.0f;
-    int32_t out_width = 0, out_height = 0;
-    for (auto _ : state) {
-        rotate(input, output, n, n, &out_width, &out_height, &angle, &background, nullptr);
-        benchmark::DoNotOptimize(output.data());
-        benchmark::ClobberMemory();
-    }
+    return input;
+}
+
+void count_pixels(benchmark::State& state, int32_t out_width, int32_t out_height)
+{
     const double pixels = static_cast<double>(out_width) * out_height;
     state.counters["out_pixels"] = pixels;
     state.counters["ns_per_pixel"] = benchmark::Counter(
         pixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+using RotateFunction = decltype(&rotate_bilinear);
+
+// Turns the image by range(0) degrees onto its enlarged canvas, reusing one
+// output buffer; ns_per_pixel is the time per output pixel.
+void turn_2048(benchmark::State& state, RotateFunction rotate)
+{
+    const PixelBuffer input = test_image();
+    PixelBuffer output;
+    const float angle = static_cast<float>(state.range(0));
+    const float background = 128.0f;
+    int32_t out_width = 0, out_height = 0;
+    for (auto _ : state) {
+        rotate(input, output, side, side, &out_width, &out_height, &angle, &background, nullptr);
+        benchmark::DoNotOptimize(output.data());
+        benchmark::ClobberMemory();
+    }
+    count_pixels(state, out_width, out_height);
+}
+
+// The view entry point, input and output both natural (x_step 1) or both
+// transposed (y_step 1, the host's column-major layout). The two run side by
+// side in one process, so their ratio is the cost of the layout.
+void turn_2048_view(benchmark::State& state, bool transposed)
+{
+    PixelBuffer input = test_image();
+    const float angle = static_cast<float>(state.range(0));
+    const float background = 128.0f;
+    int32_t out_width = 0, out_height = 0;
+    rotation_canvas(side, side, &angle, nullptr, &out_width, &out_height);
+    PixelBuffer output(static_cast<size_t>(out_width) * out_height);
+    const const_image_view in = transposed ? host_page_view(input.data(), side, side)
+                                           : natural_view(input.data(), side, side);
+    const image_view out = transposed ? host_page_view(output.data(), out_height, out_width)
+                                      : natural_view(output.data(), out_width, out_height);
+    for (auto _ : state) {
+        rotate_bilinear_view(in, out, &angle, &background, nullptr);
+        benchmark::DoNotOptimize(output.data());
+        benchmark::ClobberMemory();
+    }
+    count_pixels(state, out_width, out_height);
+}
+
 void BM_rotate_bilinear(benchmark::State& state) { turn_2048(state, rotate_bilinear); }
 void BM_rotate_bilinear_reference(benchmark::State& state) { turn_2048(state, rotate_bilinear_reference); }
+void BM_rotate_view_natural(benchmark::State& state) { turn_2048_view(state, false); }
+void BM_rotate_view_transposed(benchmark::State& state) { turn_2048_view(state, true); }
 
 }  // namespace
 
 BENCHMARK(BM_rotate_bilinear)->Arg(30)->Arg(90)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_rotate_bilinear_reference)->Arg(30)->Arg(90)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_rotate_view_natural)->Arg(30)->Arg(90)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_rotate_view_transposed)->Arg(30)->Arg(90)->Unit(benchmark::kMillisecond);
