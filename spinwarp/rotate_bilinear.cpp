@@ -2,42 +2,80 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
-#include "common/view_copy.h"
 #include "spinwarp/bilinear_blend.h"
 #include "spinwarp/rotation_geometry.h"
 
+// How the fast scan walks the canvas.
+//
+// The source position of output pixel (X, Y), at frame point (x, y), is
+// u = (x*c - y*s) + off_x and v = (y*c + x*s) + off_y. A float subtraction is
+// the addition of the negated operand, bit for bit, and float addition
+// commutes, so u = (x*c + -(y*s)) + off_x as well. Each coordinate of a pixel
+// is therefore "a product along the line plus a product of the line" whether
+// the line is an output row (x varies) or an output column (y varies): with
+// the tables x*c, x*s, -(y*s), y*c made once, rows and columns are walked by
+// the same code, and every pixel gets the bits of the plain column-order scan.
+//
+// Lines run along the output's contiguous axis, so that the writes are
+// sequential in any layout: rows for a natural view, columns for the host's
+// column-major one. Along a line u and v are monotone (every step of their
+// evaluation is a monotone rounding), so bisection splits each line into runs
+// that touch no input pixel, some, or all four neighbours.
+//
+// The canvas is walked in tiles of tile_side lines by tile_side pixels, line
+// by line within a tile: a whole output line of a turned image crosses many
+// input lines, and a short piece of it keeps the input lines it reads, and
+// their pages, cached from one output line to the next. The runs are found
+// once per line, for the tile_side lines of a band, so nothing the size of
+// the canvas is allocated. The value of a pixel does not depend on the walk.
+
 namespace {
 
-constexpr int32_t strip_width = 256;
+constexpr int32_t tile_side = 256;
 
-// The source position of one output pixel, from the per-column products
-// x*c, x*s and the per-row products y*s, y*c.
-inline float source_u(float xc, float ys, float off_x) { return static_cast<float>(xc - ys) + off_x; }
-inline float source_v(float yc, float xs, float off_y) { return static_cast<float>(yc + xs) + off_y; }
+// One coordinate of a source position: the product along the line, the
+// product of the line, then the offset.
+inline float source_coordinate(float along, float of_line, float offset)
+{
+    return static_cast<float>(along + of_line) + offset;
+}
+
+// The position tables of one line: pixel k of the line has its source at
+// u = source_coordinate(u_along[k], u_line, off_x), and v likewise.
+struct line_positions {
+    const float* u_along;
+    const float* v_along;
+    float u_line;
+    float v_line;
+    float off_x;
+    float off_y;
+
+    float u(int32_t k) const { return source_coordinate(u_along[k], u_line, off_x); }
+    float v(int32_t k) const { return source_coordinate(v_along[k], v_line, off_y); }
+    // The same line from pixel k on.
+    line_positions from(int32_t k) const { return {u_along + k, v_along + k, u_line, v_line, off_x, off_y}; }
+};
 
 // Sample at (u, v) with every neighbour tested on its own; the background
 // stands in for those outside. Floors are kept in 64 bits because far from
-// the input they need not fit in 32.
-inline float sample_tested(const float* in, int32_t width, int32_t height,
-    float u, float v, float background)
+// the input they need not fit in 32, and an offset is formed only for a
+// neighbour inside the input.
+inline float sample_tested(const_image_view in, float u, float v, float background)
 {
     const int64_t i = static_cast<int64_t>(std::floor(u));
     const int64_t j = static_cast<int64_t>(std::floor(v));
     const float fu = u - static_cast<float>(i);
     const float fv = v - static_cast<float>(j);
-    const bool col0 = i >= 0 && i < width;
-    const bool col1 = i + 1 >= 0 && i + 1 < width;
-    const bool row0 = j >= 0 && j < height;
-    const bool row1 = j + 1 >= 0 && j + 1 < height;
-    const int64_t at = i + static_cast<int64_t>(width) * j;
-    const float p00 = (col0 && row0) ? in[at] : background;
-    const float p10 = (col1 && row0) ? in[at + 1] : background;
-    const float p01 = (col0 && row1) ? in[at + width] : background;
-    const float p11 = (col1 && row1) ? in[at + width + 1] : background;
-    return bilinear_blend(p00, p10, p01, p11, fu, fv);
+    auto pixel = [&](int64_t a, int64_t b) {
+        return (a >= 0 && a < in.width && b >= 0 && b < in.height)
+            ? in.data[a * in.x_step + b * in.y_step] : background;
+    };
+    return bilinear_blend(pixel(i, j), pixel(i + 1, j), pixel(i, j + 1), pixel(i + 1, j + 1), fu, fv);
 }
 
 // t - floor(t) by truncation, in integer selects only, so that runs of it
@@ -57,8 +95,8 @@ inline float fraction(float t)
     return kept - static_cast<float>(whole);
 }
 
-// The run [*lo, *hi) of columns 0 .. n-1 (n > 0) where pred holds, for a
-// pred that is monotone in the column (true then false, or false then
+// The run [*lo, *hi) of pixels 0 .. n-1 (n > 0) where pred holds, for a
+// pred that is monotone along the line (true then false, or false then
 // true): its ends are found by bisection on pred itself.
 template <class Pred>
 void monotone_run(int32_t n, Pred pred, int32_t* lo, int32_t* hi)
@@ -78,18 +116,15 @@ void monotone_run(int32_t n, Pred pred, int32_t* lo, int32_t* hi)
     *hi = first ? b : n;
 }
 
-// Splits one output row of n pixels into runs: [0, touch_lo) and
-// [touch_hi, n) have no neighbour inside the input, [lo, hi) has all four
-// inside, the rest some. Along a row u and v are monotone in the column
-// (each step of their float evaluation is a monotone rounding), so each
-// bound on the floors holds on one run, and intersecting the runs decides
-// every pixel by the same floors it is sampled with.
-void split_row(const float* xc, const float* xs, int32_t n, float ys, float yc,
-    float off_x, float off_y, int32_t width, int32_t height,
-    int32_t* touch_lo, int32_t* lo, int32_t* hi, int32_t* touch_hi)
+// Splits one output line of n pixels into runs: [0, runs[0]) and
+// [runs[3], n) have no neighbour inside the input, [runs[1], runs[2]) has all
+// four inside, the rest some. Each bound on the floors holds on one run, and
+// intersecting the runs decides every pixel by the same floors it is sampled
+// with.
+void split_line(const line_positions& line, int32_t n, int32_t width, int32_t height, int32_t runs[4])
 {
-    auto floor_u = [&](int32_t X) { return static_cast<int64_t>(std::floor(source_u(xc[X], ys, off_x))); };
-    auto floor_v = [&](int32_t X) { return static_cast<int64_t>(std::floor(source_v(yc, xs[X], off_y))); };
+    auto floor_u = [&](int32_t k) { return static_cast<int64_t>(std::floor(line.u(k))); };
+    auto floor_v = [&](int32_t k) { return static_cast<int64_t>(std::floor(line.v(k))); };
     int32_t first = 0, last = n;
     auto clip = [&](auto pred) {
         int32_t a, b;
@@ -97,74 +132,168 @@ void split_row(const float* xc, const float* xs, int32_t n, float ys, float yc,
         first = std::max(first, a);
         last = std::max(first, std::min(last, b));
     };
-    clip([&](int32_t X) { return floor_u(X) >= -1; });
-    clip([&](int32_t X) { return floor_u(X) < width; });
-    clip([&](int32_t X) { return floor_v(X) >= -1; });
-    clip([&](int32_t X) { return floor_v(X) < height; });
-    *touch_lo = first;
-    *touch_hi = last;
-    clip([&](int32_t X) { return floor_u(X) >= 0; });
-    clip([&](int32_t X) { return floor_u(X) + 1 < width; });
-    clip([&](int32_t X) { return floor_v(X) >= 0; });
-    clip([&](int32_t X) { return floor_v(X) + 1 < height; });
-    *lo = first;
-    *hi = last;
+    clip([&](int32_t k) { return floor_u(k) >= -1; });
+    clip([&](int32_t k) { return floor_u(k) < width; });
+    clip([&](int32_t k) { return floor_v(k) >= -1; });
+    clip([&](int32_t k) { return floor_v(k) < height; });
+    runs[0] = first;
+    runs[3] = last;
+    clip([&](int32_t k) { return floor_u(k) >= 0; });
+    clip([&](int32_t k) { return floor_u(k) + 1 < width; });
+    clip([&](int32_t k) { return floor_v(k) >= 0; });
+    clip([&](int32_t k) { return floor_v(k) + 1 < height; });
+    runs[1] = first;
+    runs[2] = last;
 }
 
 // Pixels with no neighbour inside: four backgrounds blended at the pixel's
 // own fractions, which gives the same bits as the tested path.
-void fill_background(float* __restrict out, const float* __restrict xc, const float* __restrict xs,
-    int32_t n, float ys, float yc, float off_x, float off_y, float background)
+void fill_background(float* __restrict out, const line_positions& line, int32_t n, float background)
 {
+    const float* __restrict u_along = line.u_along;
+    const float* __restrict v_along = line.v_along;
     for (int32_t k = 0; k < n; ++k) {
-        const float fu = fraction(source_u(xc[k], ys, off_x));
-        const float fv = fraction(source_v(yc, xs[k], off_y));
+        const float fu = fraction(source_coordinate(u_along[k], line.u_line, line.off_x));
+        const float fv = fraction(source_coordinate(v_along[k], line.v_line, line.off_y));
         out[k] = bilinear_blend(background, background, background, background, fu, fv);
     }
 }
 
-void fill_tested(float* out, const float* xc, const float* xs, int32_t n, float ys, float yc,
-    float off_x, float off_y, const float* in, int32_t width, int32_t height, float background)
+void fill_tested(float* out, const line_positions& line, int32_t n, const_image_view in, float background)
 {
     for (int32_t k = 0; k < n; ++k) {
-        out[k] = sample_tested(in, width, height, source_u(xc[k], ys, off_x),
-            source_v(yc, xs[k], off_y), background);
+        out[k] = sample_tested(in, line.u(k), line.v(k), background);
     }
 }
 
 // Pixels with all four neighbours inside, in three plain passes so that the
 // arithmetic ones vectorise: positions and fractions, the four reads, the
 // blend. u and v are non-negative here, so truncation is floor, and the
-// indices fit in 32 bits because they lie inside the input. scratch holds
-// 6 * n floats and at n indices.
-void fill_interior(float* __restrict out, const float* __restrict xc, const float* __restrict xs,
-    int32_t n, float ys, float yc, float off_x, float off_y,
-    const float* __restrict in, int32_t width, float* __restrict scratch, int32_t* __restrict at)
+// floors fit in 32 bits because they lie inside the input. scratch holds
+// 6 * n floats and at n offsets.
+void fill_interior(float* __restrict out, const line_positions& line, int32_t n,
+    const_image_view in, float* __restrict scratch, std::ptrdiff_t* __restrict at)
 {
+    const float* __restrict u_along = line.u_along;
+    const float* __restrict v_along = line.v_along;
+    const std::ptrdiff_t x_step = in.x_step;
+    const std::ptrdiff_t y_step = in.y_step;
     float* __restrict fu = scratch;
     float* __restrict fv = fu + n;
     for (int32_t k = 0; k < n; ++k) {
-        const float u = source_u(xc[k], ys, off_x);
-        const float v = source_v(yc, xs[k], off_y);
+        const float u = source_coordinate(u_along[k], line.u_line, line.off_x);
+        const float v = source_coordinate(v_along[k], line.v_line, line.off_y);
         const int32_t i = static_cast<int32_t>(u);
         const int32_t j = static_cast<int32_t>(v);
         fu[k] = u - static_cast<float>(i);
         fv[k] = v - static_cast<float>(j);
-        at[k] = i + width * j;
+        at[k] = static_cast<std::ptrdiff_t>(i) * x_step + static_cast<std::ptrdiff_t>(j) * y_step;
     }
     float* __restrict p00 = fv + n;
     float* __restrict p10 = p00 + n;
     float* __restrict p01 = p10 + n;
     float* __restrict p11 = p01 + n;
+    const float* __restrict data = in.data;
     for (int32_t k = 0; k < n; ++k) {
-        const float* p = in + at[k];
+        const float* p = data + at[k];
         p00[k] = p[0];
-        p10[k] = p[1];
-        p01[k] = p[width];
-        p11[k] = p[width + 1];
+        p10[k] = p[x_step];
+        p01[k] = p[y_step];
+        p11[k] = p[x_step + y_step];
     }
     for (int32_t k = 0; k < n; ++k) {
         out[k] = bilinear_blend(p00[k], p10[k], p01[k], p11[k], fu[k], fv[k]);
+    }
+}
+
+// Pixels [k0, k1) of one line, whose runs are runs[0..3] over the whole line.
+void fill_line_piece(float* out, const line_positions& line, const int32_t runs[4], int32_t k0, int32_t k1,
+    const_image_view in, float background, float* scratch, std::ptrdiff_t* at)
+{
+    // The five runs of the line, clipped to the piece.
+    const int32_t cut[6] = {k0, std::clamp(runs[0], k0, k1), std::clamp(runs[1], k0, k1),
+        std::clamp(runs[2], k0, k1), std::clamp(runs[3], k0, k1), k1};
+    fill_background(out + (cut[0] - k0), line.from(cut[0]), cut[1] - cut[0], background);
+    fill_tested(out + (cut[1] - k0), line.from(cut[1]), cut[2] - cut[1], in, background);
+    fill_interior(out + (cut[2] - k0), line.from(cut[2]), cut[3] - cut[2], in, scratch, at);
+    fill_tested(out + (cut[3] - k0), line.from(cut[3]), cut[4] - cut[3], in, background);
+    fill_background(out + (cut[4] - k0), line.from(cut[4]), cut[5] - cut[4], background);
+}
+
+// The end of the block that starts at k0 < n: at most `side` long, and never
+// past n, so no counter steps beyond n however close n is to INT32_MAX.
+inline int32_t block_end(int32_t k0, int32_t n, int32_t side)
+{
+    return k0 + std::min(side, n - k0);
+}
+
+// Fills every pixel of out (whose size is the canvas) from in.
+void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_min, int32_t y_min,
+    float off_x, float off_y, float background)
+{
+    const int32_t ow = out.width;
+    const int32_t oh = out.height;
+    if (ow == 0 || oh == 0) {
+        return;
+    }
+
+    // The products x*c, x*s once per output column and -(y*s), y*c once per
+    // output row.
+    std::vector<float> x_c(static_cast<size_t>(ow)), x_s(static_cast<size_t>(ow));
+    std::vector<float> minus_y_s(static_cast<size_t>(oh)), y_c(static_cast<size_t>(oh));
+    for (int32_t X = 0; X < ow; ++X) {
+        const float x = static_cast<float>(x_min + X);
+        x_c[X] = x * c;
+        x_s[X] = x * s;
+    }
+    for (int32_t Y = 0; Y < oh; ++Y) {
+        const float y = static_cast<float>(y_min + Y);
+        minus_y_s[Y] = -(y * s);
+        y_c[Y] = y * c;
+    }
+
+    // Lines along the output's contiguous axis: columns when y_step is the
+    // shorter step, rows otherwise.
+    const bool along_columns = std::abs(out.y_step) < std::abs(out.x_step);
+    const int32_t along = along_columns ? oh : ow;
+    const int32_t lines = along_columns ? ow : oh;
+    const std::ptrdiff_t along_step = along_columns ? out.y_step : out.x_step;
+    const std::ptrdiff_t line_step = along_columns ? out.x_step : out.y_step;
+    const float* u_along = along_columns ? minus_y_s.data() : x_c.data();
+    const float* v_along = along_columns ? y_c.data() : x_s.data();
+    const float* u_of_line = along_columns ? x_c.data() : minus_y_s.data();
+    const float* v_of_line = along_columns ? x_s.data() : y_c.data();
+
+    const int32_t piece = std::min(along, tile_side);
+    std::vector<float> scratch(6 * static_cast<size_t>(piece));
+    std::vector<std::ptrdiff_t> at(static_cast<size_t>(piece));
+    // A line whose pixels are not adjacent in memory is made here and then
+    // spread out, so that the fills always write a contiguous piece.
+    std::vector<float> spaced(along_step == 1 ? 0 : static_cast<size_t>(piece));
+    std::vector<int32_t> runs(4 * static_cast<size_t>(std::min(lines, tile_side)));
+
+    for (int32_t L0 = 0; L0 < lines; L0 = block_end(L0, lines, tile_side)) {
+        const int32_t L1 = block_end(L0, lines, tile_side);
+        for (int32_t L = L0; L < L1; ++L) {
+            const line_positions line = {u_along, v_along, u_of_line[L], v_of_line[L], off_x, off_y};
+            split_line(line, along, in.width, in.height, &runs[4 * static_cast<size_t>(L - L0)]);
+        }
+        for (int32_t k0 = 0; k0 < along; k0 = block_end(k0, along, tile_side)) {
+            const int32_t k1 = block_end(k0, along, tile_side);
+            for (int32_t L = L0; L < L1; ++L) {
+                const line_positions line = {u_along, v_along, u_of_line[L], v_of_line[L], off_x, off_y};
+                float* dest = out.data + static_cast<std::ptrdiff_t>(L) * line_step
+                    + static_cast<std::ptrdiff_t>(k0) * along_step;
+                float* piece_out = along_step == 1 ? dest : spaced.data();
+                fill_line_piece(piece_out, line, &runs[4 * static_cast<size_t>(L - L0)], k0, k1, in,
+                    background, scratch.data(), at.data());
+                if (along_step != 1) {
+                    for (int32_t k = 0; k < k1 - k0; ++k) {
+                        dest[k * along_step] = spaced[k];
+                    }
+                }
+            }
+        }
     }
 }
 
@@ -175,69 +304,15 @@ void rotate_bilinear(const PixelBuffer& input, PixelBuffer& output,
     const float* angle, const float* background,
     const void* keep_size)
 {
+    // Sizes are reported and the input's length checked before output is
+    // replaced; then the view entry point turns the natural views.
     float c, s, off_x, off_y;
     int32_t x_min, y_min, count;
     prepare_rotation(input.size(), width, height, *angle, keep_size != nullptr, &c, &s,
         &x_min, &y_min, &off_x, &off_y, out_width, out_height, &count);
     output.assign(static_cast<size_t>(count), 0.0f);
-    if (count == 0) {
-        return;
-    }
-    const int32_t ow = *out_width;
-    const int32_t oh = *out_height;
-    const float bg = *background;
-    const float* in = input.data();
-
-    // The products x*c and x*s, once per output column.
-    std::vector<float> col_c(static_cast<size_t>(ow));
-    std::vector<float> col_s(static_cast<size_t>(ow));
-    for (int32_t X = 0; X < ow; ++X) {
-        const float x = static_cast<float>(x_min + X);
-        col_c[X] = x * c;
-        col_s[X] = x * s;
-    }
-    const float* xc = col_c.data();
-    const float* xs = col_s.data();
-
-    // The runs of every row, found once: touch_lo, lo, hi, touch_hi.
-    std::vector<int32_t> runs(4 * static_cast<size_t>(oh));
-    for (int32_t Y = 0; Y < oh; ++Y) {
-        const float y = static_cast<float>(y_min + Y);
-        int32_t* r = &runs[4 * static_cast<size_t>(Y)];
-        split_row(xc, xs, ow, y * s, y * c, off_x, off_y, width, height, &r[0], &r[1], &r[2], &r[3]);
-    }
-
-    // The canvas is walked in vertical strips of strip_width columns, row by
-    // row within each: a whole output row of a turned image crosses many
-    // input rows, and a narrow strip keeps the input rows it reads, and their
-    // pages, cached from one output row to the next. The value of a pixel
-    // does not depend on the order of the walk.
-    const int32_t strip = std::min(ow, strip_width);
-    std::vector<float> scratch(6 * static_cast<size_t>(strip));
-    std::vector<int32_t> at(static_cast<size_t>(strip));
-    for (int32_t x0 = 0; x0 < ow; x0 += strip) {
-        const int32_t x1 = std::min(ow, x0 + strip);
-        for (int32_t Y = 0; Y < oh; ++Y) {
-            const float y = static_cast<float>(y_min + Y);
-            const float ys = y * s;
-            const float yc = y * c;
-            float* out = output.data() + static_cast<int64_t>(ow) * Y;
-            const int32_t* r = &runs[4 * static_cast<size_t>(Y)];
-            // The five runs of the row, clipped to the strip.
-            const int32_t cut[6] = {x0, std::clamp(r[0], x0, x1), std::clamp(r[1], x0, x1),
-                std::clamp(r[2], x0, x1), std::clamp(r[3], x0, x1), x1};
-            fill_background(out + cut[0], xc + cut[0], xs + cut[0], cut[1] - cut[0], ys, yc,
-                off_x, off_y, bg);
-            fill_tested(out + cut[1], xc + cut[1], xs + cut[1], cut[2] - cut[1], ys, yc,
-                off_x, off_y, in, width, height, bg);
-            fill_interior(out + cut[2], xc + cut[2], xs + cut[2], cut[3] - cut[2], ys, yc,
-                off_x, off_y, in, width, scratch.data(), at.data());
-            fill_tested(out + cut[3], xc + cut[3], xs + cut[3], cut[4] - cut[3], ys, yc,
-                off_x, off_y, in, width, height, bg);
-            fill_background(out + cut[4], xc + cut[4], xs + cut[4], cut[5] - cut[4], ys, yc,
-                off_x, off_y, bg);
-        }
-    }
+    rotate_bilinear_view(natural_view(input.data(), width, height),
+        natural_view(output.data(), *out_width, *out_height), angle, background, keep_size);
 }
 
 void rotation_canvas(int32_t width, int32_t height, const float* angle,
@@ -253,14 +328,13 @@ void rotation_canvas(int32_t width, int32_t height, const float* angle,
 void rotate_bilinear_view(const_image_view input, image_view output,
     const float* angle, const float* background, const void* keep_size)
 {
-    const PixelBuffer pixels = gather_view(input);
-    PixelBuffer result;
-    int32_t ow = 0;
-    int32_t oh = 0;
-    rotate_bilinear(pixels, result, input.width, input.height, &ow, &oh, angle, background,
-        keep_size);
+    // A view carries no length of its own, so only the sizes are checked.
+    float c, s, off_x, off_y;
+    int32_t x_min, y_min, count, ow, oh;
+    prepare_rotation(SIZE_MAX, input.width, input.height, *angle, keep_size != nullptr, &c, &s,
+        &x_min, &y_min, &off_x, &off_y, &ow, &oh, &count);
     if (ow != output.width || oh != output.height) {
         throw std::invalid_argument("rotate_bilinear_view: output size differs from the canvas");
     }
-    scatter_view(result, output);
+    turn_view(input, output, c, s, x_min, y_min, off_x, off_y, *background);
 }

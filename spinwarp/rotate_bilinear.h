@@ -19,7 +19,9 @@ void rotate_bilinear(const PixelBuffer& input, PixelBuffer& output,
 // same refusals (non-finite angle, sizes beyond int32_t).
 void rotation_canvas(int32_t width, int32_t height, const float* angle,
     const void* keep_size, int32_t* out_width, int32_t* out_height);
-// rotate_bilinear over views of any memory order; output must have the size
-// rotation_canvas gives. Same bits as rotate_bilinear.
+// rotate_bilinear over views of any memory order, read and written in place;
+// rotate_bilinear is this on natural views. output must have the size
+// rotation_canvas gives (std::invalid_argument otherwise, before anything is
+// written) and must not overlap input. Same bits for every layout.
 void rotate_bilinear_view(const_image_view input, image_view output,
     const float* angle, const float* background, const void* keep_size);

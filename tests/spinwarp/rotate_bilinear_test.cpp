@@ -1,6 +1,8 @@
 #include "spinwarp/rotate_bilinear.h"
 #include "spinwarp/rotate_bilinear_reference.h"
 
+#include "common/image_view.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -328,4 +330,225 @@ TEST(RotateBilinear, FastScanMatchesPlainScanBitForBit)
             }
         }
     }
+}
+
+namespace {
+
+// How an image lies in memory: its contiguous axis (x for the natural
+// layout, y for the host's column-major one), the step between neighbours
+// along that axis, and the elements of padding after each contiguous line.
+struct Layout {
+    const char* name;
+    bool y_contiguous;
+    std::ptrdiff_t spacing;
+    std::ptrdiff_t padding;
+};
+
+const Layout layouts[] = {
+    {"natural", false, 1, 0},
+    {"transposed", true, 1, 0},
+    {"padded", false, 1, 5},
+    {"padded transposed", true, 1, 3},
+    {"spaced", false, 2, 1},
+    {"spaced transposed", true, 3, 0},
+};
+
+// Memory for a w x h image in a layout, every element set to filler, and the
+// view on it.
+struct Placed {
+    PixelBuffer memory;
+    image_view view;
+};
+
+Placed place(int32_t w, int32_t h, const Layout& layout, float filler)
+{
+    const int32_t along = layout.y_contiguous ? h : w;
+    const int32_t across = layout.y_contiguous ? w : h;
+    const std::ptrdiff_t line = layout.spacing * along + layout.padding;
+    Placed p;
+    p.memory.assign(static_cast<size_t>(line * across), filler);
+    const std::ptrdiff_t x_step = layout.y_contiguous ? line : layout.spacing;
+    const std::ptrdiff_t y_step = layout.y_contiguous ? layout.spacing : line;
+    p.view = {p.memory.data(), w, h, x_step, y_step};
+    return p;
+}
+
+Placed place(const PixelBuffer& natural, int32_t w, int32_t h, const Layout& layout, float filler)
+{
+    Placed p = place(w, h, layout, filler);
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            p.view.at(x, y) = natural[x + static_cast<size_t>(w) * y];
+        }
+    }
+    return p;
+}
+
+PixelBuffer natural_copy(const_image_view view)
+{
+    PixelBuffer pixels;
+    for (int32_t y = 0; y < view.height; ++y) {
+        for (int32_t x = 0; x < view.width; ++x) {
+            pixels.push_back(view.at(x, y));
+        }
+    }
+    return pixels;
+}
+
+bool same_bits(const PixelBuffer& a, const PixelBuffer& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
+}
+
+// Every element of memory that is not a pixel of the view still holds filler.
+bool padding_untouched(const Placed& p, float filler)
+{
+    std::vector<bool> pixel(p.memory.size(), false);
+    for (int32_t y = 0; y < p.view.height; ++y) {
+        for (int32_t x = 0; x < p.view.width; ++x) {
+            pixel[static_cast<size_t>(&p.view.at(x, y) - p.memory.data())] = true;
+        }
+    }
+    for (size_t k = 0; k < p.memory.size(); ++k) {
+        if (!pixel[k] && std::memcmp(&p.memory[k], &filler, sizeof filler) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// The view entry point walks rows or columns, in pieces, after the output's
+// contiguous axis; whatever the pair of layouts, every pixel must carry the
+// bits of the plain column-order scan. A NaN in the input's padding shows
+// any read outside the view (it survives every blend), a marker in the
+// output's padding any write outside it. Sizes of 300 cross the 256-pixel
+// pieces and bands of the walk along either axis.
+TEST(RotateBilinearView, MatchesThePlainScanForEveryPairOfLayouts)
+{
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float marker = -31337.0f;
+    const std::pair<int32_t, int32_t> sizes[] = {{0, 0}, {0, 3}, {4, 0}, {1, 1}, {1, 5}, {6, 1},
+        {2, 3}, {7, 4}, {5, 9}, {300, 20}, {20, 300}};
+    const float angles[] = {0.0f, 30.0f, 45.0f, 90.0f, -90.0f, 180.0f, 270.0f, 360.0f, -360.0f,
+        17.3f, 123.4f, -17.0f, 89.99f, 225.0f};
+    for (const auto& [w, h] : sizes) {
+        PixelBuffer in(static_cast<size_t>(w) * h);
+        for (float& p : in) {
+            p = value(rng);
+        }
+        for (const float angle : angles)
+        for (const bool keep : {false, true})
+        for (const float bg : {-55.5f, std::numeric_limits<float>::infinity()}) {
+            const int keep_marker = 0;
+            const void* keep_size = keep ? &keep_marker : nullptr;
+            PixelBuffer plain;
+            int32_t ow = -1, oh = -1;
+            rotate_bilinear_reference(in, plain, w, h, &ow, &oh, &angle, &bg, keep_size);
+            for (const Layout& in_layout : layouts)
+            for (const Layout& out_layout : layouts) {
+                SCOPED_TRACE(testing::Message() << w << "x" << h << " angle " << angle << " keep " << keep
+                                                << " background " << bg << ", " << in_layout.name
+                                                << " into " << out_layout.name);
+                const Placed source = place(in, w, h, in_layout, nan);
+                Placed turned = place(ow, oh, out_layout, marker);
+                rotate_bilinear_view(source.view, turned.view, &angle, &bg, keep_size);
+                ASSERT_TRUE(same_bits(natural_copy(turned.view), plain));
+                ASSERT_TRUE(padding_untouched(turned, marker));
+            }
+        }
+    }
+}
+
+// The canvas rotation_canvas reports is the one rotate_bilinear makes, empty
+// inputs included, and it refuses what rotate_bilinear refuses.
+TEST(RotateBilinearView, RotationCanvasAgreesWithRotateBilinear)
+{
+    const std::pair<int32_t, int32_t> sizes[] = {{0, 0}, {0, 3}, {4, 0}, {1, 1}, {1, 6}, {6, 1},
+        {2, 2}, {7, 4}, {4, 7}, {300, 20}};
+    const float angles[] = {0.0f, 30.0f, 45.0f, 90.0f, -90.0f, 180.0f, 270.0f, 360.0f, -360.0f,
+        17.3f, -123.25f, 1e4f};
+    const float bg = 128.0f;
+    for (const auto& [w, h] : sizes)
+    for (const float angle : angles)
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h << " angle " << angle << " keep " << keep);
+        const int marker = 0;
+        const void* keep_size = keep ? &marker : nullptr;
+        PixelBuffer out;
+        int32_t ow = -1, oh = -1, cw = -2, ch = -2;
+        rotate_bilinear(numbered(w, h), out, w, h, &ow, &oh, &angle, &bg, keep_size);
+        rotation_canvas(w, h, &angle, keep_size, &cw, &ch);
+        EXPECT_EQ(cw, ow);
+        EXPECT_EQ(ch, oh);
+        EXPECT_EQ(out.size(), static_cast<size_t>(cw) * ch);
+    }
+
+    const float zero = 0.0f;
+    int32_t cw = -1, ch = -1;
+    rotation_canvas(0, 0, &zero, nullptr, &cw, &ch);
+    EXPECT_EQ(std::pair(cw, ch), std::pair(2, 2));
+    const int marker = 0;
+    rotation_canvas(0, 5, &zero, &marker, &cw, &ch);
+    EXPECT_EQ(std::pair(cw, ch), std::pair(0, 5));
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float ten = 10.0f, turn45 = 45.0f;
+    EXPECT_THROW(rotation_canvas(3, 2, &nan, nullptr, &cw, &ch), std::invalid_argument);
+    EXPECT_THROW(rotation_canvas(3, 2, &inf, &marker, &cw, &ch), std::invalid_argument);
+    EXPECT_THROW(rotation_canvas(-1, 2, &ten, nullptr, &cw, &ch), std::length_error);
+    EXPECT_THROW(rotation_canvas(65536, 65536, &ten, nullptr, &cw, &ch), std::length_error);
+    EXPECT_THROW(rotation_canvas(0, INT32_MAX, &zero, nullptr, &cw, &ch), std::length_error);
+    // Sides that fit, a count that does not: the sides are reported first.
+    cw = ch = -1;
+    EXPECT_THROW(rotation_canvas(0, INT32_MAX, &turn45, nullptr, &cw, &ch), std::length_error);
+    EXPECT_GT(cw, 1000000000);
+    EXPECT_GT(ch, 1000000000);
+}
+
+// An output view of any size but the canvas is refused before a pixel is
+// written, as are the arguments rotate_bilinear refuses.
+TEST(RotateBilinearView, RefusesBeforeWritingAnything)
+{
+    const int32_t w = 5, h = 3;
+    const PixelBuffer in = numbered(w, h);
+    const const_image_view source = natural_view(in.data(), w, h);
+    const float bg = 128.0f, thirty = 30.0f, ninety = 90.0f;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const int marker = 0;
+    int32_t ow, oh;
+    rotation_canvas(w, h, &thirty, nullptr, &ow, &oh);  // 5 x 4
+
+    struct Refusal {
+        const char* what;
+        int32_t out_width, out_height;
+        const float* angle;
+        const void* keep_size;
+    };
+    const Refusal refusals[] = {
+        {"one column more", ow + 1, oh, &thirty, nullptr},
+        {"one row fewer", ow, oh - 1, &thirty, nullptr},
+        {"the input's size without keep-size", w, h, &ninety, nullptr},
+        {"the turned canvas with keep-size", h, w, &ninety, &marker},
+        {"an empty output", 0, 0, &thirty, nullptr},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.what);
+        PixelBuffer memory(static_cast<size_t>(r.out_width) * r.out_height + 1, 42.0f);
+        EXPECT_THROW(rotate_bilinear_view(source, natural_view(memory.data(), r.out_width, r.out_height),
+                         r.angle, &bg, r.keep_size),
+            std::invalid_argument);
+        EXPECT_EQ(memory, PixelBuffer(memory.size(), 42.0f));
+    }
+
+    PixelBuffer memory(static_cast<size_t>(ow) * oh, 42.0f);
+    const image_view out = natural_view(memory.data(), ow, oh);
+    EXPECT_THROW(rotate_bilinear_view(source, out, &nan, &bg, nullptr), std::invalid_argument);
+    const const_image_view negative = {in.data(), -5, 3, 1, 5};
+    EXPECT_THROW(rotate_bilinear_view(negative, out, &thirty, &bg, nullptr), std::length_error);
+    EXPECT_EQ(memory, PixelBuffer(memory.size(), 42.0f));
 }
