@@ -23,11 +23,14 @@ struct page_geometry {
     int32_t pages;
 };
 
+// takes_options: the module reads options after its two inputs, so only
+// fewer than two is a wrong count; the options themselves are its to check.
 inline bool check_counts(int nlhs, int nrhs, const module_ids& ids, const char* usage,
-    call_error* error)
+    call_error* error, bool takes_options = false)
 {
-    if (nrhs != 2) {
-        set_call_error(error, ids.nargin, "expects exactly two inputs, %s; got %d", usage, nrhs);
+    if (takes_options ? nrhs < 2 : nrhs != 2) {
+        set_call_error(error, ids.nargin, "expects %s two inputs, %s; got %d",
+            takes_options ? "at least" : "exactly", usage, nrhs);
         return false;
     }
     if (nlhs > 1) {

@@ -20,6 +20,7 @@
 #include "common/call_error.h"
 #include "common/host_layout.h"
 #include "common/image_view.h"
+#include "common/option_names.h"
 
 // One source for both hosts: the typed-data array API (mxGetSingles, ...,
 // 64-bit dimensions) that MATLAB has from R2018a on and Octave from 7 on.
@@ -50,6 +51,19 @@ struct module_gateway {
         int32_t* out_height);
     // One page through the core; output has the size page_size gives.
     void (*resample)(const_image_view input, float parameter, image_view output);
+
+    // A module that takes options after its two inputs sets these three (and
+    // may leave the two above null); one that takes none leaves them null
+    // and refuses any third input. read_options reads the trailing arguments
+    // into *settings, the module's own settings block that its entry point
+    // hands to run_call already holding the defaults; the size rule and the
+    // page resampler below then get the block in place of the two above.
+    bool (*read_options)(const option_argument* arguments, int count, void* settings,
+        call_error* error) = nullptr;
+    void (*page_size_with)(int32_t width, int32_t height, float parameter, const void* settings,
+        int32_t* out_width, int32_t* out_height) = nullptr;
+    void (*resample_with)(const_image_view input, float parameter, const void* settings,
+        image_view output) = nullptr;
 };
 
 // Calls visit with the array's data as a pointer to its element type, for a
@@ -91,6 +105,64 @@ inline float scalar_as_single(const mxArray* scalar)
     return value;
 }
 
+// The longest option text kept; a longer one is cut here, and so stays
+// longer than every option name and matches none.
+constexpr size_t option_text_capacity = 63;
+
+// Reads one trailing argument: a char row vector as its text (held in
+// text_buffer, option_text_capacity + 1 chars), else whether it is a real
+// numeric or logical scalar and its value. The text is copied from the
+// host's characters, not made by the host, so nothing is left to free on an
+// error: any character outside printable ASCII, an embedded NUL among them,
+// becomes DEL, which no option name holds.
+inline option_argument read_option_argument(const mxArray* array, char* text_buffer)
+{
+    option_argument argument = {nullptr, false, 0.0};
+    if (mxIsChar(array)) {
+        if (mxGetNumberOfDimensions(array) == 2 && mxGetM(array) == 1) {
+            const size_t length = mxGetN(array);
+            const size_t kept = length < option_text_capacity ? length : option_text_capacity;
+            const mxChar* chars = kept > 0 ? mxGetChars(array) : nullptr;
+            for (size_t i = 0; i < kept; ++i) {
+                using code_unit = std::make_unsigned_t<mxChar>;
+                const unsigned code = static_cast<code_unit>(chars[i]);
+                text_buffer[i] = code >= 0x20 && code < 0x7f ? static_cast<char>(code) : '\x7f';
+            }
+            text_buffer[kept] = '\0';
+            argument.text = text_buffer;
+        }
+        return argument;
+    }
+    const array_facts facts = facts_of(array);
+    argument.real_scalar = facts.numeric_or_logical && !facts.complex && !facts.sparse
+                           && facts.element_count == 1;
+    if (argument.real_scalar) {
+        visit_typed_data(array, [&](const auto* data) {
+            argument.number = static_cast<double>(data[0]);
+        });
+    }
+    return argument;
+}
+
+// Reads the arguments after the two inputs into the module's settings.
+// Returns false with the error set for a bad one.
+inline bool read_trailing_options(const module_gateway& module, int count,
+    const mxArray* const* arrays, void* settings, call_error* error)
+{
+    try {
+        std::vector<option_argument> arguments(static_cast<size_t>(count));
+        std::vector<char> texts(static_cast<size_t>(count) * (option_text_capacity + 1));
+        for (int k = 0; k < count; ++k) {
+            arguments[k] = read_option_argument(
+                arrays[k], texts.data() + static_cast<size_t>(k) * (option_text_capacity + 1));
+        }
+        return module.read_options(arguments.data(), count, settings, error);
+    } catch (const std::exception& failure) {
+        set_call_error(error, module.ids.out_of_memory, "out of memory (%s)", failure.what());
+        return false;
+    }
+}
+
 // A real single array shaped like the image with each page out_height x
 // out_width. Its elements are left unset: the cores write every one.
 inline mxArray* create_result(const mxArray* image, int32_t out_width, int32_t out_height)
@@ -111,14 +183,21 @@ inline mxArray* create_result(const mxArray* image, int32_t out_width, int32_t o
 // scratch, converted in memory order. Throws what the cores throw; *result
 // is set as soon as it exists, so that the caller can destroy it when a page
 // fails. Returns false, with the error set, for a result it refuses.
+// settings: the module's options block, for a module that reads options.
 inline bool resample_pages(const module_gateway& module, const mxArray* image,
-    const page_geometry& geometry, float parameter, mxArray** result, call_error* error)
+    const page_geometry& geometry, float parameter, mxArray** result, call_error* error,
+    const void* settings = nullptr)
 {
     // The shape comes from the size rule alone, so an image or a result with
     // no elements costs nothing of the image's size.
     int32_t out_width = 0;
     int32_t out_height = 0;
-    module.page_size(geometry.columns, geometry.rows, parameter, &out_width, &out_height);
+    if (module.read_options != nullptr) {
+        module.page_size_with(geometry.columns, geometry.rows, parameter, settings, &out_width,
+            &out_height);
+    } else {
+        module.page_size(geometry.columns, geometry.rows, parameter, &out_width, &out_height);
+    }
     if (!result_fits(out_width, out_height, geometry.pages)) {
         set_call_error(error, module.ids.too_large,
             "the result would have more than 2^31 - 1 elements");
@@ -153,21 +232,27 @@ inline bool resample_pages(const module_gateway& module, const mxArray* image,
                 convert_to_single(page_data, in_elements, converted.get());
                 pixels = converted.get();
             }
-            module.resample(host_page_view(pixels, geometry.rows, geometry.columns), parameter,
-                host_page_view(result_data + out_elements * static_cast<size_t>(page), out_height,
-                    out_width));
+            const const_image_view input = host_page_view(pixels, geometry.rows, geometry.columns);
+            const image_view output = host_page_view(
+                result_data + out_elements * static_cast<size_t>(page), out_height, out_width);
+            if (module.read_options != nullptr) {
+                module.resample_with(input, parameter, settings, output);
+            } else {
+                module.resample(input, parameter, output);
+            }
         }
     });
     return true;
 }
 
 // Everything of one call except raising the error, which the caller does
-// once this has returned and nothing with a destructor is left.
+// once this has returned and nothing with a destructor is left. settings:
+// the options block of a module that reads options, holding its defaults.
 inline void run_call(const module_gateway& module, int nlhs, mxArray* plhs[], int nrhs,
-    const mxArray* prhs[], call_error* error)
+    const mxArray* prhs[], call_error* error, void* settings = nullptr)
 {
     const module_ids& ids = module.ids;
-    if (!check_counts(nlhs, nrhs, ids, module.usage, error)) {
+    if (!check_counts(nlhs, nrhs, ids, module.usage, error, module.read_options != nullptr)) {
         return;
     }
     const mxArray* image = prhs[0];
@@ -181,6 +266,9 @@ inline void run_call(const module_gateway& module, int nlhs, mxArray* plhs[], in
         set_call_error(error, ids.bad_parameter, "the %s %s", module.parameter_name, refusal);
         return;
     }
+    if (nrhs > 2 && !read_trailing_options(module, nrhs - 2, prhs + 2, settings, error)) {
+        return;
+    }
     page_geometry geometry;
     if (!page_geometry_of(mxGetDimensions(image), mxGetNumberOfDimensions(image), &geometry)) {
         set_call_error(error, ids.too_large,
@@ -190,7 +278,7 @@ inline void run_call(const module_gateway& module, int nlhs, mxArray* plhs[], in
 
     mxArray* result = nullptr;
     try {
-        if (resample_pages(module, image, geometry, parameter, &result, error)) {
+        if (resample_pages(module, image, geometry, parameter, &result, error, settings)) {
             plhs[0] = result;
             return;
         }

@@ -46,6 +46,28 @@ TEST(CallChecks, ArgumentCounts)
     }
 }
 
+TEST(CallChecks, ArgumentCountsWithOptions)
+{
+    // Only fewer than two inputs is a wrong count; trailing ones are options.
+    struct count_case {
+        int nlhs;
+        int nrhs;
+        const char* id;
+    };
+    const count_case cases[] = {
+        {1, 0, "testwarp:nargin"}, {1, 1, "testwarp:nargin"}, {1, 2, ""}, {1, 3, ""},
+        {0, 6, ""}, {2, 3, "testwarp:nargout"},
+    };
+    for (const count_case& c : cases) {
+        call_error error = {nullptr, {0}};
+        EXPECT_EQ(check_counts(c.nlhs, c.nrhs, test_ids, "F(A, B, ...)", &error, true), *c.id == 0);
+        EXPECT_EQ(id_of(error), c.id) << c.nlhs << " outputs, " << c.nrhs << " inputs";
+    }
+    call_error error = {nullptr, {0}};
+    check_counts(1, 1, test_ids, "F(A, B, ...)", &error, true);
+    EXPECT_NE(std::strstr(error.message, "at least two inputs"), nullptr) << error.message;
+}
+
 TEST(CallChecks, ImageAndParameterFacts)
 {
     struct facts_case {
