@@ -3,7 +3,10 @@
 // data. File layout: int32 width, int32 height, then width * height floats
 // with x running fastest.
 //
-//   core_reference tilt|spin PARAMETER INPUT OUTPUT
+//   core_reference tilt|spin PARAMETER INPUT OUTPUT [crop|loose [BACKGROUND]]
+//
+// The last two, for spin only: the canvas (default loose, the enlarged one)
+// and the value outside the image (default 128).
 
 #include <cstdint>
 #include <cstdio>
@@ -46,8 +49,13 @@ static bool write_image(const char* path, const PixelBuffer& pixels, int32_t wid
 
 int main(int argc, char** argv)
 {
-    if (argc != 5 || (std::strcmp(argv[1], "tilt") != 0 && std::strcmp(argv[1], "spin") != 0)) {
-        std::fprintf(stderr, "usage: core_reference tilt|spin PARAMETER INPUT OUTPUT\n");
+    const bool spin = argc >= 2 && std::strcmp(argv[1], "spin") == 0;
+    const bool canvas_ok = argc < 6 || std::strcmp(argv[5], "crop") == 0
+                           || std::strcmp(argv[5], "loose") == 0;
+    if (argc < 5 || argc > (spin ? 7 : 5) || !canvas_ok
+        || (!spin && std::strcmp(argv[1], "tilt") != 0)) {
+        std::fprintf(stderr,
+            "usage: core_reference tilt|spin PARAMETER INPUT OUTPUT [crop|loose [BACKGROUND]]\n");
         return 2;
     }
     // The host tests print the single parameter with 9 significant digits,
@@ -66,9 +74,10 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[1], "tilt") == 0) {
         output = tilt_resample(input, width, height, parameter, &out_width, &out_height);
     } else {
-        const float background = 128.0f;
+        const bool keep_size = argc >= 6 && std::strcmp(argv[5], "crop") == 0;
+        const float background = argc >= 7 ? std::strtof(argv[6], nullptr) : 128.0f;
         rotate_bilinear(input, output, width, height, &out_width, &out_height, &parameter,
-            &background, nullptr);
+            &background, keep_size ? &keep_size : nullptr);
     }
     if (!write_image(argv[4], output, out_width, out_height)) {
         std::fprintf(stderr, "core_reference: cannot write %s\n", argv[4]);

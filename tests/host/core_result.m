@@ -1,7 +1,8 @@
-function result = core_result(kind, image, parameter)
+function result = core_result(kind, image, parameter, canvas, background)
   % The core's result for IMAGE (single, rows x columns) through the
   % core_reference helper, as a rows x columns single matrix in the host's
-  % layout. KIND is 'tilt' or 'spin'.
+  % layout. KIND is 'tilt' or 'spin'; for 'spin', CANVAS ('crop' or 'loose')
+  % and BACKGROUND may follow.
   helper = getenv('WARP_CORE_REFERENCE');
   assert(!isempty(helper), 'WARP_CORE_REFERENCE is not set');
   input_file = [tempname() '.bin'];
@@ -13,6 +14,12 @@ function result = core_result(kind, image, parameter)
     fclose(fid);
     command = sprintf('"%s" %s %.9g "%s" "%s"', helper, kind, single(parameter), ...
                       input_file, output_file);
+    if nargin >= 4
+      command = sprintf('%s %s', command, canvas);
+    end
+    if nargin >= 5
+      command = sprintf('%s %.9g', command, single(background));
+    end
     [status, text] = system(command);
     assert(status == 0, 'core_reference failed: %s', text);
     fid = fopen(output_file, 'rb');
