@@ -29,7 +29,7 @@ function test_bad_calls()
     'tiltwarp:tooLarge',  @() tiltwarp(zeros(0, 3e9, 'single'), 1)
     'spinwarp:nargin',    @() spinwarp()
     'spinwarp:nargin',    @() spinwarp(image)
-    'spinwarp:nargin',    @() spinwarp(image, 30, 1)
+    'spinwarp:badOption', @() spinwarp(image, 30, 1)     % a third input is an option
     'spinwarp:nargout',   @() two_outputs(@spinwarp, image, 30)
     'spinwarp:badImage',  @() spinwarp(complex(image), 30)
     'spinwarp:badImage',  @() spinwarp(sparse(double(image)), 30)
@@ -47,6 +47,34 @@ function test_bad_calls()
     'spinwarp:badAngle',  @() spinwarp(image, 1e39)      % Inf once single
     'spinwarp:tooLarge',  @() spinwarp(ones(1, 70000, 'single'), 45)   % canvas > 2^31
     'spinwarp:tooLarge',  @() spinwarp(zeros(3e9, 0, 'single'), 0)
+    'tiltwarp:nargin',    @() tiltwarp(image, 2, 'crop')
+    'spinwarp:nargin',    @() spinwarp('crop')
+    'spinwarp:badAngle',  @() spinwarp(image, NaN, 'crop')    % the angle is checked first
+    'spinwarp:badImage',  @() spinwarp({image}, 30, 'crop')
+    'spinwarp:badOption', @() spinwarp(image, 30, 'turn')
+    'spinwarp:badOption', @() spinwarp(image, 30, '')
+    'spinwarp:badOption', @() spinwarp(image, 30, 'cropped')
+    'spinwarp:badOption', @() spinwarp(image, 30, 'crop', 'x')
+    'spinwarp:badOption', @() spinwarp(image, 30, ['cr'; 'op'])       % not a row
+    'spinwarp:badOption', @() spinwarp(image, 30, ['crop' char(0)])   % NUL is not cut off
+    'spinwarp:badOption', @() spinwarp(image, 30, ['crop' char(0) 'x'])
+    'spinwarp:badOption', @() spinwarp(image, 30, "cr\xc3\xb6p")        % not ASCII
+    'spinwarp:badOption', @() spinwarp(image, 30, repmat('crop', 1, 500))
+    'spinwarp:badOption', @() spinwarp(image, 30, ['Background' blanks(100)])
+    'spinwarp:badOption', @() spinwarp(image, 30, {'crop'})
+    'spinwarp:badOption', @() spinwarp(image, 30, 'Background')
+    'spinwarp:badOption', @() spinwarp(image, 30, 'crop', 'Background')
+    'spinwarp:badOption', @() spinwarp(image, 30, 'Background', 'crop')
+    'spinwarp:badOption', @() spinwarp(image, 30, 'Background', [])
+    'spinwarp:badOption', @() spinwarp(image, 30, 'Background', [1 2])
+    'spinwarp:badOption', @() spinwarp(image, 30, 'Background', NaN)
+    'spinwarp:badOption', @() spinwarp(image, 30, 'Background', -Inf)
+    'spinwarp:badOption', @() spinwarp(image, 30, 'Background', 1e39)   % Inf once single
+    'spinwarp:badOption', @() spinwarp(image, 30, 'Background', 1i)
+    'spinwarp:badOption', @() spinwarp(image, 30, 'Background', sparse(1))
+    'spinwarp:badOption', @() spinwarp(image, 30, 'Background', {1})
+    'spinwarp:badOption', @() spinwarp(image, 30, 'Background', 0, 'crop', 2)
+    'spinwarp:tooLarge',  @() spinwarp(zeros(3e9, 0, 'single'), 0, 'crop')
   };
   for k = 1:rows(calls)
     [identifier, call] = calls{k, :};

@@ -12,6 +12,7 @@ function test_memory()
 end
 
 function run_calls(image, rounds)
+  long_text = repmat('x', 1, 100000);
   for k = 1:rounds
     a = spinwarp(image, mod(k, 360));
     b = tiltwarp(image, 1 + mod(k, 3) / 2);
@@ -21,6 +22,11 @@ function run_calls(image, rounds)
     end
     try
       spinwarp(image, NaN);
+    catch
+    end
+    c = spinwarp(image, mod(k, 360), 'crop', 'Background', 0);
+    try
+      spinwarp(image, 30, 'crop', long_text);   % 100 kB of text refused
     catch
     end
   end
