@@ -7,6 +7,20 @@ function varargout = spinwarp (varargin)
 %   background grey 128 (mid-grey for uint8 images), blended with the
 %   image along its edges.
 %
+%   B = SPINWARP(A, ANGLE, OPTION, ...) takes options after the angle, in
+%   any order and combination; names are matched ignoring case and may be
+%   shortened where unambiguous ('cr', 'back'). Of options that conflict
+%   or repeat, the last one counts.
+%     'crop'           B keeps A's size: A turned about its centre, cut to
+%                      its own frame, as IMROTATE(A, ANGLE, 'bilinear',
+%                      'crop') does.
+%     'loose'          the canvas that holds the whole turned image (the
+%                      default).
+%     'Background', V  the value of canvas pixels outside A, a finite real
+%                      scalar of any numeric or logical class, converted
+%                      to single (default 128). IMROTATE fills with 0: give
+%                      'Background', 0 for its look.
+%
 %   Arguments
 %     A      real, full numeric or logical array: a matrix (M rows by N
 %            columns) or an N-D array (M x N x P x ..., e.g. RGB), whose
@@ -18,9 +32,11 @@ function varargout = spinwarp (varargin)
 %
 %   Result
 %     B      real single array with the trailing dimensions of A. Its
-%            pages hold the turned image on the canvas: ANGLE = 0 gives A's
-%            size and values; 90 gives N x M (equal to ROT90(A) for
-%            non-zero values); 45 on 5 x 5 gives 6 x 6. The cosine and sine
+%            pages hold the turned image on the canvas. With 'crop' each
+%            page has A's page size (an empty A gives an empty B). On the
+%            default canvas, ANGLE = 0 gives A's size and values; 90 gives
+%            N x M (equal to ROT90(A) for non-zero values); 45 on 5 x 5
+%            gives 6 x 6. The cosine and sine
 %            are not snapped, so at angles such as 180, 270 or 360 the
 %            canvas may gain a row or column of background, and pixels of
 %            value 0 beside others may come out as tiny non-zero values. A
@@ -40,21 +56,30 @@ function varargout = spinwarp (varargin)
 %     45 degrees           5 x 5 gives 6 x 6: the canvas is the box of the
 %                          turned pixel points, in whole pixels.
 %     Empty images         An empty A gives background, not an empty
-%                          result: 0 x 0 turned by 0 is 2 x 2 of 128.
+%                          result: 0 x 0 turned by 0 is 2 x 2 of 128
+%                          (with 'crop', an empty result).
+%     Background 128       The default suits uint8 images; for an image
+%                          on 0..1 or a uint16 one, give 'Background'.
 %     NaN and Inf          One NaN or Inf reaches only the few canvas
 %                          pixels that blend it (3 to 5 of them), as NaN
 %                          or Inf; the rest of B is untouched.
 %
-%   Example
+%   Examples
 %     A = uint8(repmat(0:4:252, 48, 1));  % 48 x 64 ramp; or imread(file)
 %     B = spinwarp(A, 30);         % single, turned 30 degrees, grey 128 around
 %     imshow(uint8(B));
+%     C = spinwarp(A, 30, 'crop'); % 48 x 64, like imrotate(A, 30, 'crop')
+%     D = spinwarp(A, 30, 'crop', 'Background', 0);   % black corners
+%     E = spinwarp(im2double(A), -15, 'Background', 1);  % white on 0..1
 %
 %   Errors (identifiers)
-%     spinwarp:nargin       not exactly two inputs
+%     spinwarp:nargin       fewer than two inputs
 %     spinwarp:nargout      more than one output requested
 %     spinwarp:badImage     A complex, sparse, or not numeric or logical
 %     spinwarp:badAngle     ANGLE not a real scalar, or not finite
+%     spinwarp:badOption    an input after ANGLE that is not 'crop',
+%                           'loose' or 'Background' followed by a finite
+%                           real scalar
 %     spinwarp:tooLarge     a dimension or element count of A or of the
 %                           canvas beyond 2^31 - 1
 %     spinwarp:outOfMemory  not enough memory for the work buffers
@@ -135,6 +160,28 @@ end
 %! assert (B(:, :, 2, 1), spinwarp (2 * A, 30));
 %! assert (B(:, :, 2, 2), spinwarp (A', 30));
 
+%!test  # 'crop' keeps the size, turns about the centre; 'loose' is the default
+%! assert (size (spinwarp (A, 30, "crop")), [5 5]);
+%! assert (size (spinwarp (ones (4, 6), 90, "crop")), [4 6]);
+%! assert (spinwarp (A, 0, "crop"), A);
+%! assert (spinwarp (A, 30, "loose"), spinwarp (A, 30));
+%! B = spinwarp (A, 180, "crop");
+%! assert (B, rot90 (A, 2), 1e-4);   # the centre stays put
+%! assert (spinwarp (A, 30, "CROP"), spinwarp (A, 30, "cr"));
+%! assert (spinwarp (A, 30, "crop", "loose"), spinwarp (A, 30));
+%! assert (size (spinwarp (zeros (0, 3), 30, "crop")), [0 3]);
+
+%!test  # 'Background' sets the value outside the image
+%! B = spinwarp (A, 30, "Background", 0);
+%! assert (B([1 end], [1 end]), zeros (2, 2, "single"));
+%! assert (B(3:4, 3:4), spinwarp (A, 30)(3:4, 3:4));   # inside, the same
+%! B = spinwarp (repmat (single (7), 9, 9), 45, "crop", "back", int8 (-5));
+%! assert (B([1 end], [1 end]), repmat (single (-5), 2, 2));
+%! assert (B(5, 5), single (7), 1e-5);
+%! assert (spinwarp (A, 30, "Background", 2, "crop"), ...
+%!         spinwarp (A, 30, "crop", "Background", 2));
+%! assert (spinwarp (zeros (0, 0), 0, "Background", 1), ones (2, 2, "single"));
+
 %!test  # the help file without its module stops with spinwarp:notBuilt
 %! alone = tempname ();
 %! mkdir (alone);
@@ -164,7 +211,7 @@ end
 
 %!error id=spinwarp:nargin spinwarp ()
 %!error id=spinwarp:nargin spinwarp (A)
-%!error id=spinwarp:nargin spinwarp (A, 30, 1)
+%!error id=spinwarp:nargin spinwarp ("crop")
 %!error id=spinwarp:nargout [B, C] = spinwarp (A, 30);
 %!error id=spinwarp:badImage spinwarp (complex (A), 30)
 %!error id=spinwarp:badImage spinwarp (sparse (double (A)), 30)
@@ -177,6 +224,13 @@ end
 %!error id=spinwarp:badAngle spinwarp (A, -Inf)
 %!error id=spinwarp:badAngle spinwarp (A, 1e39)
 %!error id=spinwarp:tooLarge spinwarp (ones (1, 70000, "single"), 45)
+%!error id=spinwarp:badOption spinwarp (A, 30, 1)
+%!error id=spinwarp:badOption spinwarp (A, 30, "turn")
+%!error id=spinwarp:badOption spinwarp (A, 30, {"crop"})
+%!error id=spinwarp:badOption spinwarp (A, 30, "Background")
+%!error id=spinwarp:badOption spinwarp (A, 30, "Background", "crop")
+%!error id=spinwarp:badOption spinwarp (A, 30, "Background", NaN)
+%!error id=spinwarp:badOption spinwarp (A, 30, "Background", [0 1])
 %!error <^spinwarp: > spinwarp (A, "x")
 %!error <finite> spinwarp (A, Inf)
 % spinwarp:outOfMemory is checked by the project's tests under a limited
