@@ -61,7 +61,8 @@ void BM_projective_tilt_order3_2048(benchmark::State& state)
 BENCHMARK(BM_projective_tilt_order3_2048)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // The same through the view entry point, natural against transposed views:
-// args (scale, layout).
+// args (scale, input layout, output layout). A natural input with a
+// transposed output isolates the scan's part from the prefilter's.
 void BM_projective_tilt_order3_view_2048(benchmark::State& state)
 {
     const PixelBuffer input = test_image();
@@ -69,7 +70,7 @@ void BM_projective_tilt_order3_view_2048(benchmark::State& state)
     const int32_t out_height = static_cast<int32_t>(kSize * state.range(0) / 2);
     PixelBuffer output(static_cast<size_t>(out_width) * out_height, 0.0f);
     const const_image_view in = input_view(input, kSize, kSize, state.range(1));
-    const image_view out = output_view(output, out_width, out_height, state.range(1));
+    const image_view out = output_view(output, out_width, out_height, state.range(2));
     const float background = 0.0f;
     const int32_t order = 3;
     const int marker = 1;
@@ -82,7 +83,33 @@ void BM_projective_tilt_order3_view_2048(benchmark::State& state)
     }
     report_per_pixel(state, out_width, out_height);
 }
-BENCHMARK(BM_projective_tilt_order3_view_2048)->ArgsProduct({{1, 4}, {0, 1}})
+BENCHMARK(BM_projective_tilt_order3_view_2048)->ArgsProduct({{1, 4}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// The tilt frame at order -3: the separable scan over the input itself,
+// with no prefilter in the figure. Args (scale, input layout, output layout).
+void BM_projective_tilt_keys_view_2048(benchmark::State& state)
+{
+    const PixelBuffer input = test_image();
+    const int32_t out_width = kSize;
+    const int32_t out_height = static_cast<int32_t>(kSize * state.range(0) / 2);
+    PixelBuffer output(static_cast<size_t>(out_width) * out_height, 0.0f);
+    const const_image_view in = input_view(input, kSize, kSize, state.range(1));
+    const image_view out = output_view(output, out_width, out_height, state.range(2));
+    const float background = 0.0f;
+    const int32_t order = -3;
+    const float keys_a = -0.5f;
+    const int marker = 1;
+    for (auto _ : state) {
+        projective_resample_view(in, out, &background, &order, &keys_a, &marker,
+            0.0f, 0.0f, static_cast<float>(out_width), 0.0f, 0.0f,
+            static_cast<float>(out_height), nullptr, nullptr);
+        benchmark::DoNotOptimize(output.data());
+        benchmark::ClobberMemory();
+    }
+    report_per_pixel(state, out_width, out_height);
+}
+BENCHMARK(BM_projective_tilt_keys_view_2048)->ArgsProduct({{1, 4}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 // A general affine sampling frame (turned by about 17 degrees, scaled by 0.9,
