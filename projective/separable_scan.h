@@ -116,17 +116,16 @@ void interior_run_sum_avx2(float* out, int32_t count, const float* top_left, std
 // Rows of the result go straight into the output when its x neighbours are
 // adjacent. Otherwise (the host's column-major layout) the rows are still
 // made along x, where the taps of neighbouring pixels are neighbours in the
-// coefficients, but in tiles of kTileRows rows by kStripColumns columns that
-// are then stored column by column. Written row by row across the whole
-// width, a column-major output would touch a new cache line and page for
-// every pixel; walked a strip of columns at a time down the whole height,
-// the coefficient rows would be fetched anew for every strip. So the output
-// goes in bands of kBandRows rows, whose coefficient rows stay in cache
-// while the band is walked strip by strip, each strip tile by tile down its
-// columns. Only copies follow the sums, so the bits are the rows' own.
-constexpr int32_t kStripColumns = 64;
-constexpr int32_t kTileRows = 16;
-constexpr int32_t kBandRows = 64;
+// coefficients, but kTileRows of them at a time, kStripColumns columns wide,
+// in a tile that is then stored column by column: each output column takes
+// kTileRows adjacent elements per visit. Written one pixel per column per
+// row, a column-major output would touch a new cache line for every pixel.
+// The tile (32 KB) stays in the first-level cache between its making and
+// its store; tall tiles give long stretches per column, which the stores
+// need more than wide ones (measured on 2048-column tilts). Only copies
+// follow the sums, so the bits are the rows' own.
+constexpr int32_t kStripColumns = 128;
+constexpr int32_t kTileRows = 64;
 
 // Pixels (i0 + c, j0 + t) of the output from tile[t * kStripColumns + c],
 // c < columns, t < rows; y inner, along the output's columns.
@@ -151,10 +150,12 @@ __attribute__((target("avx2")))
 inline void store_tile_avx2(const float* tile, int32_t columns, int32_t rows,
     image_view output, int32_t i0, int32_t j0)
 {
-    int32_t t0 = 0;
-    for (; rows - t0 >= 8; t0 += 8) {
-        int32_t c0 = 0;
-        for (; columns - c0 >= 8; c0 += 8) {
+    // Eight columns at a time, each taken down all the tile's rows before
+    // the next, so the lines of a column are filled one after another.
+    const int32_t full_rows = rows - rows % 8;
+    int32_t c0 = 0;
+    for (; columns - c0 >= 8; c0 += 8) {
+        for (int32_t t0 = 0; t0 < full_rows; t0 += 8) {
             Octet r[8];
             for (int t = 0; t < 8; ++t) {
                 r[t] = *reinterpret_cast<const UnalignedOctet*>(tile + (t0 + t) * kStripColumns + c0);
@@ -184,9 +185,9 @@ inline void store_tile_avx2(const float* tile, int32_t columns, int32_t rows,
                 *reinterpret_cast<UnalignedOctet*>(&output.at(i0 + c0 + c, j0 + t0)) = q[c];
             }
         }
-        store_tile(tile + t0 * kStripColumns + c0, columns - c0, 8, output, i0 + c0, j0 + t0);
     }
-    store_tile(tile + t0 * kStripColumns, columns, rows - t0, output, i0, j0 + t0);
+    store_tile(tile + c0, columns - c0, full_rows, output, i0 + c0, j0);
+    store_tile(tile + full_rows * kStripColumns, columns, rows - full_rows, output, i0, j0 + full_rows);
 }
 
 template <int Taps, typename FillWeights>
@@ -274,32 +275,21 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
         return;
     }
     const bool avx2_store = use_avx2 && output.y_step == 1;
-    float tile[kTileRows * kStripColumns];
-    for (int32_t band = 0; band < out_height;) {
-        const int32_t band_rows = std::min(kBandRows, out_height - band);
+    std::vector<float> tile(static_cast<std::size_t>(kTileRows) * kStripColumns);
+    for (int32_t j0 = 0; j0 < out_height;) {
+        const int32_t rows = std::min(kTileRows, out_height - j0);
         for (int32_t i0 = 0; i0 < out_width;) {
             const int32_t columns = std::min(kStripColumns, out_width - i0);
-            for (int32_t j0 = band; j0 < band + band_rows;) {
-                const int32_t rows = std::min(kTileRows, band + band_rows - j0);
-                // The columns are more streams than the hardware follows, so
-                // this tile's stretch of each is asked for before it is made.
-                for (int32_t c = 0; c < columns; ++c) {
-                    const float* first = &output.at(i0 + c, j0);
-                    __builtin_prefetch(first, 1);
-                    __builtin_prefetch(first + (rows - 1) * output.y_step, 1);
-                }
-                for (int32_t t = 0; t < rows; ++t) {
-                    make_row(j0 + t, i0, i0 + columns, tile + t * kStripColumns);
-                }
-                if (avx2_store) {
-                    store_tile_avx2(tile, columns, rows, output, i0, j0);
-                } else {
-                    store_tile(tile, columns, rows, output, i0, j0);
-                }
-                j0 += rows;
+            for (int32_t t = 0; t < rows; ++t) {
+                make_row(j0 + t, i0, i0 + columns, tile.data() + t * kStripColumns);
+            }
+            if (avx2_store) {
+                store_tile_avx2(tile.data(), columns, rows, output, i0, j0);
+            } else {
+                store_tile(tile.data(), columns, rows, output, i0, j0);
             }
             i0 += columns;
         }
-        band += band_rows;
+        j0 += rows;
     }
 }

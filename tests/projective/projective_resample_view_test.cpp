@@ -91,12 +91,12 @@ struct Frame {
 };
 
 // Input 29 x 19. Axis-aligned frames take the separable scan, the others the
-// per-pixel one; outputs wider than 64 and taller than 64 columns and rows
-// cross strips, tiles and bands with remainders.
+// per-pixel one; outputs wider than 128 columns and taller than 64 rows
+// cross the column-major store's strips and tiles with remainders.
 const Frame kFrames[] = {
     {"tilt squeeze", true, 29, 9, 0, 0, 29, 0, 0, 9, false, 0, 0},
     {"tilt stretch", true, 29, 77, 0, 0, 29, 0, 0, 77, false, 0, 0},
-    {"wide shifted output frame", true, 83, 70, -3.5f, 2.25f, 80.0f, 2.25f, -3.5f, 66.0f, false, 0, 0},
+    {"wide shifted output frame", true, 150, 70, -3.5f, 2.25f, 147.0f, 2.25f, -3.5f, 66.0f, false, 0, 0},
     {"sampling, partly outside", false, 75, 13, -2.0f, -1.5f, 31.0f, -1.5f, -2.0f, 21.0f, false, 0, 0},
     {"sampling, mirrored", false, 30, 67, 27.0f, 18.0f, 1.0f, 18.0f, 27.0f, 0.5f, false, 0, 0},
     {"turned", false, 31, 23, 3.0f, -2.0f, 27.0f, 5.0f, -4.0f, 16.0f, false, 0, 0},

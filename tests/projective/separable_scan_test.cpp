@@ -69,8 +69,8 @@ TEST(SeparableScan, RunSumsMatchPerPixelSumsBitForBitInBothBuilds)
 
 // The whole separable scan, both builds, against the per-pixel path on the
 // same views: coefficients natural or transposed, outputs natural,
-// transposed or padded either way, sizes that leave partial strips, tiles
-// and bands, frames on and off the input.
+// transposed or padded either way, sizes that leave partial strips and
+// tiles, frames on and off the input.
 template <int Taps>
 void expect_separable_scan_matches_per_pixel_scan()
 {
@@ -87,7 +87,7 @@ void expect_separable_scan_matches_per_pixel_scan()
     struct Frame { bool in_output; int32_t ow, oh; float p1x, p1y, p2x, p3y; };
     const Frame frames[] = {
         {true, 37, 13, 0, 0, 37, 13},
-        {true, 70, 131, -2.5f, 1.25f, 66.0f, 120.0f},
+        {true, 141, 131, -2.5f, 1.25f, 136.0f, 120.0f},
         {false, 67, 81, -1.0f, -2.0f, 40.0f, 29.0f},
         {false, 9, 70, 30.0f, 20.0f, 3.0f, 1.0f},
     };

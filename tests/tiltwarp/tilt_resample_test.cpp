@@ -146,11 +146,11 @@ TEST(TiltResample, RefusesCountsThatCannotBeMade)
 
 // The view entry point gives tilt_resample's bits whatever the memory order
 // of input and output: natural, the host's column-major one, or either with
-// padding between lines. Wide enough and tall enough for several strips,
-// tiles and bands of the column-major store.
+// padding between lines. Wide enough and tall enough for several strips and
+// tiles of the column-major store.
 TEST(TiltResample, ViewsGiveTheSameBitsInEveryLayout)
 {
-    const int32_t w = 71, h = 45;
+    const int32_t w = 137, h = 45;
     const PixelBuffer image = ramp_image(w, h);
     const auto view_steps = [](int32_t width, int32_t height, int layout) {
         const std::ptrdiff_t steps[][2] = {
