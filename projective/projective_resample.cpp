@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 
 #include "common/element_count.h"
-#include "common/view_copy.h"
 #include "projective/finvspline.h"
 #include "projective/projective_frame.h"
 #include "projective/projective_resample_plain.h"
@@ -40,39 +40,133 @@ bool is_supported_order(int32_t order)
     }
 }
 
-// Output rows outer for sequential writes; every pixel's position and value
-// are its own, so the visiting order does not change the result.
+// Every pixel's position and value are its own, so the visiting order does
+// not change the result: the scan walks the output's contiguous axis inner
+// (rows for a natural output, columns for the host's column-major one), so
+// its writes run through memory in order.
 template <typename ValueAt>
-void scan(const ProjectiveFrame& f, PixelBuffer& output, int32_t out_width, int32_t out_height,
-    const ValueAt& value_at)
+void scan(const ProjectiveFrame& f, image_view output, const ValueAt& value_at)
 {
-    for (int32_t j = 0; j < out_height; ++j) {
-        float* out_row = output.data() + static_cast<std::ptrdiff_t>(out_width) * j;
-        for (int32_t i = 0; i < out_width; ++i) {
+    const bool columns_inner = output.y_step == 1 && output.x_step != 1;
+    if (columns_inner) {
+        for (int32_t i = 0; i < output.width; ++i) {
+            float* column = &output.at(i, 0);
+            for (int32_t j = 0; j < output.height; ++j) {
+                float xpos, ypos;
+                frame_position(f, i, j, xpos, ypos);
+                column[j] = value_at(xpos, ypos);
+            }
+        }
+        return;
+    }
+    for (int32_t j = 0; j < output.height; ++j) {
+        float* row = &output.at(0, j);
+        for (int32_t i = 0; i < output.width; ++i) {
             float xpos, ypos;
             frame_position(f, i, j, xpos, ypos);
-            out_row[i] = value_at(xpos, ypos);
+            row[i * output.x_step] = value_at(xpos, ypos);
         }
     }
 }
 
 template <int Taps, typename FillWeights>
 void scan_interpolated(const ProjectiveFrame& f, bool fast_paths,
-    const PixelBuffer& coefficients, PixelBuffer& output,
-    int32_t width, int32_t height, int32_t out_width, int32_t out_height, float background,
-    const FillWeights& fill)
+    const_image_view coefficients, image_view output, float background, const FillWeights& fill)
 {
-    if (fast_paths && frame_is_separable(f, width, height)) {
-        separable_scan<Taps>(f, coefficients, output, width, height, out_width, out_height,
-            background, fill);
+    if (fast_paths && frame_is_separable(f, coefficients.width, coefficients.height)) {
+        separable_scan<Taps>(f, coefficients, output, background, fill);
         return;
     }
-    scan(f, output, out_width, out_height, [&](float xpos, float ypos) {
-        return interpolate_at<Taps>(coefficients, width, height, background, xpos, ypos, fill);
+    scan(f, output, [&](float xpos, float ypos) {
+        return interpolate_at<Taps>(coefficients, background, xpos, ypos, fill);
     });
 }
 
-void resample(bool fast_paths, const PixelBuffer& input, PixelBuffer& output,
+// Views of negative size, or of more elements than int32_t counts, are
+// refused as the PixelBuffer they stand for would be.
+void check_view_size(int32_t width, int32_t height)
+{
+    if (width < 0 || height < 0) {
+        throw std::length_error("projective_resample: negative image size");
+    }
+    element_count(width, height);
+}
+
+// Orders 0, 1 and -3 read the input in place through its view; B-spline
+// orders first prefilter it into a scratch coefficient image in natural
+// order, the order in which the scans read their taps fastest.
+void resample(bool fast_paths, const_image_view input, image_view output,
+    const float* background, const int32_t* order, const float* keys_a,
+    const void* frame_in_output,
+    float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
+    const float* p4x, const float* p4y)
+{
+    if (!is_supported_order(*order)) {
+        std::printf("unrecognized interpolation order.\n");
+        std::fflush(stdout);
+        std::exit(-1);
+    }
+    const int32_t width = input.width;
+    const int32_t height = input.height;
+    check_view_size(width, height);
+    if (output.width <= 0 || output.height <= 0) {
+        return;
+    }
+    element_count(output.width, output.height);
+
+    const ProjectiveFrame f = make_projective_frame(width, height, output.width, output.height,
+        frame_in_output, p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
+    const float bg = *background;
+
+    switch (*order) {
+    case 0:
+        scan(f, output, [&](float xpos, float ypos) {
+            return nearest_at(input, bg, xpos, ypos);
+        });
+        return;
+    case 1:
+        scan_interpolated<2>(f, fast_paths, input, output, bg, [](float* w, float t) {
+            w[0] = t;
+            w[1] = static_cast<float>(1.0 - static_cast<double>(t));
+        });
+        return;
+    case -3: {
+        const float a = *keys_a;
+        scan_interpolated<4>(f, fast_paths, input, output, bg,
+            [a](float* w, float t) { keys_weights(w, t, a); });
+        return;
+    }
+    default:
+        break;
+    }
+
+    // Every element is written by the prefilter, so the scratch is not zeroed.
+    const int32_t spline_order = *order;
+    const std::unique_ptr<float[]> storage(
+        new float[static_cast<std::size_t>(element_count(width, height))]);
+    const image_view coefficients = natural_view(storage.get(), width, height);
+    finvspline_view(input, spline_order, coefficients);
+    if (spline_order == 3) {
+        scan_interpolated<4>(f, fast_paths, coefficients, output, bg,
+            [](float* w, float t) { cubic_spline_weights(w, t); });
+        return;
+    }
+    double table[12];
+    spline_weight_table(table, spline_order);
+    const auto fill = [&table, spline_order](float* w, float t) {
+        spline_weights(w, t, table, spline_order);
+    };
+    switch (spline_order) {
+    case 5: scan_interpolated<6>(f, fast_paths, coefficients, output, bg, fill); break;
+    case 7: scan_interpolated<8>(f, fast_paths, coefficients, output, bg, fill); break;
+    case 9: scan_interpolated<10>(f, fast_paths, coefficients, output, bg, fill); break;
+    default: scan_interpolated<12>(f, fast_paths, coefficients, output, bg, fill); break;
+    }
+}
+
+// The PixelBuffer entry points: sizes checked against the buffers, then the
+// natural views of both.
+void resample_buffers(bool fast_paths, const PixelBuffer& input, PixelBuffer& output,
     int32_t width, int32_t height, const int32_t* out_width, const int32_t* out_height,
     const float* background, const int32_t* order, const float* keys_a,
     const void* frame_in_output,
@@ -99,56 +193,9 @@ void resample(bool fast_paths, const PixelBuffer& input, PixelBuffer& output,
     if (output.size() < static_cast<std::size_t>(element_count(ow, oh))) {
         throw std::invalid_argument("projective_resample: output smaller than out_width * out_height");
     }
-
-    const ProjectiveFrame f = make_projective_frame(width, height, ow, oh, frame_in_output,
+    resample(fast_paths, natural_view(input.data(), width, height),
+        natural_view(output.data(), ow, oh), background, order, keys_a, frame_in_output,
         p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
-    const float bg = *background;
-
-    switch (*order) {
-    case 0:
-        scan(f, output, ow, oh, [&](float xpos, float ypos) {
-            return nearest_at(input, width, height, bg, xpos, ypos);
-        });
-        return;
-    case 1: {
-        const PixelBuffer pixels(input.begin(), input.begin() + count);
-        scan_interpolated<2>(f, fast_paths, pixels, output, width, height, ow, oh, bg,
-            [](float* w, float t) {
-                w[0] = t;
-                w[1] = static_cast<float>(1.0 - static_cast<double>(t));
-            });
-        return;
-    }
-    case -3: {
-        const PixelBuffer pixels(input.begin(), input.begin() + count);
-        const float a = *keys_a;
-        scan_interpolated<4>(f, fast_paths, pixels, output, width, height, ow, oh, bg,
-            [a](float* w, float t) { keys_weights(w, t, a); });
-        return;
-    }
-    default:
-        break;
-    }
-
-    const int32_t spline_order = *order;
-    PixelBuffer coefficients(static_cast<std::size_t>(count), 0.0f);
-    finvspline(input, spline_order, coefficients, width, height);
-    if (spline_order == 3) {
-        scan_interpolated<4>(f, fast_paths, coefficients, output, width, height, ow, oh, bg,
-            [](float* w, float t) { cubic_spline_weights(w, t); });
-        return;
-    }
-    double table[12];
-    spline_weight_table(table, spline_order);
-    const auto fill = [&table, spline_order](float* w, float t) {
-        spline_weights(w, t, table, spline_order);
-    };
-    switch (spline_order) {
-    case 5: scan_interpolated<6>(f, fast_paths, coefficients, output, width, height, ow, oh, bg, fill); break;
-    case 7: scan_interpolated<8>(f, fast_paths, coefficients, output, width, height, ow, oh, bg, fill); break;
-    case 9: scan_interpolated<10>(f, fast_paths, coefficients, output, width, height, ow, oh, bg, fill); break;
-    default: scan_interpolated<12>(f, fast_paths, coefficients, output, width, height, ow, oh, bg, fill); break;
-    }
 }
 
 }  // namespace
@@ -160,8 +207,8 @@ void projective_resample(const PixelBuffer& input, PixelBuffer& output,
     float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
     const float* p4x, const float* p4y)
 {
-    resample(true, input, output, width, height, out_width, out_height, background, order,
-        keys_a, frame_in_output, p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
+    resample_buffers(true, input, output, width, height, out_width, out_height, background,
+        order, keys_a, frame_in_output, p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
 }
 
 void projective_resample_plain(const PixelBuffer& input, PixelBuffer& output,
@@ -171,8 +218,8 @@ void projective_resample_plain(const PixelBuffer& input, PixelBuffer& output,
     float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
     const float* p4x, const float* p4y)
 {
-    resample(false, input, output, width, height, out_width, out_height, background, order,
-        keys_a, frame_in_output, p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
+    resample_buffers(false, input, output, width, height, out_width, out_height, background,
+        order, keys_a, frame_in_output, p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
 }
 
 void projective_resample_view(const_image_view input, image_view output,
@@ -181,9 +228,16 @@ void projective_resample_view(const_image_view input, image_view output,
     float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
     const float* p4x, const float* p4y)
 {
-    const PixelBuffer pixels = gather_view(input);
-    PixelBuffer result(static_cast<std::size_t>(element_count(output.width, output.height)), 0.0f);
-    projective_resample(pixels, result, input.width, input.height, &output.width, &output.height,
-        background, order, keys_a, frame_in_output, p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
-    scatter_view(result, output);
+    resample(true, input, output, background, order, keys_a, frame_in_output,
+        p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
+}
+
+void projective_resample_plain_view(const_image_view input, image_view output,
+    const float* background, const int32_t* order, const float* keys_a,
+    const void* frame_in_output,
+    float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
+    const float* p4x, const float* p4y)
+{
+    resample(false, input, output, background, order, keys_a, frame_in_output,
+        p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
 }

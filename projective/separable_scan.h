@@ -1,11 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "common/pixel_buffer.h"
+#include "common/image_view.h"
 #include "projective/cpu_features.h"
 #include "projective/projective_frame.h"
 #include "projective/tap_sums.h"
@@ -65,7 +66,7 @@ inline __attribute__((always_inline)) void interior_run_sum_body(float* out, int
     const float* wy)
 {
     int32_t q0 = 0;
-    for (; q0 + kRunBlock <= count; q0 += kRunBlock) {
+    for (; count - q0 >= kRunBlock; q0 += kRunBlock) {
         float sum[kRunBlock];
         for (int32_t b = 0; b < kRunBlock; ++b) sum[b] = 0.0f;
         for (int r = 0; r < Taps; ++r) {
@@ -112,12 +113,92 @@ void interior_run_sum_avx2(float* out, int32_t count, const float* top_left, std
     interior_run_sum_body<Taps>(out, count, top_left, width, wx_by_tap, wx_stride, wy);
 }
 
+// Rows of the result go straight into the output when its x neighbours are
+// adjacent. Otherwise (the host's column-major layout) the rows are still
+// made along x, where the taps of neighbouring pixels are neighbours in the
+// coefficients, but kTileRows of them at a time, kStripColumns columns wide,
+// in a tile that is then stored column by column: each output column takes
+// kTileRows adjacent elements per visit. Written one pixel per column per
+// row, a column-major output would touch a new cache line for every pixel.
+// The tile (32 KB) stays in the first-level cache between its making and
+// its store; tall tiles give long stretches per column, which the stores
+// need more than wide ones (measured on 2048-column tilts). Only copies
+// follow the sums, so the bits are the rows' own.
+constexpr int32_t kStripColumns = 128;
+constexpr int32_t kTileRows = 64;
+
+// Pixels (i0 + c, j0 + t) of the output from tile[t * kStripColumns + c],
+// c < columns, t < rows; y inner, along the output's columns.
+inline void store_tile(const float* tile, int32_t columns, int32_t rows,
+    image_view output, int32_t i0, int32_t j0)
+{
+    for (int32_t c = 0; c < columns; ++c) {
+        float* column = &output.at(i0 + c, j0);
+        for (int32_t t = 0; t < rows; ++t) {
+            column[t * output.y_step] = tile[t * kStripColumns + c];
+        }
+    }
+}
+
+typedef float Octet __attribute__((vector_size(32)));
+// The same lanes at any float address, for the loads and stores.
+typedef float UnalignedOctet __attribute__((vector_size(32), aligned(4), may_alias));
+
+// The same for an output whose columns are contiguous (y_step 1), eight
+// rows by eight columns at a time turned in registers.
+__attribute__((target("avx2")))
+inline void store_tile_avx2(const float* tile, int32_t columns, int32_t rows,
+    image_view output, int32_t i0, int32_t j0)
+{
+    // Eight columns at a time, each taken down all the tile's rows before
+    // the next, so the lines of a column are filled one after another.
+    const int32_t full_rows = rows - rows % 8;
+    int32_t c0 = 0;
+    for (; columns - c0 >= 8; c0 += 8) {
+        for (int32_t t0 = 0; t0 < full_rows; t0 += 8) {
+            Octet r[8];
+            for (int t = 0; t < 8; ++t) {
+                r[t] = *reinterpret_cast<const UnalignedOctet*>(tile + (t0 + t) * kStripColumns + c0);
+            }
+            // Pairs of rows interleaved, then pairs of pairs, then halves
+            // swapped: column c of the block ends in q[c].
+            Octet p[8], u[8], q[8];
+            for (int t = 0; t < 8; t += 2) {
+                p[t] = __builtin_shufflevector(r[t], r[t + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+                p[t + 1] = __builtin_shufflevector(r[t], r[t + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+            }
+            for (int t = 0; t < 8; t += 4) {
+                for (int h = 0; h < 2; ++h) {
+                    u[t + h] = __builtin_shufflevector(p[t + h], p[t + 2 + h], 0, 1, 8, 9, 4, 5, 12, 13);
+                    u[t + 2 + h] = __builtin_shufflevector(p[t + h], p[t + 2 + h], 2, 3, 10, 11, 6, 7, 14, 15);
+                }
+            }
+            // u[0..3] hold columns (0, 4), (2, 6), (1, 5), (3, 7) of rows 0..3
+            // in their halves, u[4..7] the same of rows 4..7.
+            const int order[4] = {0, 2, 1, 3};
+            for (int k = 0; k < 4; ++k) {
+                const int c = order[k];
+                q[c] = __builtin_shufflevector(u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+                q[c + 4] = __builtin_shufflevector(u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+            }
+            for (int c = 0; c < 8; ++c) {
+                *reinterpret_cast<UnalignedOctet*>(&output.at(i0 + c0 + c, j0 + t0)) = q[c];
+            }
+        }
+    }
+    store_tile(tile + c0, columns - c0, full_rows, output, i0 + c0, j0);
+    store_tile(tile + full_rows * kStripColumns, columns, rows - full_rows, output, i0, j0 + full_rows);
+}
+
 template <int Taps, typename FillWeights>
-void separable_scan(const ProjectiveFrame& f, const PixelBuffer& coefficients,
-    PixelBuffer& output, int32_t width, int32_t height, int32_t out_width, int32_t out_height,
-    float background, const FillWeights& fill)
+void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, image_view output,
+    float background, const FillWeights& fill, bool use_avx2 = cpu_has_avx2())
 {
     constexpr int32_t n = Taps / 2;
+    const int32_t width = coefficients.width;
+    const int32_t height = coefficients.height;
+    const int32_t out_width = output.width;
+    const int32_t out_height = output.height;
     const std::size_t ow = static_cast<std::size_t>(out_width);
     std::vector<int32_t> ix(ow);
     std::vector<int32_t> run_end(ow);
@@ -138,41 +219,77 @@ void separable_scan(const ProjectiveFrame& f, const PixelBuffer& coefficients,
         return ix[i] != kAxisOutside && ix[i] >= n - 1 && ix[i] < width - n;
     };
     // run_end[i]: one past the last column of the run of interior columns with
-    // consecutive floors that starts at i.
+    // consecutive floors that starts at i. Runs need the taps of one row to be
+    // adjacent in memory; otherwise every interior pixel sums on its own.
+    const bool runs = coefficients.x_step == 1;
     for (int32_t i = out_width - 1; i >= 0; --i) {
-        run_end[i] = (i + 1 < out_width && column_interior(i) && column_interior(i + 1)
+        run_end[i] = (runs && i + 1 < out_width && column_interior(i) && column_interior(i + 1)
                       && ix[i + 1] == ix[i] + 1) ? run_end[i + 1] : i + 1;
     }
 
-    const auto run_sum = cpu_has_avx2() ? interior_run_sum_avx2<Taps>
-                                                        : interior_run_sum<Taps>;
-    for (int32_t j = 0; j < out_height; ++j) {
-        float* out_row = output.data() + static_cast<std::ptrdiff_t>(out_width) * j;
+    const auto run_sum = use_avx2 ? interior_run_sum_avx2<Taps> : interior_run_sum<Taps>;
+    // Output row j, columns begin .. end - 1, into out[0 .. end - begin - 1].
+    const auto make_row = [&](int32_t j, int32_t begin, int32_t end, float* out) {
         const int32_t y = iy[j];
         if (y == kAxisOutside) {
-            for (int32_t i = 0; i < out_width; ++i) out_row[i] = background;
-            continue;
+            for (int32_t i = begin; i < end; ++i) out[i - begin] = background;
+            return;
         }
         const float* wyj = &wy[static_cast<std::size_t>(j) * Taps];
         const bool row_interior = y >= n - 1 && y < height - n;
-        int32_t i = 0;
-        while (i < out_width) {
+        int32_t i = begin;
+        while (i < end) {
             const int32_t x = ix[i];
             if (x == kAxisOutside) {
-                out_row[i++] = background;
+                out[i - begin] = background;
+                ++i;
             } else if (row_interior && column_interior(i)) {
-                const int32_t end = run_end[i];
-                const float* top_left = coefficients.data()
-                    + (static_cast<std::ptrdiff_t>(y + 1 - n) * width + (x + 1 - n));
-                run_sum(out_row + i, end - i, top_left, width,
-                    wx_by_tap.data() + i, static_cast<std::ptrdiff_t>(ow), wyj);
-                i = end;
+                const float* top_left = &coefficients.at(x + 1 - n, y + 1 - n);
+                const int32_t stop = std::min(run_end[i], end);
+                if (stop - i > 1) {
+                    run_sum(out + (i - begin), stop - i, top_left, coefficients.y_step,
+                        wx_by_tap.data() + i, static_cast<std::ptrdiff_t>(ow), wyj);
+                    i = stop;
+                } else {
+                    float wxi[Taps];
+                    for (int k = 0; k < Taps; ++k) wxi[k] = wx_by_tap[k * ow + i];
+                    out[i - begin] = interior_tap_sum<Taps>(top_left, coefficients.x_step,
+                        coefficients.y_step, wxi, wyj);
+                    ++i;
+                }
             } else {
                 float wxi[Taps];
                 for (int k = 0; k < Taps; ++k) wxi[k] = wx_by_tap[k * ow + i];
-                out_row[i++] = boundary_tap_sum<Taps>(coefficients, x, y, background,
-                    width, height, wxi, wyj);
+                out[i - begin] = boundary_tap_sum<Taps>(coefficients, x, y, background, wxi, wyj);
+                ++i;
             }
         }
+    };
+
+    // Counting up by what is left, never past the end, keeps i0 and j0
+    // within int32_t for any size.
+    if (output.x_step == 1) {
+        for (int32_t j = 0; j < out_height; ++j) {
+            make_row(j, 0, out_width, &output.at(0, j));
+        }
+        return;
+    }
+    const bool avx2_store = use_avx2 && output.y_step == 1;
+    std::vector<float> tile(static_cast<std::size_t>(kTileRows) * kStripColumns);
+    for (int32_t j0 = 0; j0 < out_height;) {
+        const int32_t rows = std::min(kTileRows, out_height - j0);
+        for (int32_t i0 = 0; i0 < out_width;) {
+            const int32_t columns = std::min(kStripColumns, out_width - i0);
+            for (int32_t t = 0; t < rows; ++t) {
+                make_row(j0 + t, i0, i0 + columns, tile.data() + t * kStripColumns);
+            }
+            if (avx2_store) {
+                store_tile_avx2(tile.data(), columns, rows, output, i0, j0);
+            } else {
+                store_tile(tile.data(), columns, rows, output, i0, j0);
+            }
+            i0 += columns;
+        }
+        j0 += rows;
     }
 }

@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common/image_view.h"
 #include "projective/projective_resample.h"
 
 namespace {
@@ -139,6 +142,58 @@ TEST(TiltResample, RefusesCountsThatCannotBeMade)
     // 65536 columns by 65536 rows wraps a 32-bit product.
     const PixelBuffer wide(65536, 1.0f);
     EXPECT_THROW(tilt_resample(wide, 65536, 1, 1.0f / 65536.0f, &ow, &oh), std::length_error);
+}
+
+// The view entry point gives tilt_resample's bits whatever the memory order
+// of input and output: natural, the host's column-major one, or either with
+// padding between lines. Wide enough and tall enough for several strips and
+// tiles of the column-major store.
+TEST(TiltResample, ViewsGiveTheSameBitsInEveryLayout)
+{
+    const int32_t w = 137, h = 45;
+    const PixelBuffer image = ramp_image(w, h);
+    const auto view_steps = [](int32_t width, int32_t height, int layout) {
+        const std::ptrdiff_t steps[][2] = {
+            {1, width}, {height, 1}, {1, width + 3}, {height + 2, 1}};
+        return std::vector<std::ptrdiff_t>{steps[layout][0], steps[layout][1]};
+    };
+    for (float tilt : {2.0f, 0.5f, 0.3f, 1.0f}) {
+        int32_t ow = 0, oh = 0;
+        const PixelBuffer expected = tilt_resample(image, w, h, tilt, &ow, &oh);
+        for (int in_layout = 0; in_layout < 4; ++in_layout) {
+            const auto in_steps = view_steps(w, h, in_layout);
+            std::vector<float> in_memory(static_cast<size_t>(w + 3) * (h + 2), 0.0f);
+            const image_view in{in_memory.data(), w, h, in_steps[0], in_steps[1]};
+            for (int32_t y = 0; y < h; ++y) {
+                for (int32_t x = 0; x < w; ++x) in.at(x, y) = image[x + w * y];
+            }
+            for (int out_layout = 0; out_layout < 4; ++out_layout) {
+                const auto out_steps = view_steps(ow, oh, out_layout);
+                std::vector<float> out_memory(static_cast<size_t>(ow + 3) * (oh + 2), -5.0f);
+                const image_view out{out_memory.data(), ow, oh, out_steps[0], out_steps[1]};
+                tilt_resample_view(in, tilt, out);
+                for (int32_t y = 0; y < oh; ++y) {
+                    for (int32_t x = 0; x < ow; ++x) {
+                        ASSERT_EQ(0, std::memcmp(&out.at(x, y), &expected[x + ow * y], sizeof(float)))
+                            << "tilt " << tilt << ", layouts " << in_layout << "," << out_layout
+                            << ", pixel " << x << "," << y;
+                        out.at(x, y) = -5.0f;
+                    }
+                }
+                for (float v : out_memory) ASSERT_EQ(v, -5.0f) << "written outside the output view";
+            }
+        }
+    }
+}
+
+TEST(TiltResample, ViewOfAnotherSizeIsRefused)
+{
+    const PixelBuffer image = ramp_image(4, 6);
+    std::vector<float> out(12, -5.0f);
+    const const_image_view in = natural_view(image.data(), 4, 6);
+    EXPECT_THROW(tilt_resample_view(in, 2.0f, natural_view(out.data(), 4, 2)), std::invalid_argument);
+    EXPECT_THROW(tilt_resample_view(in, 2.0f, natural_view(out.data(), 3, 3)), std::invalid_argument);
+    EXPECT_EQ(out, std::vector<float>(12, -5.0f));
 }
 
 }  // namespace
