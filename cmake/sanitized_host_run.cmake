@@ -35,7 +35,7 @@ set(ENV{LD_PRELOAD} "${PRELOAD}")
 set(passed "${LOG_DIR}/passed")
 execute_process(
   COMMAND ${OCTAVE} --no-gui --norc --no-history --eval
-    "${SCRIPT} fclose(fopen('${passed}', 'w'));"
+    "${SCRIPT}\nfclose(fopen('${passed}', 'w'));"
   RESULT_VARIABLE status)
 unset(ENV{LD_PRELOAD})
 
