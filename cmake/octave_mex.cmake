@@ -62,9 +62,4 @@ function(warp_add_octave_mex name source core)
   target_link_options(${name} PRIVATE
     "LINKER:--version-script=${exports}" "LINKER:--no-undefined")
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${exports}")
-  # GCC links its sanitizer runtimes into shared objects, so --no-undefined
-  # holds; Clang does so only when asked for the shared runtime.
-  if(WARP_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    target_link_options(${name} PRIVATE -shared-libsan)
-  endif()
 endfunction()
