@@ -36,7 +36,8 @@ batch="$out_dir/valgrind_batch.m"
 # Every class and a spread of shapes: empty in each dimension, 1 x 1, single
 # rows and columns, shapes across the 32-pixel transpose tiles, N-D pages;
 # tilts that squeeze, keep, stretch and leave no rows; angles with and
-# without a change of canvas. Then every refused call of the host tests.
+# without a change of canvas; sides at 2^31 - 1 and arrays with no pages.
+# Then every refused call of the host tests.
 cat >"$batch" <<'EOF'
 function valgrind_batch()
   classes = {'single', 'double', 'uint8', 'int8', 'uint16', 'int16', ...
@@ -61,7 +62,21 @@ function valgrind_batch()
       end
     end
   end
-  printf('%d good calls\n', calls);
+  % Sides at 2^31 - 1 and no pages: answered from the size rules alone.
+  huge = {@() tiltwarp(zeros(2^31 - 1, 0, 'single'), 1), ...
+          @() spinwarp(zeros(2147483617, 0, 'single'), 0), ...
+          @() tiltwarp(zeros(0, 2147483617, 'single'), 1), ...
+          @() spinwarp(zeros(0, 2147483617, 'single'), 0), ...
+          @() tiltwarp(zeros(20000, 20000, 0, 'single'), 0.5), ...
+          @() spinwarp(zeros(20000, 20000, 0, 'uint8'), 45)};
+  for k = 1:numel(huge)
+    try
+      huge{k}();
+    catch
+    end
+    calls += 1;
+  end
+  printf('%d calls over the classes and shapes\n', calls);
   test_bad_calls();
   printf('bad calls refused\n');
 end
