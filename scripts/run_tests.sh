@@ -7,5 +7,16 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DWARP_BUILD_TESTS=ON -DWARP_BUIL
 cmake --build build -j "$(nproc)"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
+# --- Sanitizer stage ---------------------------------------------------------
+# Every unit, consistency and host test again, with the cores, the tests and
+# the host modules built with the address and undefined-behaviour sanitizers.
+# Any report stops the test that met it, and so fails this script. The host
+# tests preload the runtimes into octave-cli (tests/host/CMakeLists.txt).
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DWARP_SANITIZE=ON -DWARP_BUILD_TESTS=ON -DWARP_BUILD_BENCH=OFF
+cmake --build build-sanitize -j "$(nproc)"
+ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"
+# --- End of the sanitizer stage ----------------------------------------------
+
 # --- Fuzzing: every libFuzzer harness for 60 s under the sanitizers (clang). ---
 bash scripts/run_fuzz.sh 60
