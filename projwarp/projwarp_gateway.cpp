@@ -1,14 +1,9 @@
 // Host entry point of projwarp:
 //   J = projwarp(I, P, OUTSIZE) and J = projwarp(I, P, OUTSIZE, NAME, VALUE, ...).
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <memory>
-#include <string>
-#include <type_traits>
-#include <vector>
 
 #include "common/mex_call.h"
 #include "common/option_names.h"
@@ -72,95 +67,57 @@ bool read_size(const mxArray* array, int32_t* out_rows, int32_t* out_columns, ca
     return read_output_size(values, count, out_rows, out_columns, error);
 }
 
-// The trailing arguments as the option parser takes them. A character row
-// vector becomes its text (texts[k] owns it; any character outside plain
-// ASCII becomes '?', which no name or value contains); a real numeric or
-// logical scalar becomes its value.
-void read_option_arguments(int count, const mxArray* const* arrays,
-    std::vector<std::string>* texts, std::vector<option_argument>* arguments)
+// What the page loop needs of one call besides the image.
+struct projwarp_call {
+    projwarp_points points;
+    projwarp_settings settings;
+    int32_t out_rows;
+    int32_t out_columns;
+};
+
+// The result's page is the size asked for, whatever the image's.
+void page_size(int32_t, int32_t, float, const void* call, int32_t* out_width,
+    int32_t* out_height)
 {
-    texts->assign(static_cast<std::size_t>(count), std::string());
-    arguments->assign(static_cast<std::size_t>(count), option_argument{nullptr, false, 0.0});
-    for (int k = 0; k < count; ++k) {
-        const mxArray* array = arrays[k];
-        option_argument& argument = (*arguments)[k];
-        const bool row_text = mxIsChar(array) && mxGetNumberOfDimensions(array) == 2
-            && (mxGetM(array) == 1 || mxGetNumberOfElements(array) == 0);
-        if (row_text) {
-            using code_unit = std::make_unsigned_t<mxChar>;
-            const mxChar* chars = mxGetChars(array);
-            std::string& text = (*texts)[k];
-            text.resize(mxGetNumberOfElements(array));
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                const auto code = static_cast<uint32_t>(static_cast<code_unit>(chars[i]));
-                text[i] = code >= 0x20 && code < 0x7f ? static_cast<char>(code) : '?';
-            }
-            argument.text = text.c_str();
-            continue;
-        }
-        argument.real_scalar = (mxIsNumeric(array) || mxIsLogical(array)) && !mxIsComplex(array)
-            && !mxIsSparse(array) && mxGetNumberOfElements(array) == 1;
-        if (argument.real_scalar) {
-            read_as_double(array, 1, &argument.number);
-        }
-    }
+    const projwarp_call& c = *static_cast<const projwarp_call*>(call);
+    *out_width = c.out_columns;
+    *out_height = c.out_rows;
 }
 
-// Fills *result, shaped like the image with out_rows x out_columns pages,
-// with every page of the image warped on its own. The core reads each page
-// of a single image in place and writes the result in place; another class
-// goes through one page of scratch, converted in memory order. An empty
-// image is sampled nowhere, so its result is all background. *result is set
-// as soon as it exists, so that the caller can destroy it when a page fails.
-bool warp_pages(const mxArray* image, const page_geometry& geometry, int32_t out_rows,
-    int32_t out_columns, const projwarp_points& points, const projwarp_settings& settings,
-    mxArray** result, call_error* error)
+// An empty page is sampled nowhere, so its result is all background.
+void resample_page(const_image_view input, float, const void* call, image_view output)
 {
-    if (!result_fits(out_columns, out_rows, geometry.pages)) {
-        set_call_error(error, projwarp_ids.too_large,
-            "the result would have more than 2^31 - 1 elements");
-        return false;
-    }
-    try {
-        *result = create_result(image, out_columns, out_rows);
-    } catch (const std::exception& failure) {
-        set_call_error(error, projwarp_ids.out_of_memory, "out of memory (%s)", failure.what());
-        return false;
-    }
-    const std::size_t in_elements = static_cast<std::size_t>(geometry.rows) * geometry.columns;
-    const std::size_t out_elements = static_cast<std::size_t>(out_rows) * out_columns;
-    if (out_elements == 0 || geometry.pages == 0) {
-        return true;
-    }
-    float* result_data = mxGetSingles(*result);
-    if (in_elements == 0) {
-        std::fill(result_data, result_data + out_elements * static_cast<std::size_t>(geometry.pages),
-            settings.background);
-        return true;
-    }
-    visit_typed_data(image, [&](const auto* data) {
-        using Element = std::remove_const_t<std::remove_pointer_t<decltype(data)>>;
-        std::unique_ptr<float[]> converted;
-        if (!std::is_same_v<Element, float>) {
-            converted.reset(new float[in_elements]);  // not filled: written whole per page
-        }
-        for (int32_t page = 0; page < geometry.pages; ++page) {
-            const Element* page_data = data + in_elements * static_cast<std::size_t>(page);
-            const float* pixels = nullptr;
-            if constexpr (std::is_same_v<Element, float>) {
-                pixels = page_data;
-            } else {
-                convert_to_single(page_data, in_elements, converted.get());
-                pixels = converted.get();
+    const projwarp_call& c = *static_cast<const projwarp_call*>(call);
+    if (input.width == 0 || input.height == 0) {
+        for (int32_t y = 0; y < output.height; ++y) {
+            for (int32_t x = 0; x < output.width; ++x) {
+                output.at(x, y) = c.settings.background;
             }
-            projwarp_resample_view(host_page_view(pixels, geometry.rows, geometry.columns),
-                host_page_view(result_data + out_elements * static_cast<std::size_t>(page),
-                    out_rows, out_columns),
-                points, settings);
         }
-    });
-    return true;
+        return;
+    }
+    projwarp_resample_view(input, output, c.points, c.settings);
 }
+
+// The name-value pairs after the fixed inputs, into the call's settings.
+bool read_options(const option_argument* arguments, int count, void* call, call_error* error)
+{
+    return parse_projwarp_options(arguments, count, &static_cast<projwarp_call*>(call)->settings,
+        error);
+}
+
+const module_gateway projwarp_gateway = {
+    projwarp_ids,
+    kUsage,
+    "points",
+    nullptr,
+    false,
+    nullptr,
+    nullptr,
+    read_options,
+    page_size,
+    resample_page,
+};
 
 // Everything of one call except raising the error, which the caller does
 // once this has returned and nothing with a destructor is left.
@@ -179,25 +136,11 @@ void run_projwarp(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], ca
     if (!check_image(facts_of(image), projwarp_ids, error)) {
         return;
     }
-    projwarp_points points{};
-    int32_t out_rows = 0;
-    int32_t out_columns = 0;
-    if (!read_points(prhs[1], &points, error)
-        || !read_size(prhs[2], &out_rows, &out_columns, error)) {
-        return;
-    }
-    projwarp_settings settings = default_projwarp_settings();
-    try {
-        std::vector<std::string> texts;
-        std::vector<option_argument> arguments;
-        read_option_arguments(nrhs - kFixedInputs, prhs + kFixedInputs, &texts, &arguments);
-        if (!parse_projwarp_options(arguments.data(), nrhs - kFixedInputs, &settings, error)) {
-            return;
-        }
-    } catch (const std::exception& failure) {
-        // Only the copies of the option texts allocate here.
-        set_call_error(error, exception_id(failure, projwarp_ids, projwarp_ids.internal),
-            "the options could not be read (%s)", failure.what());
+    projwarp_call call{{}, default_projwarp_settings(), 0, 0};
+    if (!read_points(prhs[1], &call.points, error)
+        || !read_size(prhs[2], &call.out_rows, &call.out_columns, error)
+        || !read_trailing_options(projwarp_gateway, nrhs - kFixedInputs, prhs + kFixedInputs,
+            &call, error)) {
         return;
     }
     page_geometry geometry;
@@ -206,8 +149,8 @@ void run_projwarp(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], ca
             "the image has a dimension or element count beyond 2^31 - 1");
         return;
     }
-    if (settings.frame_in_output
-        && !output_frame_invertible(points, geometry.columns, geometry.rows)) {
+    if (call.settings.frame_in_output
+        && !output_frame_invertible(call.points, geometry.columns, geometry.rows)) {
         set_call_error(error, "projwarp:badFrame",
             "the points give an output frame that cannot be inverted (collinear corners, or a "
             "fourth point that folds the frame)");
@@ -216,7 +159,7 @@ void run_projwarp(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], ca
 
     mxArray* result = nullptr;
     try {
-        if (warp_pages(image, geometry, out_rows, out_columns, points, settings, &result, error)) {
+        if (resample_pages(projwarp_gateway, image, geometry, 0.0f, &result, error, &call)) {
             plhs[0] = result;
             return;
         }
