@@ -11,7 +11,7 @@ function varargout = projwarp (varargin)
 %
 %   Arguments
 %     A        real, full numeric or logical array: a matrix (M rows by N
-%              columns) or an N-D array (M x N x P x ..., e.g. RGB), whose
+%              columns) or an N-D array (M x N x K x ..., e.g. RGB), whose
 %              M x N pages are each warped on their own. Classes single,
 %              double, int8 ... uint64 and logical; anything other than
 %              single is converted to single while it is read.
@@ -27,9 +27,10 @@ function varargout = projwarp (varargin)
 %                               Without a fourth row that corner is read at
 %                               P(2,:) + P(3,:) - P(1,:). The default.
 %                   'output'    the rows of P are where A's corners (0, 0),
-%                               (N, 0), (0, M) and (N, M) land in the
-%                               result; the map is inverted for every
-%                               result pixel (TILTWARP's frame).
+%                               (N, 0), (0, M) and, for a fourth row,
+%                               (N, M) land in the result; the map is
+%                               inverted for every result pixel
+%                               (TILTWARP's frame).
 %     'Method'      'nearest', 'linear' (bilinear), 'keys' (Keys' cubic
 %                   convolution) or 'spline' (B-spline, the default).
 %     'Order'       3, 5, 7, 9 or 11: the B-spline's degree, default 3.
