@@ -1,20 +1,24 @@
 function run_demo(image_path, out_dir)
-% RUN_DEMO  Runs tiltwarp and spinwarp on one picture and writes the results as PNGs.
+% RUN_DEMO  Runs tiltwarp, spinwarp and projwarp on one picture and writes the results as PNGs.
 %   run_demo(IMAGE_PATH, OUT_DIR) reads IMAGE_PATH (any image imread reads) or, when
 %   IMAGE_PATH is empty, makes the colour test chart of make_test_chart. It writes into
 %   OUT_DIR (made if missing):
 %     original.png                  the picture as the modules get it (uint8)
 %     tilt_<t>.png                  tiltwarp(I, t) for t = 2, 1.5, 0.5, 0.75
 %     spin_<angle>.png              spinwarp(I, angle) for angle = 30, 45, 90, -20
+%     keystone.png                  projwarp: the picture as a trapezoid (a keystoned shot)
+%     keystone_corrected.png        projwarp: that trapezoid made square again
+%     method_<name>.png             projwarp: a detail magnified 4 times and turned 10
+%                                   degrees, once per interpolation method
 %     contact_sheet.png             all of them side by side, the original first
-%   tiltwarp and spinwarp (build/mex) must be on the path.
+%   tiltwarp, spinwarp and projwarp (build/mex) must be on the path.
 
   if nargin < 1, image_path = ''; end
   if nargin < 2 || isempty(out_dir), out_dir = 'demo_output'; end
   tilts = [2, 1.5, 0.5, 0.75];
   angles = [30, 45, 90, -20];
 
-  for name = {'tiltwarp', 'spinwarp'}
+  for name = {'tiltwarp', 'spinwarp', 'projwarp'}
     if ~exist(name{1}, 'file')
       error('run_demo:noModule', ...
             '%s is not on the path: build the modules and addpath build/mex', name{1});
@@ -65,6 +69,8 @@ function run_demo(image_path, out_dir)
     fprintf('spinwarp(I, %g): %s single\n', a, size_text(R));
   end
 
+  [tiles, names] = projwarp_pictures(I, tiles, names);
+
   written = 0;
   for k = 1:numel(tiles)
     if isempty(tiles{k})
@@ -77,6 +83,41 @@ function run_demo(image_path, out_dir)
   end
   imwrite(contact_sheet(tiles), fullfile(out_dir, 'contact_sheet.png'));
   fprintf('wrote %d pictures and contact_sheet.png to %s\n', written, out_dir);
+end
+
+function [tiles, names] = projwarp_pictures(I, tiles, names)
+  % A keystone and its correction, then one picture per interpolation method.
+  [rows, cols, ~] = size(I);
+  % Output frame: where the input's corners land. The top edge shrinks to 70%,
+  % as in a picture taken from below.
+  inset = 0.15 * cols;
+  trapezoid = [inset 0; cols - inset 0; 0 rows; cols rows];
+  K = projwarp(I, trapezoid, [rows cols], 'Frame', 'output');
+  % Sampling frame: the output's corners are read at the trapezoid's corners,
+  % which undoes the keystone (up to the detail it lost at the top).
+  C = projwarp(K, trapezoid, [rows cols]);
+  expect_single(C, 'projwarp keystone correction');
+  tiles(end + 1:end + 2) = {to_uint8(K), to_uint8(C)};
+  names(end + 1:end + 2) = {'keystone.png', 'keystone_corrected.png'};
+  fprintf('projwarp keystone and correction: %s single\n', size_text(C));
+
+  % A detail of a quarter of the shorter side, magnified 4 times and turned
+  % 10 degrees about its centre: the sampling frame holds the detail's corners.
+  side = floor(min(rows, cols) / 4);
+  centre = [cols rows] / 2;
+  c = cosd(10);  s = sind(10);
+  corners = ([0 0; side 0; 0 side] - side / 2) * [c s; -s c] + centre;
+  methods = {{'nearest', 'Method', 'nearest'}, {'linear', 'Method', 'linear'}, ...
+             {'keys', 'Method', 'keys'}, {'spline3', 'Method', 'spline', 'Order', 3}, ...
+             {'spline11', 'Method', 'spline', 'Order', 11}};
+  for k = 1:numel(methods)
+    m = methods{k};
+    D = projwarp(I, corners, 4 * [side side], m{2:end}, 'Background', 224);
+    expect_single(D, ['projwarp ' m{1}]);
+    tiles{end + 1} = to_uint8(D);
+    names{end + 1} = sprintf('method_%s.png', m{1});
+    fprintf('projwarp detail, %s: %s single\n', m{1}, size_text(D));
+  end
 end
 
 function I = read_as_uint8(path)

@@ -68,7 +68,15 @@ bool output_frame_invertible(const projwarp_points& points, int32_t width, int32
     const ProjectiveFrame f = make_projective_frame(w, h, 1, 1, &frame_in_output,
         points.x[0], points.y[0], points.x[1], points.y[1], points.x[2], points.y[2],
         points.has_fourth ? &points.x[3] : nullptr, points.has_fourth ? &points.y[3] : nullptr);
-    const bool affine_ok = std::isfinite(f.det) && f.det != 0.0f;
+    // Collinear points can leave a tiny non-zero det after the divisions by
+    // the sizes are rounded, so their cross product is tested as well, in
+    // double, where it is exactly 0 for points on one line with small
+    // coordinates.
+    const double ax = static_cast<double>(points.x[1]) - points.x[0];
+    const double ay = static_cast<double>(points.y[1]) - points.y[0];
+    const double bx = static_cast<double>(points.x[2]) - points.x[0];
+    const double by = static_cast<double>(points.y[2]) - points.y[0];
+    const bool affine_ok = std::isfinite(f.det) && f.det != 0.0f && ax * by - ay * bx != 0.0;
     const bool projective_ok = std::isfinite(f.ga) && std::isfinite(f.gb)
         && f.ga != -1.0f && f.gb != -1.0f && std::isfinite(f.ga_ratio) && std::isfinite(f.gb_ratio);
     return affine_ok && projective_ok;

@@ -27,8 +27,9 @@ bool read_output_size(const double* values, int64_t count, int32_t* out_rows,
     int32_t* out_columns, call_error* error);
 
 // Whether the map an output frame describes for a width x height input can be
-// inverted, as the output-frame mode must: a non-zero, finite determinant
-// and, with a fourth point, finite projective coefficients with g + 1 != 0.
+// inverted, as the output-frame mode must: p1, p2, p3 not on one line, a
+// non-zero, finite determinant and, with a fourth point, finite projective
+// coefficients with g + 1 != 0.
 bool output_frame_invertible(const projwarp_points& points, int32_t width, int32_t height);
 
 // One page: the input view resampled into the output view, whose size is the

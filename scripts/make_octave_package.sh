@@ -58,7 +58,7 @@ sed -e "s/@PROJECT_VERSION@/$version/g" -e "s/@RELEASE_DATE@/$release_date/g" \
 cp "$repo/COPYING" "$repo/NEWS" "$repo/package/post_install.m" "$top/"
 
 {
-  echo "warpmodules >> Image tilt and rotation"
+  echo "warpmodules >> Image tilt, rotation and projective warps"
   echo "Image resampling"
   for module in $modules; do
     echo " $module"

@@ -52,7 +52,7 @@ else
 fi
 cmake --build build -j "$(nproc)" --target $(sed -n '/^[a-z]/p' mex/modules.list)
 
-for m in tiltwarp spinwarp; do
+for m in $(sed -n "/^[a-z]/p" mex/modules.list); do
   if [ ! -f "build/mex/$m.mex" ]; then
     echo "run_demo.sh: the build made no build/mex/$m.mex" >&2
     exit 1

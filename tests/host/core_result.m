@@ -2,7 +2,8 @@ function result = core_result(kind, image, parameter, canvas, background)
   % The core's result for IMAGE (single, rows x columns) through the
   % core_reference helper, as a rows x columns single matrix in the host's
   % layout. KIND is 'tilt' or 'spin'; for 'spin', CANVAS ('crop' or 'loose')
-  % and BACKGROUND may follow.
+  % and BACKGROUND may follow. KIND 'proj' takes as PARAMETER the text of
+  % core_reference's projective settings (see core_projective_result).
   helper = getenv('WARP_CORE_REFERENCE');
   assert(!isempty(helper), 'WARP_CORE_REFERENCE is not set');
   input_file = [tempname() '.bin'];
@@ -12,8 +13,12 @@ function result = core_result(kind, image, parameter, canvas, background)
     fwrite(fid, [columns(image) rows(image)], 'int32');
     fwrite(fid, single(image).', 'single');   % x fastest
     fclose(fid);
-    command = sprintf('"%s" %s %.9g "%s" "%s"', helper, kind, single(parameter), ...
-                      input_file, output_file);
+    if ischar(parameter)
+      settings = parameter;
+    else
+      settings = sprintf('%.9g', single(parameter));
+    end
+    command = sprintf('"%s" %s %s "%s" "%s"', helper, kind, settings, input_file, output_file);
     if nargin >= 4
       command = sprintf('%s %s', command, canvas);
     end

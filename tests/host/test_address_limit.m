@@ -11,6 +11,10 @@ function test_address_limit()
     % Columns at the limit (the 1-row shape without its 8 GB of pixels).
     'tiltwarp:tooLarge', @() tiltwarp(zeros(0, 2147483617, 'single'), 1)
     'spinwarp:tooLarge', @() spinwarp(zeros(0, 2147483617, 'single'), 0)
+    % A result beyond 2^31 - 1 elements, by its sides or by its pages.
+    'projwarp:tooLarge', @() projwarp(zeros(2^31 - 1, 0, 'single'), [0 0; 1 0; 0 1], [2^31 - 1 2])
+    'projwarp:tooLarge', @() projwarp(zeros(0, 1, 2^31 - 1, 'uint8'), [0 0; 1 0; 0 1], [1 2])
+    'projwarp:tooLarge', @() projwarp(zeros(0, 2^31, 'single'), [0 0; 1 0; 0 1], [1 1])
   };
   for k = 1:rows(refused)
     [identifier, call] = refused{k, :};
@@ -23,6 +27,9 @@ function test_address_limit()
     @() tiltwarp(zeros(20000, 20000, 0, 'single'), 0.5), [40000 20000 0]
     @() tiltwarp(zeros(20000, 20000, 0, 'int16'), 2),    [10000 20000 0]
     @() tiltwarp(zeros(20000, 20000, 2, 0, 'single'), 4), [5000 20000 2 0]
+    @() projwarp(zeros(20000, 20000, 0, 'single'), [0 0; 1 0; 0 1], [30000 20000]), [30000 20000 0]
+    @() projwarp(zeros(2^31 - 1, 0, 3, 'int8'), [0 0; 1 0; 0 1], [20000 0]), [20000 0 3]
+    @() projwarp(zeros(20000, 20000, 'single'), [0 0; 1 0; 0 1], [0 20000]), [0 20000]
   };
   for k = 1:rows(empty)
     [call, shape] = empty{k, :};
@@ -42,6 +49,10 @@ function test_address_limit()
   % and the host goes on with ordinary calls.
   expect_error(@() tiltwarp(zeros(20000, 20000, 'uint8'), 1000), 'tiltwarp:outOfMemory', ...
                'a 20000 x 20000 uint8 page');
+  expect_error(@() projwarp(zeros(20000, 20000, 'uint8'), [0 0; 1 0; 0 1], [1 1]), ...
+               'projwarp:outOfMemory', 'a 20000 x 20000 uint8 page, by projwarp');
+  assert(isequal(size(projwarp(test_image(4, 6), [0 0; 6 0; 0 4], [3 5])), [3 5]), ...
+         'projwarp afterwards');
   assert(isequal(size(tiltwarp(test_image(4, 6), 2)), [2 6]), 'tiltwarp afterwards');
   assert(isequal(size(spinwarp(test_image(4, 6), 90)), [6 4]), 'spinwarp afterwards');
 end

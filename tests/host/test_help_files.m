@@ -5,7 +5,8 @@ function test_help_files()
   version = getenv('WARP_VERSION');
   assert(! isempty(version), 'WARP_VERSION is not set');
   modules = {'tiltwarp', 'Resize an image vertically'
-             'spinwarp', 'Rotate an image'};
+             'spinwarp', 'Rotate an image'
+             'projwarp', 'Warp an image through an affine or projective frame'};
   for k = 1:rows(modules)
     [module, h1] = modules{k, :};
     file = which(module);

@@ -16,6 +16,15 @@ function run_calls(image, rounds)
   for k = 1:rounds
     a = spinwarp(image, mod(k, 360));
     b = tiltwarp(image, 1 + mod(k, 3) / 2);
+    c = projwarp(image, [0 0; 200 0; 0 100; 180 90], [100 200], 'Order', 3 + 2 * mod(k, 5));
+    try
+      projwarp(image, [0 0; 1 1; 2 2], [100 200], 'Frame', 'output');
+    catch
+    end
+    try
+      projwarp(image, [0 0; 200 0; 0 100], [100 200], 'Method', 'bicubic');
+    catch
+    end
     try
       tiltwarp(image, 1e-9);       % refused by the size rule
     catch

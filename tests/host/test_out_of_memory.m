@@ -6,6 +6,10 @@ function test_out_of_memory()
                'a canvas of 2.1e9 pixels');
   expect_error(@() tiltwarp(ones(3, 2000, 'single'), 3e-6), 'tiltwarp:outOfMemory', ...
                'a stretch to 2e9 pixels');
+  expect_error(@() projwarp(image, [0 0; 6 0; 0 4], [46000 46000]), 'projwarp:outOfMemory', ...
+               'a result of 2.1e9 pixels');
+  assert(isequal(size(projwarp(image, [0 0; 6 0; 0 4], [4 6])), [4 6]), ...
+         'projwarp after running out of memory');
   assert(isequal(size(spinwarp(image, 90)), [6 4]), 'spinwarp after running out of memory');
   assert(isequal(size(tiltwarp(image, 2)), [2 6]), 'tiltwarp after running out of memory');
 end

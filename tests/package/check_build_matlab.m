@@ -78,5 +78,11 @@ function results = module_results()
     'spinwarp(single 4-D, 33.3)',  spinwarp(pages, 33.3)
     'spinwarp(uint8, -101)',       spinwarp(uint8(plane), -101)
     'spinwarp(logical, 270)',      spinwarp(plane > 40, 270)
+    'projwarp(single 4-D, keys)',  projwarp(pages, [1.5 -2; 40 3; -1 27; 43 30], [31 37], ...
+                                            'Method', 'keys', 'Background', 7)
+    'projwarp(uint8, output, 9)',  projwarp(uint8(plane), [2 1; 38 4; 0 26], [25 40], ...
+                                            'Frame', 'output', 'Order', 9)
+    'projwarp(logical, linear)',   projwarp(plane > 40, [0.5 0.5; 41 0; 0 29], [20 30], ...
+                                            'Method', 'linear')
   };
 end

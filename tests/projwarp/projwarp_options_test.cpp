@@ -154,6 +154,9 @@ TEST(ProjwarpFrame, OutputFramesThatCannotBeInverted)
     EXPECT_TRUE(output_frame_invertible(identity, 0, 0));
     const projwarp_points collinear{{0, 4, 8, 0}, {0, 3, 6, 0}, false};
     EXPECT_FALSE(output_frame_invertible(collinear, 8, 6));
+    // On 6 x 5 the rounded steps of these collinear points leave det = 1e-8.
+    const projwarp_points rounded{{0, 3, 6, 0}, {0, 2, 4, 0}, false};
+    EXPECT_FALSE(output_frame_invertible(rounded, 6, 5));
     const projwarp_points keystone{{1, 7, 0, 8}, {0, 0, 6, 6}, true};
     EXPECT_TRUE(output_frame_invertible(keystone, 8, 6));
     // A fourth point on p1 gives alpha = beta = 0, D = 1 and ga = gb = -1.

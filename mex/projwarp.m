@@ -1,0 +1,298 @@
+function varargout = projwarp (varargin)
+%PROJWARP  Warp an image through an affine or projective frame of three or four points.
+%   B = PROJWARP(A, P, OUTSIZE) resamples image A into a result of OUTSIZE =
+%   [rows cols] through the frame P: three points [x y] (one a row) give an
+%   affine map (scaling, turning, shearing, shifting), four a projective one
+%   (perspective, keystone). By default P holds where the result's corners
+%   are read in A, and the interpolation is a cubic B-spline on exactly
+%   prefiltered coefficients, with 0 outside A.
+%
+%   B = PROJWARP(A, P, OUTSIZE, NAME, VALUE, ...) sets the options below.
+%
+%   Arguments
+%     A        real, full numeric or logical array: a matrix (M rows by N
+%              columns) or an N-D array (M x N x K x ..., e.g. RGB), whose
+%              M x N pages are each warped on their own. Classes single,
+%              double, int8 ... uint64 and logical; anything other than
+%              single is converted to single while it is read.
+%     P        real numeric 3 x 2 or 4 x 2 matrix of points [x y], one a
+%              row, of any numeric class, taken as double and then single;
+%              every value must be finite in single precision.
+%     OUTSIZE  [rows cols] of the result: two non-negative whole numbers.
+%
+%   Options (names and text values ignore case and may be shortened)
+%     'Frame'       'sampling'  the rows of P are where the result's corners
+%                               (0, 0), (cols, 0), (0, rows) and, for a
+%                               fourth row, (cols, rows) are read in A.
+%                               Without a fourth row that corner is read at
+%                               P(2,:) + P(3,:) - P(1,:). The default.
+%                   'output'    the rows of P are where A's corners (0, 0),
+%                               (N, 0), (0, M) and, for a fourth row,
+%                               (N, M) land in the result; the map is
+%                               inverted for every result pixel
+%                               (TILTWARP's frame).
+%     'Method'      'nearest', 'linear' (bilinear), 'keys' (Keys' cubic
+%                   convolution) or 'spline' (B-spline, the default).
+%     'Order'       3, 5, 7, 9 or 11: the B-spline's degree, default 3.
+%                   Only with 'spline'.
+%     'KeysA'       Keys' parameter a, a finite real scalar, default -0.5.
+%                   Only with 'keys'.
+%     'Background'  finite real scalar, default 0: the value outside A.
+%
+%   Result
+%     B        real single array of OUTSIZE with the trailing dimensions of
+%              A. An empty A gives OUTSIZE of background; an OUTSIZE with a
+%              0 gives an empty result.
+%
+%   Coordinates
+%     x runs along the columns (to the right) and y along the rows (down).
+%     A spans 0..N by 0..M: pixel A(r, c) covers the unit square from
+%     (c - 1, r - 1) to (c, r), and its value sits at its centre
+%     (c - 0.5, r - 0.5). The result is laid out alike; in the 'sampling'
+%     frame, each result pixel is read in A where the frame takes its
+%     centre.
+%     Worked example: P = [2 1; 6 1; 2 4] with OUTSIZE [3 4] reads the
+%     window of A from (2, 1) to (6, 4). The result's pixel centres fall on
+%     those of A(2:4, 3:6), so 'nearest' and 'linear' give A(2:4, 3:6)
+%     exactly. P = [0 0; N 0; 0 M] with OUTSIZE [M N] is the identity.
+%
+%   What surprises people
+%     [x y], not [row col]  P's first column is x (along the columns),
+%                           its second y; corners are whole numbers,
+%                           pixel centres half-integers.
+%     Corner order          top-left, top-right, bottom-left, then
+%                           bottom-right: a Z, not a ring.
+%     The image moves       In the 'sampling' frame the points say where to
+%     against the points    read: P moved 1 to the right shows A moved 1
+%                           to the left.
+%     Frames differ by      'output' maps the result's pixel corners onto
+%     half a pixel          A's pixel centres, 'sampling' centres onto
+%                           centres. They agree at scale 1 only: 1:4 to 8
+%                           columns, linear, gives 0.75 1.25 ... 3.75 3 in
+%                           'sampling' (like IMRESIZE) and 1 1.5 ... 4 2 in
+%                           'output' (like TILTWARP).
+%     Darker edges          Every method but 'nearest' blends the
+%                           background in along A's edges; Keys and the
+%                           splines take it for the pixels outside A even
+%                           at the identity, so with the default 0 a flat
+%                           image comes out darker in its outer rows and
+%                           columns (ONES gives 0.8333 at order 3). A
+%                           'Background' at the image's level keeps it
+%                           flat. Positions even slightly outside A give
+%                           the background.
+%     NaN and Inf spread    One NaN reaches 1 result pixel with 'nearest',
+%                           up to 4 with 'linear' and 16 with 'keys', and
+%                           the whole page with 'spline' (the prefilter is
+%                           recursive).
+%     Options are checked   'Order' with a method other than 'spline', or
+%                           'KeysA' with one other than 'keys', is refused,
+%                           not ignored.
+%     Degenerate frames     'output' refuses a frame it cannot invert;
+%                           'sampling' takes any finite points (collinear
+%                           ones read along a line).
+%
+%   Examples
+%     A = single(magic(8));
+%     B = projwarp(A, [0 0; 8 0; 0 8], [16 16]);     % twice the size
+%
+%     % A turn by 30 degrees about the centre, size kept, counterclockwise
+%     % as IMROTATE turns (for 90 degrees and 'nearest': ROT90(A)).
+%     [M, N] = size(A);  o = [N M] / 2;  c = cosd(30);  s = sind(30);
+%     P = ([0 0; N 0; 0 M] - o) * [c s; -s c] + o;
+%     R = projwarp(A, P, [M N], 'Method', 'linear');
+%
+%     % Keystone correction: a sheet photographed from below shows its
+%     % corners at q (top-left, top-right, bottom-left, bottom-right, in
+%     % the photo's coordinates); reading the result's corners there makes
+%     % it a rectangle of 420 x 594 again.
+%     q = [60 40; 580 40; 0 470; 640 470];
+%     C = projwarp(photo, q, [420 594]);
+%     % The keystone itself: A's top edge pulled in by 15% on each side.
+%     K = projwarp(A, [0.15*N 0; 0.85*N 0; 0 M; N M], [M N], 'Frame', 'output');
+%
+%   Errors (identifiers)
+%     projwarp:nargin       fewer than three inputs
+%     projwarp:nargout      more than one output requested
+%     projwarp:badImage     A complex, sparse, or not numeric or logical
+%     projwarp:badPoints    P not a real, full numeric 3 x 2 or 4 x 2
+%                           matrix, or a value not finite in single
+%     projwarp:badSize      OUTSIZE not two non-negative whole numbers
+%     projwarp:badOption    an unknown name, a name without a value, a
+%                           value the name does not take, or 'Order' or
+%                           'KeysA' with another method
+%     projwarp:badFrame     an 'output' frame that cannot be inverted
+%                           (collinear corners, or a fourth point that
+%                           folds the frame)
+%     projwarp:tooLarge     a dimension or element count of A or of the
+%                           result beyond 2^31 - 1
+%     projwarp:outOfMemory  not enough memory for the work buffers
+%     projwarp:internal     an unexpected failure of the module
+%     projwarp:notBuilt     only this help file is on the path, not the
+%                           compiled module (build it, see the README)
+%
+%   Tests: TEST PROJWARP runs the checks written at the end of this file.
+%
+%   warpmodules @PROJECT_VERSION@, BSD-3-Clause licence.
+%
+%   See also TILTWARP, SPINWARP, IMWARP, IMTRANSFORM, INTERP2.
+
+% This file carries the help. The compiled module of the same name
+% (projwarp.mex, or the MATLAB module) sits beside it and is called in its
+% place; this code runs only when the module has not been built.
+  error ('projwarp:notBuilt', ...
+         ['projwarp: the compiled module projwarp.%s is not on the path, only ' ...
+          'its help file. Build it from the repository''s top with ' ...
+          '"cmake -S . -B build && cmake --build build" and addpath(''build/mex''), ' ...
+          'or install the Octave package: "bash scripts/make_octave_package.sh", ' ...
+          'then pkg install build/warpmodules-@PROJECT_VERSION@.tar.gz and pkg load warpmodules.'], ...
+         mexext ());
+end
+
+%!shared A, I
+%! A = single (magic (6))(1:5, :) .* single (1:6);  # 5 x 6, distinct values
+%! I = [0 0; 6 0; 0 5];                             # A's identity frame
+
+%!test  # sizes: the result is OUTSIZE, with the trailing dimensions of A
+%! assert (size (projwarp (A, I, [5 6])), [5 6]);
+%! assert (size (projwarp (A, I, [9 2])), [9 2]);
+%! assert (size (projwarp (A, I, [0 4])), [0 4]);
+%! assert (size (projwarp (A, I, [3 0])), [3 0]);
+%! assert (size (projwarp (cat (3, A, A), [I; 6 5], [2 3])), [2 3 2]);
+%! assert (projwarp (zeros (0, 3), I, [2 2], "Background", 7), repmat (single (7), 2, 2));
+
+%!test  # exact values: identity, window, shift, mirror, quarter turn
+%! for m = {"nearest", "linear", "keys"}
+%!   for f = {"sampling", "output"}
+%!     assert (projwarp (A, I, [5 6], "Method", m{1}, "Frame", f{1}, "Background", 9), A);
+%!   endfor
+%! endfor
+%! assert (projwarp (A, [2 1; 6 1; 2 4], [3 4], "Method", "nearest"), A(2:4, 3:6));
+%! assert (projwarp (A, [1 0; 7 0; 1 5], [5 6], "Method", "linear", "Background", 9), ...
+%!         [A(:, 2:end), repmat(single (9), 5, 1)]);
+%! assert (projwarp (A, [6 0; 0 0; 6 5], [5 6], "Method", "nearest"), fliplr (A));
+%! S = single (magic (6));
+%! P = ([0 0; 6 0; 0 6] - 3) * [cosd(90) sind(90); -sind(90) cosd(90)] + 3;
+%! assert (projwarp (S, P, [6 6], "Method", "nearest"), rot90 (S));
+
+%!test  # frames: p4 = p2 + p3 - p1 is affine; the frames' half pixel; the tilt
+%! Q = [1 0.5; 5 1; 0 4];
+%! assert (projwarp (A, [Q; Q(2, :) + Q(3, :) - Q(1, :)], [4 7], "Order", 5), ...
+%!         projwarp (A, Q, [4 7], "Order", 5));
+%! assert (projwarp (single (1:4), [0 0; 4 0; 0 1], [1 8], "Method", "linear"), ...
+%!         single ([0.75 1.25 1.75 2.25 2.75 3.25 3.75 3]));
+%! assert (projwarp (single (1:4), [0 0; 8 0; 0 1], [1 8], "Method", "linear", "Frame", "output"), ...
+%!         single ([1 1.5 2 2.5 3 3.5 4 2]));
+%! assert (projwarp (A, [0 0; 6 0; 0 10], [10 6], "Frame", "output"), tiltwarp (A, 0.5));
+
+%!test  # methods: defaults, each its own values, edges against the background
+%! P = [0.3 0.2; 6.4 1.1; -0.5 5.2];
+%! assert (projwarp (A, P, [7 4]), projwarp (A, P, [7 4], "Method", "spline", "Order", 3));
+%! assert (projwarp (A, P, [7 4], "Method", "keys"), ...
+%!         projwarp (A, P, [7 4], "Method", "keys", "KeysA", -0.5));
+%! methods = {{"Method", "nearest"}, {"Method", "linear"}, {"Method", "keys"}, ...
+%!            {"Order", 3}, {"Order", 5}, {"Order", 7}, {"Order", 9}, {"Order", 11}};
+%! results = cellfun (@(m) projwarp (A, P, [7 4], m{:}), methods, "UniformOutput", false);
+%! for k = 2:numel (results)
+%!   assert (! isequal (results{k}, results{k - 1}));
+%! endfor
+%! F = repmat (single (5), 8, 10);
+%! B = projwarp (F, [0 0; 10 0; 0 8], [8 10]);
+%! assert (B(2:7, 2:9), F(2:7, 2:9), 1e-5);
+%! assert (B(1, 2:9), repmat (single (25/6), 1, 8), 1e-5);
+%! for order = 3:2:11
+%!   assert (projwarp (F, [0 0; 10 0; 0 8], [8 10], "Order", order, "Background", 5), F, 2e-6);
+%! endfor
+%! for m = methods  # a column read just left of A is all background
+%!   B = projwarp (F, [-0.51 0; 9.49 0; -0.51 8], [8 10], m{1}{:}, "Background", 2);
+%!   assert (B(:, 1), repmat (single (2), 8, 1));
+%! endfor
+
+%!test  # one NaN: one pixel with nearest, the whole page with spline
+%! N = ones (8, 8, "single");
+%! N(4, 4) = NaN;
+%! counts = cellfun (@(m) nnz (isnan (projwarp (N, [0 0; 8 0; 0 8], [8 8], "Method", m))), ...
+%!                   {"nearest", "linear", "keys", "spline"});
+%! assert (counts, [1 4 16 64]);
+
+%!test  # names and text values ignore case and may be shortened
+%! assert (projwarp (A, [0.5 0; 6 1; 0 5], [4 4], "meth", "KEY", "k", -0.75, "fr", "Out", "b", 2), ...
+%!         projwarp (A, [0.5 0; 6 1; 0 5], [4 4], "Method", "keys", "KeysA", -0.75, ...
+%!                   "Frame", "output", "Background", 2));
+
+%!test  # result single for every class; points and size of any real class
+%! U = uint8 (magic (6));
+%! P = [0.5 0; 6 1; 0 6];
+%! expected = projwarp (single (U), P, [5 4], "Method", "keys");
+%! for class_name = {"double", "uint8", "int16", "uint32", "int64"}
+%!   B = projwarp (cast (U, class_name{1}), P, [5 4], "Method", "keys");
+%!   assert (class (B), "single");
+%!   assert (B, expected);
+%! endfor
+%! assert (projwarp (U > 20, P, [5 4]), projwarp (single (U > 20), P, [5 4]));
+%! assert (projwarp (U, int16 ([0 0; 6 0; 0 6]), uint8 ([6 6]), "Method", "nearest"), single (U));
+
+%!test  # pages warped on their own, trailing dimensions kept
+%! P4 = cat (4, cat (3, A, 2 * A), cat (3, -A, flipud (A)));
+%! Q = [0.5 0.5; 5 0; 1 5; 6 4];
+%! B = projwarp (P4, Q, [3 4], "Method", "linear");
+%! assert (size (B), [3 4 2 2]);
+%! assert (B(:, :, 2, 1), projwarp (2 * A, Q, [3 4], "Method", "linear"));
+%! assert (B(:, :, 2, 2), projwarp (flipud (A), Q, [3 4], "Method", "linear"));
+
+%!test  # the help file without its module stops with projwarp:notBuilt
+%! alone = tempname ();
+%! mkdir (alone);
+%! copyfile (file_in_loadpath ("projwarp.m"), alone);
+%! start = pwd ();
+%! cd (alone);  # the current folder comes before every folder of the path
+%! rehash ();
+%! unwind_protect
+%!   assert (which ("projwarp"), fullfile (pwd (), "projwarp.m"));
+%!   assert (! isempty (strfind (evalc ("help projwarp"), "PROJWARP  ")));
+%!   message = "";
+%!   try
+%!     projwarp (A, I, [5 6]);
+%!   catch failure
+%!     assert (failure.identifier, "projwarp:notBuilt");
+%!     message = failure.message;
+%!   end_try_catch
+%!   assert (! isempty (strfind (message, "cmake --build build")));
+%!   assert (! isempty (strfind (message, "pkg install")));
+%! unwind_protect_cleanup
+%!   cd (start);
+%!   confirm_recursive_rmdir (false, "local");
+%!   rmdir (alone, "s");
+%!   rehash ();
+%!   clear -f projwarp
+%! end_unwind_protect
+
+%!error id=projwarp:nargin projwarp ()
+%!error id=projwarp:nargin projwarp (A, I)
+%!error id=projwarp:nargout [B, C] = projwarp (A, I, [5 6]);
+%!error id=projwarp:badImage projwarp (complex (A, A), I, [5 6])
+%!error id=projwarp:badImage projwarp (sparse (double (A)), I, [5 6])
+%!error id=projwarp:badImage projwarp ({A}, I, [5 6])
+%!error id=projwarp:badPoints projwarp (A, I', [5 6])
+%!error id=projwarp:badPoints projwarp (A, [I; 1 1; 2 2], [5 6])
+%!error id=projwarp:badPoints projwarp (A, [I(1:2, :); NaN 0], [5 6])
+%!error id=projwarp:badPoints projwarp (A, [I(1:2, :); 0 1e39], [5 6])
+%!error id=projwarp:badPoints projwarp (A, I > 0, [5 6])
+%!error id=projwarp:badSize projwarp (A, I, 5)
+%!error id=projwarp:badSize projwarp (A, I, [-1 6])
+%!error id=projwarp:badSize projwarp (A, I, [2.5 6])
+%!error id=projwarp:badSize projwarp (A, I, "ab")
+%!error id=projwarp:badOption projwarp (A, I, [5 6], "Method")
+%!error id=projwarp:badOption projwarp (A, I, [5 6], "Colour", 1)
+%!error id=projwarp:badOption projwarp (A, I, [5 6], "Method", "cubic")
+%!error id=projwarp:badOption projwarp (A, I, [5 6], "Order", 4)
+%!error id=projwarp:badOption projwarp (A, I, [5 6], "Method", "linear", "Order", 3)
+%!error id=projwarp:badOption projwarp (A, I, [5 6], "KeysA", -0.75)
+%!error id=projwarp:badOption projwarp (A, I, [5 6], "Background", NaN)
+%!error id=projwarp:badFrame projwarp (A, [0 0; 3 2; 6 4], [5 6], "Frame", "output")
+%!error id=projwarp:badFrame projwarp (A, [I; 0 0], [5 6], "Frame", "output")
+%!error id=projwarp:tooLarge projwarp (A, I, [46341 46341])
+%!error id=projwarp:tooLarge projwarp (A, I, [Inf 6])
+%!error <^projwarp: > projwarp (A, I, [5 6], "Frame", 1)
+%!error <'sampling' or 'output'> projwarp (A, I, [5 6], "Frame", "in")
+% projwarp:outOfMemory is checked by the project's tests under a limited
+% address space; projwarp:internal has no call that provokes it.
