@@ -1,4 +1,5 @@
 #pragma once
+#include "common/exact_arithmetic.h"
 
 // The body of a module call that both gateways share: the checks, the
 // result's shape from the core's size rule, and the page loop in which the

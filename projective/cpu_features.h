@@ -1,4 +1,5 @@
 #pragma once
+#include "common/exact_arithmetic.h"
 
 // Whether this CPU runs AVX2 code. The fast paths are built twice, for the
 // baseline instruction set and for AVX2, whose float and double add, multiply

@@ -1,3 +1,4 @@
+#include "common/exact_arithmetic.h"
 #include "projective/finvspline.h"
 
 #include <cmath>

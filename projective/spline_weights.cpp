@@ -1,3 +1,4 @@
+#include "common/exact_arithmetic.h"
 #include "projective/spline_weights.h"
 
 // Every rounding point below is deliberate: results are defined to the bit,

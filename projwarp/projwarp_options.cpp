@@ -1,3 +1,4 @@
+#include "common/exact_arithmetic.h"
 #include "projwarp/projwarp_options.h"
 
 #include <cmath>

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/exact_arithmetic.h"
 
 // Bilinear blend of the four neighbours at fractions (fu, fv). The weights
 // 1 - fu and 1 - fv, their products and all sums are in double; the two

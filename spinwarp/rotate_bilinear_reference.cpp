@@ -1,3 +1,4 @@
+#include "common/exact_arithmetic.h"
 #include "spinwarp/rotate_bilinear_reference.h"
 
 #include <cmath>

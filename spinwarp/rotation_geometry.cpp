@@ -1,3 +1,4 @@
+#include "common/exact_arithmetic.h"
 #include "spinwarp/rotation_geometry.h"
 
 #include <algorithm>

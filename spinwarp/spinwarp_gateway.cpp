@@ -1,3 +1,4 @@
+#include "common/exact_arithmetic.h"
 // Host entry point of spinwarp: RESULT = spinwarp(IMAGE, ANGLE, OPTIONS...),
 // the options 'crop', 'loose' and 'Background', b.
 

@@ -1,3 +1,4 @@
+#include "common/exact_arithmetic.h"
 #include "spinwarp/spinwarp_options.h"
 
 #include <cmath>

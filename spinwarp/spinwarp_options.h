@@ -1,4 +1,5 @@
 #pragma once
+#include "common/exact_arithmetic.h"
 
 #include "common/call_error.h"
 #include "common/option_names.h"

@@ -1,3 +1,4 @@
+#include "common/exact_arithmetic.h"
 #include "tiltwarp/tilt_resample.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+#include "common/exact_arithmetic.h"
 // Host entry point of tiltwarp: RESULT = tiltwarp(IMAGE, TILT).
 
 #include <cmath>
