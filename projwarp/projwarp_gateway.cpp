@@ -1,3 +1,4 @@
+#include "common/exact_arithmetic.h"
 // Host entry point of projwarp:
 //   J = projwarp(I, P, OUTSIZE) and J = projwarp(I, P, OUTSIZE, NAME, VALUE, ...).
 
