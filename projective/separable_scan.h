@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "common/image_view.h"
-#include "projective/cpu_features.h"
 #include "projective/projective_frame.h"
 #include "projective/tap_sums.h"
 
@@ -18,8 +17,9 @@
 // position on j alone. Positions, floors and weights are made once per column
 // and once per row with the same formulas the per-pixel path uses, and runs of
 // interior columns whose taps are consecutive are summed a row segment at a
-// time, each pixel's terms still added in the same order. The result is the
-// plain scan's to the bit (the tests hold the two side by side).
+// time by the vector kernels (projective/separable_scan.cpp), each pixel's
+// terms still added in the same order. The result is the plain scan's to the
+// bit (the tests hold the two side by side, on every vector target).
 
 inline bool frame_is_separable(const ProjectiveFrame& f, int32_t width, int32_t height)
 {
@@ -53,80 +53,74 @@ inline float separable_row_position(const ProjectiveFrame& f, int32_t j)
     return y;
 }
 
-// Interior pixels first .. first + count - 1 of one output row whose column
-// floors rise by one: tap k of every pixel is the next element of one input
-// row, so each term is a plain vector step. wx_by_tap holds weight k of
-// column i at k * wx_stride + i. Blocks of kRunBlock pixels keep their sums
-// in registers through all the terms; every pixel still starts from 0 and
-// adds its terms rows outer, columns inner.
-constexpr int32_t kRunBlock = 32;
-
+// Interior pixels 0 .. count - 1 of a run: rows[r] points at the first tap
+// of pixel 0 in support row r, and tap k of pixel q is rows[r][q + k], so
+// each term of the run is one step along contiguous memory. wx_by_tap holds
+// weight k of pixel q at k * wx_stride + q. Every pixel starts from 0 and
+// adds (wy * wx) * c rows outer, columns inner, as interior_tap_sum does.
+// This is the plain form; separable_run_sum is the vector one.
 template <int Taps>
-inline __attribute__((always_inline)) void interior_run_sum_body(float* out, int32_t count,
-    const float* top_left, std::ptrdiff_t width, const float* wx_by_tap, std::ptrdiff_t wx_stride,
-    const float* wy)
+void interior_run_sum(float* out, int32_t count, const float* const* rows,
+    const float* wx_by_tap, std::ptrdiff_t wx_stride, const float* wy)
 {
-    int32_t q0 = 0;
-    for (; count - q0 >= kRunBlock; q0 += kRunBlock) {
-        float sum[kRunBlock];
-        for (int32_t b = 0; b < kRunBlock; ++b) sum[b] = 0.0f;
-        for (int r = 0; r < Taps; ++r) {
-            const float* row = top_left + r * width + q0;
-            const float wyr = wy[Taps - 1 - r];
-            for (int k = 0; k < Taps; ++k) {
-                const float* src = row + k;
-                const float* wk = wx_by_tap + (Taps - 1 - k) * wx_stride + q0;
-                for (int32_t b = 0; b < kRunBlock; ++b) {
-                    sum[b] += (wyr * wk[b]) * src[b];
-                }
-            }
-        }
-        for (int32_t b = 0; b < kRunBlock; ++b) out[q0 + b] = sum[b];
-    }
-    for (int32_t q = q0; q < count; ++q) out[q] = 0.0f;
+    for (int32_t q = 0; q < count; ++q) out[q] = 0.0f;
     for (int r = 0; r < Taps; ++r) {
-        const float* row = top_left + r * width;
         const float wyr = wy[Taps - 1 - r];
         for (int k = 0; k < Taps; ++k) {
-            const float* src = row + k;
+            const float* src = rows[r] + k;
             const float* wk = wx_by_tap + (Taps - 1 - k) * wx_stride;
-            for (int32_t q = q0; q < count; ++q) {
+            for (int32_t q = 0; q < count; ++q) {
                 out[q] += (wyr * wk[q]) * src[q];
             }
         }
     }
 }
 
-// The same sums built for the baseline instruction set and for AVX2, whose
-// float add and multiply round as SSE2's do (no fused multiply-add).
+#if WARP_HAVE_HWY
+// The vector kernels, built for every target the library has and dispatched
+// to the best one the CPU runs (projective/separable_scan.cpp).
+//
+// interior_run_sum<taps> for taps of 2, 4, .., 12, to the same bits.
+void separable_run_sum(int32_t taps, float* out, int32_t count, const float* const* rows,
+    const float* wx_by_tap, std::ptrdiff_t wx_stride, const float* wy);
+// Pixel (c, t) of a tile, tile[t * tile_stride + c], to column[c * column_step + t]
+// for c < columns, t < rows: a tile made along rows stored into an output
+// whose columns are contiguous. stream: an output too large to stay in the
+// caches, written past them where the stores are aligned.
+void separable_store_columns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns,
+    int32_t rows, float* column, std::ptrdiff_t column_step, bool stream);
+// The targets the kernels are built for, and the one a call runs now.
+int64_t separable_scan_targets();
+int64_t separable_scan_dispatched_target();
+#endif
+
+// One interior pixel on its own, read through the same row pointers:
+// tap k of support row r is rows[r][x0 + k].
 template <int Taps>
-void interior_run_sum(float* out, int32_t count, const float* top_left, std::ptrdiff_t width,
-    const float* wx_by_tap, std::ptrdiff_t wx_stride, const float* wy)
+inline float interior_rows_sum(const float* const* rows, int32_t x0, const float* wx, const float* wy)
 {
-    interior_run_sum_body<Taps>(out, count, top_left, width, wx_by_tap, wx_stride, wy);
+    float value = 0.0f;
+    for (int r = 0; r < Taps; ++r) {
+        const float wyr = wy[Taps - 1 - r];
+        for (int k = 0; k < Taps; ++k) {
+            value += (wyr * wx[Taps - 1 - k]) * rows[r][x0 + k];
+        }
+    }
+    return value;
 }
 
-template <int Taps>
-__attribute__((target("avx2")))
-void interior_run_sum_avx2(float* out, int32_t count, const float* top_left, std::ptrdiff_t width,
-    const float* wx_by_tap, std::ptrdiff_t wx_stride, const float* wy)
-{
-    interior_run_sum_body<Taps>(out, count, top_left, width, wx_by_tap, wx_stride, wy);
-}
-
-// Rows of the result go straight into the output when its x neighbours are
-// adjacent. Otherwise (the host's column-major layout) the rows are still
-// made along x, where the taps of neighbouring pixels are neighbours in the
-// coefficients, but kTileRows of them at a time, kStripColumns columns wide,
-// in a tile that is then stored column by column: each output column takes
-// kTileRows adjacent elements per visit. Written one pixel per column per
-// row, a column-major output would touch a new cache line for every pixel.
-// The tile (32 KB) stays in the first-level cache between its making and
-// its store; tall tiles give long stretches per column, which the stores
-// need more than wide ones (measured on 2048-column tilts). Only copies
-// follow the sums, so the bits are the rows' own.
+// A column-major output (the host's layout) is still made along rows, where
+// the taps of neighbouring pixels are neighbours in the coefficients, but
+// kTileRows rows at a time, kStripColumns columns wide, in a tile that is
+// then stored down the columns: each output column takes kTileRows adjacent
+// elements per visit, where one pixel per column per row would touch a new
+// cache line for every pixel. The tile (32 KB) stays in the first-level
+// cache between its making and its store. Only copies follow the sums, so
+// the bits are the rows' own.
 constexpr int32_t kStripColumns = 128;
 constexpr int32_t kTileRows = 64;
+// Outputs of this many pixels (4 MB) and more are stored past the caches.
+constexpr int64_t kStreamPixels = int64_t(1) << 20;
 
 // Pixels (i0 + c, j0 + t) of the output from tile[t * kStripColumns + c],
 // c < columns, t < rows; y inner, along the output's columns.
@@ -141,60 +135,55 @@ inline void store_tile(const float* tile, int32_t columns, int32_t rows,
     }
 }
 
-typedef float Octet __attribute__((vector_size(32)));
-// The same lanes at any float address, for the loads and stores.
-typedef float UnalignedOctet __attribute__((vector_size(32), aligned(4), may_alias));
+// Rows of a column-major input (x_step != 1) turned into natural order for
+// one strip of output columns, input columns x_begin .. x_end - 1. Read in
+// place, such an input has the taps of one row x_step apart, and every pixel
+// would sum alone over a cache line per tap. The window turns kBlockRows
+// rows at a time: each input column gives kBlockRows adjacent elements (one
+// cache line on the host's layout) to as many rows, so every line is read
+// once and whole, whatever the stride between columns (a power of two would
+// map a column walk onto a few cache sets). Two blocks are held, block b in
+// slot b % 2, which covers any support of at most kBlockRows rows.
+struct RowWindow {
+    static constexpr int32_t kBlockRows = 16;
+    const_image_view input;
+    int32_t x_begin = 0;
+    std::size_t span = 0;
+    std::vector<float> rows;
+    int32_t block_in_slot[2] = {-1, -1};
 
-// The same for an output whose columns are contiguous (y_step 1), eight
-// rows by eight columns at a time turned in registers.
-__attribute__((target("avx2")))
-inline void store_tile_avx2(const float* tile, int32_t columns, int32_t rows,
-    image_view output, int32_t i0, int32_t j0)
-{
-    // Eight columns at a time, each taken down all the tile's rows before
-    // the next, so the lines of a column are filled one after another.
-    const int32_t full_rows = rows - rows % 8;
-    int32_t c0 = 0;
-    for (; columns - c0 >= 8; c0 += 8) {
-        for (int32_t t0 = 0; t0 < full_rows; t0 += 8) {
-            Octet r[8];
-            for (int t = 0; t < 8; ++t) {
-                r[t] = *reinterpret_cast<const UnalignedOctet*>(tile + (t0 + t) * kStripColumns + c0);
-            }
-            // Pairs of rows interleaved, then pairs of pairs, then halves
-            // swapped: column c of the block ends in q[c].
-            Octet p[8], u[8], q[8];
-            for (int t = 0; t < 8; t += 2) {
-                p[t] = __builtin_shufflevector(r[t], r[t + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-                p[t + 1] = __builtin_shufflevector(r[t], r[t + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-            }
-            for (int t = 0; t < 8; t += 4) {
-                for (int h = 0; h < 2; ++h) {
-                    u[t + h] = __builtin_shufflevector(p[t + h], p[t + 2 + h], 0, 1, 8, 9, 4, 5, 12, 13);
-                    u[t + 2 + h] = __builtin_shufflevector(p[t + h], p[t + 2 + h], 2, 3, 10, 11, 6, 7, 14, 15);
-                }
-            }
-            // u[0..3] hold columns (0, 4), (2, 6), (1, 5), (3, 7) of rows 0..3
-            // in their halves, u[4..7] the same of rows 4..7.
-            const int order[4] = {0, 2, 1, 3};
-            for (int k = 0; k < 4; ++k) {
-                const int c = order[k];
-                q[c] = __builtin_shufflevector(u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-                q[c + 4] = __builtin_shufflevector(u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-            }
-            for (int c = 0; c < 8; ++c) {
-                *reinterpret_cast<UnalignedOctet*>(&output.at(i0 + c0 + c, j0 + t0)) = q[c];
-            }
-        }
+    void start(int32_t begin, int32_t end)
+    {
+        x_begin = begin;
+        span = static_cast<std::size_t>(end - begin);
+        rows.resize(2 * kBlockRows * span);
+        block_in_slot[0] = block_in_slot[1] = -1;
     }
-    store_tile(tile + c0, columns - c0, full_rows, output, i0 + c0, j0);
-    store_tile(tile + full_rows * kStripColumns, columns, rows - full_rows, output, i0, j0 + full_rows);
-}
+
+    // p with p[x] = input(x, y) for x_begin <= x < x_end.
+    const float* row(int32_t y)
+    {
+        const int32_t block = y / kBlockRows;
+        const int32_t slot = block % 2;
+        float* lines = rows.data() + static_cast<std::size_t>(slot) * kBlockRows * span;
+        if (block_in_slot[slot] != block) {
+            const int32_t y0 = block * kBlockRows;
+            const int32_t count = std::min(kBlockRows, input.height - y0);
+            for (std::size_t k = 0; k < span; ++k) {
+                const float* from = &input.at(x_begin + static_cast<int32_t>(k), y0);
+                for (int32_t t = 0; t < count; ++t) lines[t * span + k] = from[t * input.y_step];
+            }
+            block_in_slot[slot] = block;
+        }
+        return lines + static_cast<std::size_t>(y - block * kBlockRows) * span - x_begin;
+    }
+};
 
 template <int Taps, typename FillWeights>
 void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, image_view output,
-    float background, const FillWeights& fill, bool use_avx2 = cpu_has_avx2())
+    float background, const FillWeights& fill)
 {
+    static_assert(Taps <= RowWindow::kBlockRows, "a support spans at most two window blocks");
     constexpr int32_t n = Taps / 2;
     const int32_t width = coefficients.width;
     const int32_t height = coefficients.height;
@@ -220,15 +209,21 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
         return ix[i] != kAxisOutside && ix[i] >= n - 1 && ix[i] < width - n;
     };
     // run_end[i]: one past the last column of the run of interior columns with
-    // consecutive floors that starts at i. Runs need the taps of one row to be
-    // adjacent in memory; otherwise every interior pixel sums on its own.
-    const bool runs = coefficients.x_step == 1;
+    // consecutive floors that starts at i.
     for (int32_t i = out_width - 1; i >= 0; --i) {
-        run_end[i] = (runs && i + 1 < out_width && column_interior(i) && column_interior(i + 1)
+        run_end[i] = (i + 1 < out_width && column_interior(i) && column_interior(i + 1)
                       && ix[i + 1] == ix[i] + 1) ? run_end[i + 1] : i + 1;
     }
 
-    const auto run_sum = use_avx2 ? interior_run_sum_avx2<Taps> : interior_run_sum<Taps>;
+    // Interior taps are read through row pointers: the coefficients' own rows
+    // where x is their contiguous axis, else the window's turned rows.
+    const bool natural = coefficients.x_step == 1;
+    RowWindow window;
+    window.input = coefficients;
+    bool windowed = false;
+    const auto row_at = [&](int32_t y) -> const float* {
+        return windowed ? window.row(y) : &coefficients.at(0, y);
+    };
     // Output row j, columns begin .. end - 1, into out[0 .. end - begin - 1].
     const auto make_row = [&](int32_t j, int32_t begin, int32_t end, float* out) {
         const int32_t y = iy[j];
@@ -237,30 +232,45 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
             return;
         }
         const float* wyj = &wy[static_cast<std::size_t>(j) * Taps];
-        const bool row_interior = y >= n - 1 && y < height - n;
+        const bool row_interior = y >= n - 1 && y < height - n && (natural || windowed);
+        const float* rows[Taps];
+        if (row_interior) {
+            for (int r = 0; r < Taps; ++r) rows[r] = row_at(y + 1 - n + r);
+        }
         int32_t i = begin;
         while (i < end) {
             const int32_t x = ix[i];
             if (x == kAxisOutside) {
                 out[i - begin] = background;
                 ++i;
-            } else if (row_interior && column_interior(i)) {
-                const float* top_left = &coefficients.at(x + 1 - n, y + 1 - n);
+                continue;
+            }
+            float wxi[Taps];
+            for (int k = 0; k < Taps; ++k) wxi[k] = wx_by_tap[k * ow + i];
+            if (row_interior && column_interior(i)) {
                 const int32_t stop = std::min(run_end[i], end);
                 if (stop - i > 1) {
-                    run_sum(out + (i - begin), stop - i, top_left, coefficients.y_step,
+                    const float* run_rows[Taps];
+                    for (int r = 0; r < Taps; ++r) run_rows[r] = rows[r] + (x + 1 - n);
+#if WARP_HAVE_HWY
+                    separable_run_sum(Taps, out + (i - begin), stop - i, run_rows,
                         wx_by_tap.data() + i, static_cast<std::ptrdiff_t>(ow), wyj);
+#else
+                    interior_run_sum<Taps>(out + (i - begin), stop - i, run_rows,
+                        wx_by_tap.data() + i, static_cast<std::ptrdiff_t>(ow), wyj);
+#endif
                     i = stop;
                 } else {
-                    float wxi[Taps];
-                    for (int k = 0; k < Taps; ++k) wxi[k] = wx_by_tap[k * ow + i];
-                    out[i - begin] = interior_tap_sum<Taps>(top_left, coefficients.x_step,
-                        coefficients.y_step, wxi, wyj);
+                    out[i - begin] = interior_rows_sum<Taps>(rows, x + 1 - n, wxi, wyj);
                     ++i;
                 }
+            } else if (y >= n - 1 && y < height - n && column_interior(i)) {
+                // Interior, but no window holds the rows: read in place.
+                const float* first = &coefficients.at(x + 1 - n, y + 1 - n);
+                out[i - begin] = interior_tap_sum<Taps>(first, coefficients.x_step,
+                    coefficients.y_step, wxi, wyj);
+                ++i;
             } else {
-                float wxi[Taps];
-                for (int k = 0; k < Taps; ++k) wxi[k] = wx_by_tap[k * ow + i];
                 out[i - begin] = boundary_tap_sum<Taps>(coefficients, x, y, background, wxi, wyj);
                 ++i;
             }
@@ -269,28 +279,59 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
 
     // Counting up by what is left, never past the end, keeps i0 and j0
     // within int32_t for any size.
-    if (output.x_step == 1) {
+    if (natural && output.x_step == 1) {
         for (int32_t j = 0; j < out_height; ++j) {
             make_row(j, 0, out_width, &output.at(0, j));
         }
         return;
     }
-    const bool avx2_store = use_avx2 && output.y_step == 1;
-    std::vector<float> tile(static_cast<std::size_t>(kTileRows) * kStripColumns);
-    for (int32_t j0 = 0; j0 < out_height;) {
-        const int32_t rows = std::min(kTileRows, out_height - j0);
-        for (int32_t i0 = 0; i0 < out_width;) {
-            const int32_t columns = std::min(kStripColumns, out_width - i0);
-            for (int32_t t = 0; t < rows; ++t) {
-                make_row(j0 + t, i0, i0 + columns, tile.data() + t * kStripColumns);
+    // Otherwise strip by strip, kStripColumns output columns wide, each down
+    // all the output rows: the window turns the input rows of one strip
+    // once, and each output column is written from top to bottom.
+#if WARP_HAVE_HWY
+    const bool stream = static_cast<int64_t>(out_width) * out_height >= kStreamPixels;
+#endif
+    std::vector<float> tile;
+    if (output.x_step != 1) tile.resize(static_cast<std::size_t>(kTileRows) * kStripColumns);
+    for (int32_t i0 = 0; i0 < out_width;) {
+        const int32_t columns = std::min(kStripColumns, out_width - i0);
+        if (!natural) {
+            // The input columns the strip's interior pixels read; a strip
+            // that spans far more of them than it has pixels (a strong
+            // shrink along x) reads them in place instead.
+            int32_t x_lo = width, x_hi = 0;
+            for (int32_t i = i0; i < i0 + columns; ++i) {
+                if (!column_interior(i)) continue;
+                x_lo = std::min(x_lo, ix[i] + 1 - n);
+                x_hi = std::max(x_hi, ix[i] + n + 1);
             }
-            if (avx2_store) {
-                store_tile_avx2(tile.data(), columns, rows, output, i0, j0);
-            } else {
-                store_tile(tile.data(), columns, rows, output, i0, j0);
-            }
-            i0 += columns;
+            windowed = x_lo < x_hi
+                && static_cast<int64_t>(x_hi) - x_lo <= 4 * static_cast<int64_t>(kStripColumns) + Taps;
+            if (windowed) window.start(x_lo, x_hi);
         }
-        j0 += rows;
+        if (output.x_step == 1) {
+            for (int32_t j = 0; j < out_height; ++j) {
+                make_row(j, i0, i0 + columns, &output.at(i0, j));
+            }
+        } else {
+            for (int32_t j0 = 0; j0 < out_height;) {
+                const int32_t rows = std::min(kTileRows, out_height - j0);
+                for (int32_t t = 0; t < rows; ++t) {
+                    make_row(j0 + t, i0, i0 + columns, tile.data() + t * kStripColumns);
+                }
+#if WARP_HAVE_HWY
+                if (output.y_step == 1) {
+                    separable_store_columns(tile.data(), kStripColumns, columns, rows,
+                        &output.at(i0, j0), output.x_step, stream);
+                } else {
+                    store_tile(tile.data(), columns, rows, output, i0, j0);
+                }
+#else
+                store_tile(tile.data(), columns, rows, output, i0, j0);
+#endif
+                j0 += rows;
+            }
+        }
+        i0 += columns;
     }
 }

@@ -1,18 +1,25 @@
-// The fast scans of projective_resample, with and without their AVX2 build,
-// against the plain per-pixel scan, bit for bit, over every order, both frame modes, with and without the fourth
+// The fast scans of projective_resample, on the vector target the CPU picks
+// and on one more the input picks among those built and supported, against
+// the plain per-pixel scan, bit for bit, over every order, both frame modes, with and without the fourth
 // point, frames of any float (non-finite and huge included), sizes from 0 and
 // buffers shorter or longer than the sizes; then the view entry point on a
 // transposed and a padded layout of the same data against the PixelBuffer one.
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "common/pixel_buffer.h"
-#include "fuzz_cpu.h"
 #include "fuzz_input.h"
 #include "fuzz_views.h"
 #include "projective/projective_resample.h"
 #include "projective/projective_resample_plain.h"
+
+#if WARP_HAVE_HWY
+#include "projective/separable_scan.h"
+#include "projective/vector_targets.h"
+#include <hwy/targets.h>
+#endif
 
 namespace {
 
@@ -126,32 +133,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const float* p4y = has_p4 ? &p[7] : nullptr;
 
     PixelBuffer fast(output_length, guard_value());
-    PixelBuffer baseline(output_length, guard_value());
+    PixelBuffer other(output_length, guard_value());
     PixelBuffer plain(output_length, guard_value());
-    allow_avx2(true);
+    const uint8_t target_pick = in.byte();
     const Outcome fast_outcome = outcome_of([&] {
         projective_resample(input, fast, w, h, &ow, &oh, &background, &order, &keys_a,
             frame_in_output, p[0], p[1], p[2], p[3], p[4], p[5], p4x, p4y);
     });
-    allow_avx2(false);
-    const Outcome baseline_outcome = outcome_of([&] {
-        projective_resample(input, baseline, w, h, &ow, &oh, &background, &order, &keys_a,
+#if WARP_HAVE_HWY
+    std::vector<int64_t> targets;
+    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        if ((target & separable_scan_targets()) != 0) targets.push_back(target);
+    }
+    hwy::SetSupportedTargetsForTest(targets[target_pick % targets.size()]);
+#else
+    (void)target_pick;
+#endif
+    const Outcome other_outcome = outcome_of([&] {
+        projective_resample(input, other, w, h, &ow, &oh, &background, &order, &keys_a,
             frame_in_output, p[0], p[1], p[2], p[3], p[4], p[5], p4x, p4y);
     });
-    allow_avx2(true);
+#if WARP_HAVE_HWY
+    hwy::SetSupportedTargetsForTest(0);
+#endif
     const Outcome plain_outcome = outcome_of([&] {
         projective_resample_plain(input, plain, w, h, &ow, &oh, &background, &order, &keys_a,
             frame_in_output, p[0], p[1], p[2], p[3], p[4], p[5], p4x, p4y);
     });
     require_outcome(fast_outcome, plain_outcome, "fast and plain scans end alike");
-    require_outcome(baseline_outcome, plain_outcome, "baseline and plain scans end alike");
+    require_outcome(other_outcome, plain_outcome, "fast scan on another target and plain scan end alike");
     require_outcome(fast_outcome, expected_outcome(w, h, ow, oh, input.size(), output_length),
         "size and buffer checks");
     // Whatever the outcome, both leave the same bits: all written on return,
     // nothing written on a refusal, elements past out_width * out_height kept.
     require_same_bits(fast.data(), plain.data(), output_length, "fast scan against plain scan");
-    require_same_bits(baseline.data(), plain.data(), output_length,
-        "fast scan without AVX2 against plain scan");
+    require_same_bits(other.data(), plain.data(), output_length,
+        "fast scan on another target against plain scan");
     if (fast_outcome != Outcome::returned) {
         for (std::size_t k = 0; k < output_length; ++k) require_guard(&fast[k], "a refusal writes nothing");
         return 0;

@@ -12,11 +12,18 @@
 #include <cstdint>
 
 #include "common/pixel_buffer.h"
-#include "fuzz_cpu.h"
 #include "fuzz_input.h"
 #include "fuzz_views.h"
 #include "projective/projective_resample_plain.h"
 #include "tiltwarp/tilt_resample.h"
+
+#if WARP_HAVE_HWY
+#include <vector>
+
+#include "projective/separable_scan.h"
+#include "projective/vector_targets.h"
+#include <hwy/targets.h>
+#endif
 
 namespace {
 
@@ -78,7 +85,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (!expected_size(w, h, tilt, &ew, &eh) || eh > kMaxSide) return 0;   // keep each run short
     const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     const bool short_input = (mode & 7) == 0 && count > 0;
-    allow_avx2(!in.flag());   // the AVX2 or the baseline build of the fast paths
+    // The vector target of the fast paths, picked by the input among those
+    // built and supported.
+    const uint8_t target_pick = in.byte();
+#if WARP_HAVE_HWY
+    std::vector<int64_t> targets;
+    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        if ((target & separable_scan_targets()) != 0) targets.push_back(target);
+    }
+    hwy::SetSupportedTargetsForTest(targets[target_pick % targets.size()]);
+    struct ResetTargets {
+        ~ResetTargets() { hwy::SetSupportedTargetsForTest(0); }
+    } reset_targets;
+#else
+    (void)target_pick;
+#endif
     const PixelBuffer input = fuzz_pixels(in, short_input ? count - 1 : count);
 
     int32_t ow = -7, oh = -7;

@@ -2,29 +2,85 @@
 
 #include <gtest/gtest.h>
 
-#include "projective/cpu_features.h"
-
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "common/image_view.h"
 #include "projective/projective_frame.h"
 #include "projective/tap_sums.h"
 
+#if WARP_HAVE_HWY
+#include "projective/vector_targets.h"
+#include <hwy/targets.h>
+#endif
+
 namespace {
 
-// Both builds of the run sum, called directly, against the per-pixel interior
-// sum: runs shorter than, equal to and longer than a block, for every tap
-// count, with a negative zero and a subnormal among the coefficients.
+// One way to run the scan's kernels: every instruction set they are built
+// for that this CPU runs (not only the one the dispatch would pick), or,
+// without the vector layer, the plain forms alone.
+struct Build {
+    std::string name;
+    int64_t target;
+};
+
+std::vector<Build> every_build()
+{
+    std::vector<Build> builds;
+#if WARP_HAVE_HWY
+    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        if ((target & separable_scan_targets()) != 0) builds.push_back({hwy::TargetName(target), target});
+    }
+#else
+    builds.push_back({"plain", 0});
+#endif
+    return builds;
+}
+
+// Runs call() with the build's target forced, then gives the CPU its own
+// choice back.
+template <typename Call>
+void run_build(const Build& build, const Call& call)
+{
+#if WARP_HAVE_HWY
+    hwy::SetSupportedTargetsForTest(build.target);
+    call();
+    hwy::SetSupportedTargetsForTest(0);
+#else
+    (void)build;
+    call();
+#endif
+}
+
+#if WARP_HAVE_HWY
+// The target walk must reach each target: forcing one makes the dispatch run
+// it, and the CPU's choice comes back afterwards.
+TEST(SeparableScan, ForcedTargetIsTheOneThatRuns)
+{
+    const std::vector<Build> builds = every_build();
+    ASSERT_GE(builds.size(), 1u);
+    const int64_t chosen = separable_scan_dispatched_target();
+    for (const Build& build : builds) {
+        run_build(build, [&] { EXPECT_EQ(separable_scan_dispatched_target(), build.target) << build.name; });
+    }
+    EXPECT_EQ(separable_scan_dispatched_target(), chosen);
+}
+#endif
+
+// The run sum of every build, called directly, against the per-pixel
+// interior sum: runs shorter than, equal to and longer than the vectors and
+// their blocks, for every tap count, with a negative zero and a subnormal
+// among the coefficients.
 template <int Taps>
-void expect_run_sums_match_per_pixel_sums()
+void expect_run_sums_match_per_pixel_sums(const Build& build)
 {
     std::mt19937 rng(Taps);
     std::uniform_real_distribution<float> value(-2.0f, 2.0f);
-    for (int32_t count : {0, 1, 31, 32, 33, 70, 97}) {
+    for (int32_t count : {0, 1, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 70, 97}) {
         const std::ptrdiff_t width = count + Taps + 3;
         std::vector<float> coefficients(static_cast<size_t>(width) * (Taps + 1));
         for (float& c : coefficients) c = value(rng);
@@ -36,6 +92,8 @@ void expect_run_sums_match_per_pixel_sums()
         float wy[Taps];
         for (float& w : wy) w = value(rng);
         const float* top_left = coefficients.data() + width + 1;
+        const float* rows[Taps];
+        for (int r = 0; r < Taps; ++r) rows[r] = top_left + r * width;
 
         std::vector<float> expected(count + 1, 9.0f);
         for (int32_t q = 0; q < count; ++q) {
@@ -43,56 +101,73 @@ void expect_run_sums_match_per_pixel_sums()
             for (int k = 0; k < Taps; ++k) wx[k] = wx_by_tap[k * stride + q];
             expected[q] = interior_tap_sum<Taps>(top_left + q, width, wx, wy);
         }
-        std::vector<float> baseline(count + 1, 9.0f);
-        interior_run_sum<Taps>(baseline.data(), count, top_left, width, wx_by_tap.data(), stride, wy);
-        EXPECT_EQ(0, std::memcmp(baseline.data(), expected.data(), expected.size() * sizeof(float)))
-            << "baseline, taps " << Taps << ", count " << count;
-        if (cpu_has_avx2()) {
-            std::vector<float> avx2(count + 1, 9.0f);
-            interior_run_sum_avx2<Taps>(avx2.data(), count, top_left, width, wx_by_tap.data(),
-                stride, wy);
-            EXPECT_EQ(0, std::memcmp(avx2.data(), expected.data(), expected.size() * sizeof(float)))
-                << "avx2, taps " << Taps << ", count " << count;
-        }
+        std::vector<float> plain(count + 1, 9.0f);
+        interior_run_sum<Taps>(plain.data(), count, rows, wx_by_tap.data(), stride, wy);
+        EXPECT_EQ(0, std::memcmp(plain.data(), expected.data(), expected.size() * sizeof(float)))
+            << "plain, taps " << Taps << ", count " << count;
+#if WARP_HAVE_HWY
+        std::vector<float> got(count + 1, 9.0f);
+        run_build(build, [&] {
+            separable_run_sum(Taps, got.data(), count, rows, wx_by_tap.data(), stride, wy);
+        });
+        EXPECT_EQ(0, std::memcmp(got.data(), expected.data(), expected.size() * sizeof(float)))
+            << build.name << ", taps " << Taps << ", count " << count;
+#else
+        (void)build;
+#endif
     }
 }
 
-TEST(SeparableScan, RunSumsMatchPerPixelSumsBitForBitInBothBuilds)
+TEST(SeparableScan, RunSumsMatchPerPixelSumsBitForBitOnEveryTarget)
 {
-    expect_run_sums_match_per_pixel_sums<2>();
-    expect_run_sums_match_per_pixel_sums<4>();
-    expect_run_sums_match_per_pixel_sums<6>();
-    expect_run_sums_match_per_pixel_sums<8>();
-    expect_run_sums_match_per_pixel_sums<10>();
-    expect_run_sums_match_per_pixel_sums<12>();
+    for (const Build& build : every_build()) {
+        expect_run_sums_match_per_pixel_sums<2>(build);
+        expect_run_sums_match_per_pixel_sums<4>(build);
+        expect_run_sums_match_per_pixel_sums<6>(build);
+        expect_run_sums_match_per_pixel_sums<8>(build);
+        expect_run_sums_match_per_pixel_sums<10>(build);
+        expect_run_sums_match_per_pixel_sums<12>(build);
+    }
 }
 
-// The whole separable scan, both builds, against the per-pixel path on the
+struct Frame { int32_t w, h; bool in_output; int32_t ow, oh; float p1x, p1y, p2x, p3y; };
+
+// Input 37 x 26 for all but the last: outputs that leave partial strips and
+// tiles, frames on and off the input, mirrored; last, a strong shrink along
+// x whose strips span more input columns than a window takes, so the
+// transposed input is read in place.
+const Frame kFrames[] = {
+    {37, 26, true, 37, 13, 0, 0, 37, 13},
+    {37, 26, true, 141, 131, -2.5f, 1.25f, 136.0f, 120.0f},
+    {37, 26, false, 67, 81, -1.0f, -2.0f, 40.0f, 29.0f},
+    {37, 26, false, 9, 70, 30.0f, 20.0f, 3.0f, 1.0f},
+    {1400, 9, false, 130, 7, 0.0f, 0.0f, 1400.0f, 9.0f},
+};
+
+// The whole separable scan, every build, against the per-pixel path on the
 // same views: coefficients natural or transposed, outputs natural,
-// transposed or padded either way, sizes that leave partial strips and
-// tiles, frames on and off the input.
+// transposed or padded either way.
 template <int Taps>
-void expect_separable_scan_matches_per_pixel_scan()
+void expect_separable_scan_matches_per_pixel_scan(const Build& build)
 {
-    const int32_t w = 37, h = 26;
-    std::mt19937 rng(Taps + 100);
-    std::uniform_real_distribution<float> value(-3.0f, 3.0f);
-    std::vector<float> pixels(static_cast<size_t>(w) * h);
-    for (float& p : pixels) p = value(rng);
-    const const_image_view coefficient_views[] = {
-        {pixels.data(), w, h, 1, w}, {pixels.data(), w, h, h, 1}};
     const auto fill = [](float* wt, float t) {
         for (int k = 0; k < Taps; ++k) wt[k] = t * static_cast<float>(k + 1) - 0.25f * static_cast<float>(k);
     };
-    struct Frame { bool in_output; int32_t ow, oh; float p1x, p1y, p2x, p3y; };
-    const Frame frames[] = {
-        {true, 37, 13, 0, 0, 37, 13},
-        {true, 141, 131, -2.5f, 1.25f, 136.0f, 120.0f},
-        {false, 67, 81, -1.0f, -2.0f, 40.0f, 29.0f},
-        {false, 9, 70, 30.0f, 20.0f, 3.0f, 1.0f},
-    };
     const int marker = 1;
-    for (const Frame& fr : frames) {
+    for (const Frame& fr : kFrames) {
+        const int32_t w = fr.w, h = fr.h;
+        std::mt19937 rng(Taps + 100);
+        std::uniform_real_distribution<float> value(-3.0f, 3.0f);
+        std::vector<float> natural(static_cast<size_t>(w) * h), transposed(natural.size());
+        for (int32_t y = 0; y < h; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                const float v = value(rng);
+                natural[x + static_cast<size_t>(w) * y] = v;
+                transposed[y + static_cast<size_t>(h) * x] = v;
+            }
+        }
+        const const_image_view coefficient_views[] = {
+            {natural.data(), w, h, 1, w}, {transposed.data(), w, h, h, 1}};
         const ProjectiveFrame f = make_projective_frame(w, h, fr.ow, fr.oh,
             fr.in_output ? &marker : nullptr, fr.p1x, fr.p1y, fr.p2x, fr.p1y, fr.p1x, fr.p3y,
             nullptr, nullptr);
@@ -110,33 +185,32 @@ void expect_separable_scan_matches_per_pixel_scan()
             const std::ptrdiff_t steps[][2] = {
                 {1, fr.ow}, {fr.oh, 1}, {1, fr.ow + 2}, {fr.oh + 2, 1}};
             for (const auto& step : steps) {
-                for (bool avx2 : {false, true}) {
-                    if (avx2 && !cpu_has_avx2()) continue;
-                    std::vector<float> memory(static_cast<size_t>(fr.ow + 2) * (fr.oh + 2), 9.0f);
-                    const image_view out{memory.data(), fr.ow, fr.oh, step[0], step[1]};
-                    separable_scan<Taps>(f, c, out, 1.5f, fill, avx2);
-                    for (int32_t j = 0; j < fr.oh; ++j) {
-                        for (int32_t i = 0; i < fr.ow; ++i) {
-                            const float want = expected[i + static_cast<size_t>(fr.ow) * j];
-                            ASSERT_EQ(0, std::memcmp(&out.at(i, j), &want, sizeof want))
-                                << Taps << " taps, " << (avx2 ? "avx2" : "baseline")
-                                << ", coefficient x step " << c.x_step << ", output steps "
-                                << step[0] << "," << step[1] << ", pixel " << i << "," << j;
-                            out.at(i, j) = 9.0f;
-                        }
+                std::vector<float> memory(static_cast<size_t>(fr.ow + 2) * (fr.oh + 2), 9.0f);
+                const image_view out{memory.data(), fr.ow, fr.oh, step[0], step[1]};
+                run_build(build, [&] { separable_scan<Taps>(f, c, out, 1.5f, fill); });
+                for (int32_t j = 0; j < fr.oh; ++j) {
+                    for (int32_t i = 0; i < fr.ow; ++i) {
+                        const float want = expected[i + static_cast<size_t>(fr.ow) * j];
+                        ASSERT_EQ(0, std::memcmp(&out.at(i, j), &want, sizeof want))
+                            << Taps << " taps, " << build.name << ", input " << w << "x" << h
+                            << ", coefficient x step " << c.x_step << ", output steps "
+                            << step[0] << "," << step[1] << ", pixel " << i << "," << j;
+                        out.at(i, j) = 9.0f;
                     }
-                    for (float v : memory) ASSERT_EQ(v, 9.0f) << "written outside the output view";
                 }
+                for (float v : memory) ASSERT_EQ(v, 9.0f) << "written outside the output view";
             }
         }
     }
 }
 
-TEST(SeparableScan, MatchesThePerPixelScanOverEveryLayoutInBothBuilds)
+TEST(SeparableScan, MatchesThePerPixelScanOverEveryLayoutOnEveryTarget)
 {
-    expect_separable_scan_matches_per_pixel_scan<2>();
-    expect_separable_scan_matches_per_pixel_scan<4>();
-    expect_separable_scan_matches_per_pixel_scan<12>();
+    for (const Build& build : every_build()) {
+        expect_separable_scan_matches_per_pixel_scan<2>(build);
+        expect_separable_scan_matches_per_pixel_scan<4>(build);
+        expect_separable_scan_matches_per_pixel_scan<12>(build);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,189 @@
+#include "common/exact_arithmetic.h"
+// The vector kernels of the separable scan, written once on Highway and
+// built for every instruction set the library targets (see
+// projective/vector_targets.h); HWY_DYNAMIC_DISPATCH runs the best one the
+// CPU has. Each lane holds one output pixel and sees its terms in the plain
+// order, multiply then add (never a fused multiply-add), so every target
+// gives interior_run_sum's bits. Without Highway this file builds nothing
+// and the scan takes the plain forms in separable_scan.h.
+
+#if WARP_HAVE_HWY
+
+#include "projective/separable_scan.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "projective/separable_scan.cpp"
+#include "projective/vector_targets.h"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+
+#include <hwy/cache_control.h>
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace warp_separable {
+namespace HWY_NAMESPACE {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+using D = hn::ScalableTag<float>;
+using V = hn::Vec<D>;
+
+// Terms of pixels q .. q + kBlock * N - 1, kBlock vectors of sums kept in
+// registers through all the Taps x Taps terms: the sums of one pixel form a
+// chain of dependent adds, so a few independent chains keep the adder busy.
+template <int Taps, int kBlock>
+HWY_INLINE void run_block(D d, float* HWY_RESTRICT out, int32_t q, const float* const* rows,
+    const float* wx_by_tap, std::ptrdiff_t wx_stride, const float* wy)
+{
+    const std::ptrdiff_t N = static_cast<std::ptrdiff_t>(hn::Lanes(d));
+    V s0 = hn::Zero(d), s1 = hn::Zero(d), s2 = hn::Zero(d), s3 = hn::Zero(d);
+    for (int r = 0; r < Taps; ++r) {
+        const V wyr = hn::Set(d, wy[Taps - 1 - r]);
+        const float* src = rows[r] + q;
+        for (int k = 0; k < Taps; ++k) {
+            const float* wk = wx_by_tap + (Taps - 1 - k) * wx_stride + q;
+            s0 = hn::Add(s0, hn::Mul(hn::Mul(wyr, hn::LoadU(d, wk)), hn::LoadU(d, src + k)));
+            if (kBlock > 1) s1 = hn::Add(s1, hn::Mul(hn::Mul(wyr, hn::LoadU(d, wk + N)), hn::LoadU(d, src + k + N)));
+            if (kBlock > 2) s2 = hn::Add(s2, hn::Mul(hn::Mul(wyr, hn::LoadU(d, wk + 2 * N)), hn::LoadU(d, src + k + 2 * N)));
+            if (kBlock > 3) s3 = hn::Add(s3, hn::Mul(hn::Mul(wyr, hn::LoadU(d, wk + 3 * N)), hn::LoadU(d, src + k + 3 * N)));
+        }
+    }
+    hn::StoreU(s0, d, out + q);
+    if (kBlock > 1) hn::StoreU(s1, d, out + q + N);
+    if (kBlock > 2) hn::StoreU(s2, d, out + q + 2 * N);
+    if (kBlock > 3) hn::StoreU(s3, d, out + q + 3 * N);
+}
+
+template <int Taps>
+HWY_INLINE void run_sum(float* HWY_RESTRICT out, int32_t count, const float* const* rows,
+    const float* wx_by_tap, std::ptrdiff_t wx_stride, const float* wy)
+{
+    const D d;
+    const int32_t N = static_cast<int32_t>(hn::Lanes(d));
+    if (count < N) {
+        interior_run_sum<Taps>(out, count, rows, wx_by_tap, wx_stride, wy);
+        return;
+    }
+    int32_t q = 0;
+    for (; count - q >= 4 * N; q += 4 * N) run_block<Taps, 4>(d, out, q, rows, wx_by_tap, wx_stride, wy);
+    for (; count - q >= N; q += N) run_block<Taps, 1>(d, out, q, rows, wx_by_tap, wx_stride, wy);
+    // The last pixels again with the vector ending at the run's end: a
+    // pixel's sum is its own, so those done twice come out the same.
+    if (q < count) run_block<Taps, 1>(d, out, count - N, rows, wx_by_tap, wx_stride, wy);
+}
+
+void RunSum(int32_t taps, float* out, int32_t count, const float* const* rows,
+    const float* wx_by_tap, std::ptrdiff_t wx_stride, const float* wy)
+{
+    switch (taps) {
+    case 2: run_sum<2>(out, count, rows, wx_by_tap, wx_stride, wy); break;
+    case 4: run_sum<4>(out, count, rows, wx_by_tap, wx_stride, wy); break;
+    case 6: run_sum<6>(out, count, rows, wx_by_tap, wx_stride, wy); break;
+    case 8: run_sum<8>(out, count, rows, wx_by_tap, wx_stride, wy); break;
+    case 10: run_sum<10>(out, count, rows, wx_by_tap, wx_stride, wy); break;
+    default: run_sum<12>(out, count, rows, wx_by_tap, wx_stride, wy); break;
+    }
+}
+
+void StoreColumns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns, int32_t rows,
+    float* column, std::ptrdiff_t column_step, bool stream)
+{
+    int32_t c0 = 0;
+    int32_t full_rows = 0;
+    (void)stream;
+#if HWY_TARGET != HWY_SCALAR
+    // Four columns at a time, each taken down all the tile's rows before the
+    // next, so the lines of a column are filled one after another; blocks
+    // of 4 x 4 turned in registers (the 128-bit steps every target has).
+    const hn::FixedTag<float, 4> d4;
+    full_rows = rows - rows % 4;
+    for (; columns - c0 >= 4; c0 += 4) {
+        float* to = column + c0 * column_step;
+        // Streamed where every store of the group is aligned: each column
+        // visit fills whole cache lines, which need not be read first.
+        const bool streamed = stream && (reinterpret_cast<uintptr_t>(to) % 16) == 0
+            && (column_step % 4) == 0;
+        for (int32_t t0 = 0; t0 < full_rows; t0 += 4) {
+            const float* from = tile + t0 * tile_stride + c0;
+            const auto r0 = hn::LoadU(d4, from);
+            const auto r1 = hn::LoadU(d4, from + tile_stride);
+            const auto r2 = hn::LoadU(d4, from + 2 * tile_stride);
+            const auto r3 = hn::LoadU(d4, from + 3 * tile_stride);
+            // Pairs of rows interleaved, then their halves joined: column c
+            // of the block in q_c.
+            const auto a = hn::InterleaveLower(d4, r0, r1);
+            const auto b = hn::InterleaveLower(d4, r2, r3);
+            const auto e = hn::InterleaveUpper(d4, r0, r1);
+            const auto g = hn::InterleaveUpper(d4, r2, r3);
+            const auto q0 = hn::ConcatLowerLower(d4, b, a);
+            const auto q1 = hn::ConcatUpperUpper(d4, b, a);
+            const auto q2 = hn::ConcatLowerLower(d4, g, e);
+            const auto q3 = hn::ConcatUpperUpper(d4, g, e);
+            if (streamed) {
+                hn::Stream(q0, d4, to + t0);
+                hn::Stream(q1, d4, to + column_step + t0);
+                hn::Stream(q2, d4, to + 2 * column_step + t0);
+                hn::Stream(q3, d4, to + 3 * column_step + t0);
+            } else {
+                hn::StoreU(q0, d4, to + t0);
+                hn::StoreU(q1, d4, to + column_step + t0);
+                hn::StoreU(q2, d4, to + 2 * column_step + t0);
+                hn::StoreU(q3, d4, to + 3 * column_step + t0);
+            }
+        }
+    }
+    if (stream) hwy::FlushStream();
+#endif
+    // What the blocks leave: the last columns, and the last rows of all.
+    for (int32_t c = c0; c < columns; ++c) {
+        for (int32_t t = 0; t < full_rows; ++t) column[c * column_step + t] = tile[t * tile_stride + c];
+    }
+    for (int32_t c = 0; c < columns; ++c) {
+        for (int32_t t = full_rows; t < rows; ++t) column[c * column_step + t] = tile[t * tile_stride + c];
+    }
+}
+
+int64_t DispatchedTarget()
+{
+    return HWY_TARGET;
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace warp_separable
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace warp_separable {
+HWY_EXPORT(RunSum);
+HWY_EXPORT(StoreColumns);
+HWY_EXPORT(DispatchedTarget);
+}  // namespace warp_separable
+
+void separable_run_sum(int32_t taps, float* out, int32_t count, const float* const* rows,
+    const float* wx_by_tap, std::ptrdiff_t wx_stride, const float* wy)
+{
+    HWY_DYNAMIC_DISPATCH(warp_separable::RunSum)(taps, out, count, rows, wx_by_tap, wx_stride, wy);
+}
+
+void separable_store_columns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns,
+    int32_t rows, float* column, std::ptrdiff_t column_step, bool stream)
+{
+    HWY_DYNAMIC_DISPATCH(warp_separable::StoreColumns)(tile, tile_stride, columns, rows, column,
+        column_step, stream);
+}
+
+int64_t separable_scan_targets()
+{
+    return HWY_TARGETS;
+}
+
+int64_t separable_scan_dispatched_target()
+{
+    return HWY_DYNAMIC_DISPATCH(warp_separable::DispatchedTarget)();
+}
+#endif  // HWY_ONCE
+
+#endif  // WARP_HAVE_HWY
