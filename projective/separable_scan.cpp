@@ -19,7 +19,6 @@
 #include "projective/vector_targets.h"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 
-#include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
 HWY_BEFORE_NAMESPACE();
@@ -88,61 +87,88 @@ void RunSum(int32_t taps, float* out, int32_t count, const float* const* rows,
     }
 }
 
-void StoreColumns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns, int32_t rows,
-    float* column, std::ptrdiff_t column_step, bool stream)
-{
-    int32_t c0 = 0;
-    int32_t full_rows = 0;
-    (void)stream;
 #if HWY_TARGET != HWY_SCALAR
-    // Four columns at a time, each taken down all the tile's rows before the
-    // next, so the lines of a column are filled one after another; blocks
-    // of 4 x 4 turned in registers (the 128-bit steps every target has).
+// from[t * from_stride + c] to to[c * to_stride + t] for c, t < 4, turned in
+// registers with the 128-bit steps every target has: pairs of rows
+// interleaved, then their halves joined.
+HWY_INLINE void turn_4x4(const float* from, std::ptrdiff_t from_stride, float* to,
+    std::ptrdiff_t to_stride)
+{
     const hn::FixedTag<float, 4> d4;
-    full_rows = rows - rows % 4;
-    for (; columns - c0 >= 4; c0 += 4) {
-        float* to = column + c0 * column_step;
-        // Streamed where every store of the group is aligned: each column
-        // visit fills whole cache lines, which need not be read first.
-        const bool streamed = stream && (reinterpret_cast<uintptr_t>(to) % 16) == 0
-            && (column_step % 4) == 0;
-        for (int32_t t0 = 0; t0 < full_rows; t0 += 4) {
-            const float* from = tile + t0 * tile_stride + c0;
-            const auto r0 = hn::LoadU(d4, from);
-            const auto r1 = hn::LoadU(d4, from + tile_stride);
-            const auto r2 = hn::LoadU(d4, from + 2 * tile_stride);
-            const auto r3 = hn::LoadU(d4, from + 3 * tile_stride);
-            // Pairs of rows interleaved, then their halves joined: column c
-            // of the block in q_c.
-            const auto a = hn::InterleaveLower(d4, r0, r1);
-            const auto b = hn::InterleaveLower(d4, r2, r3);
-            const auto e = hn::InterleaveUpper(d4, r0, r1);
-            const auto g = hn::InterleaveUpper(d4, r2, r3);
-            const auto q0 = hn::ConcatLowerLower(d4, b, a);
-            const auto q1 = hn::ConcatUpperUpper(d4, b, a);
-            const auto q2 = hn::ConcatLowerLower(d4, g, e);
-            const auto q3 = hn::ConcatUpperUpper(d4, g, e);
-            if (streamed) {
-                hn::Stream(q0, d4, to + t0);
-                hn::Stream(q1, d4, to + column_step + t0);
-                hn::Stream(q2, d4, to + 2 * column_step + t0);
-                hn::Stream(q3, d4, to + 3 * column_step + t0);
-            } else {
-                hn::StoreU(q0, d4, to + t0);
-                hn::StoreU(q1, d4, to + column_step + t0);
-                hn::StoreU(q2, d4, to + 2 * column_step + t0);
-                hn::StoreU(q3, d4, to + 3 * column_step + t0);
-            }
-        }
-    }
-    if (stream) hwy::FlushStream();
+    const auto r0 = hn::LoadU(d4, from);
+    const auto r1 = hn::LoadU(d4, from + from_stride);
+    const auto r2 = hn::LoadU(d4, from + 2 * from_stride);
+    const auto r3 = hn::LoadU(d4, from + 3 * from_stride);
+    const auto a = hn::InterleaveLower(d4, r0, r1);
+    const auto b = hn::InterleaveLower(d4, r2, r3);
+    const auto e = hn::InterleaveUpper(d4, r0, r1);
+    const auto g = hn::InterleaveUpper(d4, r2, r3);
+    const auto q0 = hn::ConcatLowerLower(d4, b, a);
+    const auto q1 = hn::ConcatUpperUpper(d4, b, a);
+    const auto q2 = hn::ConcatLowerLower(d4, g, e);
+    const auto q3 = hn::ConcatUpperUpper(d4, g, e);
+    hn::StoreU(q0, d4, to);
+    hn::StoreU(q1, d4, to + to_stride);
+    hn::StoreU(q2, d4, to + 2 * to_stride);
+    hn::StoreU(q3, d4, to + 3 * to_stride);
+}
 #endif
-    // What the blocks leave: the last columns, and the last rows of all.
+
+// What the 4 x 4 blocks leave of a turn: columns c0 .. columns - 1 over rows
+// 0 .. full_rows - 1, and rows full_rows .. rows - 1 of every column.
+HWY_INLINE void turn_rest(const float* tile, std::ptrdiff_t tile_stride, int32_t columns,
+    int32_t rows, float* column, std::ptrdiff_t column_step, int32_t c0, int32_t full_rows)
+{
     for (int32_t c = c0; c < columns; ++c) {
         for (int32_t t = 0; t < full_rows; ++t) column[c * column_step + t] = tile[t * tile_stride + c];
     }
     for (int32_t c = 0; c < columns; ++c) {
         for (int32_t t = full_rows; t < rows; ++t) column[c * column_step + t] = tile[t * tile_stride + c];
+    }
+}
+
+void StoreColumns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns, int32_t rows,
+    float* column, std::ptrdiff_t column_step)
+{
+    int32_t c0 = 0;
+    int32_t full_rows = 0;
+#if HWY_TARGET != HWY_SCALAR
+    // Four output columns at a time, each taken down all the tile's rows
+    // before the next, so the lines of a column are filled one after
+    // another. (Streaming stores past the caches measured slower here: the
+    // lines of the next tile's visit are then read back from memory.)
+    full_rows = rows - rows % 4;
+    for (; columns - c0 >= 4; c0 += 4) {
+        float* to = column + c0 * column_step;
+        for (int32_t t0 = 0; t0 < full_rows; t0 += 4) {
+            turn_4x4(tile + t0 * tile_stride + c0, tile_stride, to + t0, column_step);
+        }
+    }
+#endif
+    turn_rest(tile, tile_stride, columns, rows, column, column_step, c0, full_rows);
+}
+
+void TurnColumns(const float* column, std::ptrdiff_t column_step, int32_t columns, int32_t rows,
+    float* row, std::ptrdiff_t row_step)
+{
+    // The same turn with the source columns outer: four of them at a time,
+    // read down all their rows, so the lines of each are read in order.
+    int32_t c0 = 0;
+    int32_t full_rows = 0;
+#if HWY_TARGET != HWY_SCALAR
+    full_rows = rows - rows % 4;
+    for (; columns - c0 >= 4; c0 += 4) {
+        for (int32_t t0 = 0; t0 < full_rows; t0 += 4) {
+            turn_4x4(column + c0 * column_step + t0, column_step, row + t0 * row_step + c0, row_step);
+        }
+    }
+#endif
+    // turn_rest with the roles of the two sides swapped.
+    for (int32_t c = c0; c < columns; ++c) {
+        for (int32_t t = 0; t < full_rows; ++t) row[t * row_step + c] = column[c * column_step + t];
+    }
+    for (int32_t c = 0; c < columns; ++c) {
+        for (int32_t t = full_rows; t < rows; ++t) row[t * row_step + c] = column[c * column_step + t];
     }
 }
 
@@ -159,6 +185,7 @@ HWY_AFTER_NAMESPACE();
 namespace warp_separable {
 HWY_EXPORT(RunSum);
 HWY_EXPORT(StoreColumns);
+HWY_EXPORT(TurnColumns);
 HWY_EXPORT(DispatchedTarget);
 }  // namespace warp_separable
 
@@ -169,10 +196,16 @@ void separable_run_sum(int32_t taps, float* out, int32_t count, const float* con
 }
 
 void separable_store_columns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns,
-    int32_t rows, float* column, std::ptrdiff_t column_step, bool stream)
+    int32_t rows, float* column, std::ptrdiff_t column_step)
 {
     HWY_DYNAMIC_DISPATCH(warp_separable::StoreColumns)(tile, tile_stride, columns, rows, column,
-        column_step, stream);
+        column_step);
+}
+
+void separable_turn_columns(const float* column, std::ptrdiff_t column_step, int32_t columns,
+    int32_t rows, float* row, std::ptrdiff_t row_step)
+{
+    HWY_DYNAMIC_DISPATCH(warp_separable::TurnColumns)(column, column_step, columns, rows, row, row_step);
 }
 
 int64_t separable_scan_targets()

@@ -85,10 +85,14 @@ void separable_run_sum(int32_t taps, float* out, int32_t count, const float* con
     const float* wx_by_tap, std::ptrdiff_t wx_stride, const float* wy);
 // Pixel (c, t) of a tile, tile[t * tile_stride + c], to column[c * column_step + t]
 // for c < columns, t < rows: a tile made along rows stored into an output
-// whose columns are contiguous. stream: an output too large to stay in the
-// caches, written past them where the stores are aligned.
+// whose columns are contiguous.
 void separable_store_columns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns,
-    int32_t rows, float* column, std::ptrdiff_t column_step, bool stream);
+    int32_t rows, float* column, std::ptrdiff_t column_step);
+// The other way round: element t of source column c, column[c * column_step + t],
+// to row[t * row_step + c] for c < columns, t < rows, each source column read
+// down all its rows before the next (the columns are far apart in memory).
+void separable_turn_columns(const float* column, std::ptrdiff_t column_step, int32_t columns,
+    int32_t rows, float* row, std::ptrdiff_t row_step);
 // The targets the kernels are built for, and the one a call runs now.
 int64_t separable_scan_targets();
 int64_t separable_scan_dispatched_target();
@@ -119,8 +123,7 @@ inline float interior_rows_sum(const float* const* rows, int32_t x0, const float
 // the bits are the rows' own.
 constexpr int32_t kStripColumns = 128;
 constexpr int32_t kTileRows = 64;
-// Outputs of this many pixels (4 MB) and more are stored past the caches.
-constexpr int64_t kStreamPixels = int64_t(1) << 20;
+constexpr int32_t kWideStripColumns = 512;
 
 // Pixels (i0 + c, j0 + t) of the output from tile[t * kStripColumns + c],
 // c < columns, t < rows; y inner, along the output's columns.
@@ -169,6 +172,14 @@ struct RowWindow {
         if (block_in_slot[slot] != block) {
             const int32_t y0 = block * kBlockRows;
             const int32_t count = std::min(kBlockRows, input.height - y0);
+#if WARP_HAVE_HWY
+            if (input.y_step == 1) {
+                separable_turn_columns(&input.at(x_begin, y0), input.x_step,
+                    static_cast<int32_t>(span), count, lines, static_cast<std::ptrdiff_t>(span));
+                block_in_slot[slot] = block;
+                return lines + static_cast<std::size_t>(y - y0) * span - x_begin;
+            }
+#endif
             for (std::size_t k = 0; k < span; ++k) {
                 const float* from = &input.at(x_begin + static_cast<int32_t>(k), y0);
                 for (int32_t t = 0; t < count; ++t) lines[t * span + k] = from[t * input.y_step];
@@ -285,52 +296,69 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
         }
         return;
     }
-    // Otherwise strip by strip, kStripColumns output columns wide, each down
-    // all the output rows: the window turns the input rows of one strip
-    // once, and each output column is written from top to bottom.
-#if WARP_HAVE_HWY
-    const bool stream = static_cast<int64_t>(out_width) * out_height >= kStreamPixels;
-#endif
     std::vector<float> tile;
     if (output.x_step != 1) tile.resize(static_cast<std::size_t>(kTileRows) * kStripColumns);
-    for (int32_t i0 = 0; i0 < out_width;) {
-        const int32_t columns = std::min(kStripColumns, out_width - i0);
-        if (!natural) {
-            // The input columns the strip's interior pixels read; a strip
-            // that spans far more of them than it has pixels (a strong
-            // shrink along x) reads them in place instead.
-            int32_t x_lo = width, x_hi = 0;
-            for (int32_t i = i0; i < i0 + columns; ++i) {
-                if (!column_interior(i)) continue;
-                x_lo = std::min(x_lo, ix[i] + 1 - n);
-                x_hi = std::max(x_hi, ix[i] + n + 1);
-            }
-            windowed = x_lo < x_hi
-                && static_cast<int64_t>(x_hi) - x_lo <= 4 * static_cast<int64_t>(kStripColumns) + Taps;
-            if (windowed) window.start(x_lo, x_hi);
-        }
+    // Output rows j0 .. j0 + rows - 1 of the strip's columns, made into the
+    // output (natural) or into the tile and stored down its columns.
+    const auto make_band = [&](int32_t i0, int32_t columns, int32_t j0, int32_t rows) {
         if (output.x_step == 1) {
-            for (int32_t j = 0; j < out_height; ++j) {
-                make_row(j, i0, i0 + columns, &output.at(i0, j));
+            for (int32_t t = 0; t < rows; ++t) {
+                make_row(j0 + t, i0, i0 + columns, &output.at(i0, j0 + t));
             }
-        } else {
-            for (int32_t j0 = 0; j0 < out_height;) {
-                const int32_t rows = std::min(kTileRows, out_height - j0);
-                for (int32_t t = 0; t < rows; ++t) {
-                    make_row(j0 + t, i0, i0 + columns, tile.data() + t * kStripColumns);
-                }
+            return;
+        }
+        for (int32_t t = 0; t < rows; ++t) {
+            make_row(j0 + t, i0, i0 + columns, tile.data() + t * kStripColumns);
+        }
 #if WARP_HAVE_HWY
-                if (output.y_step == 1) {
-                    separable_store_columns(tile.data(), kStripColumns, columns, rows,
-                        &output.at(i0, j0), output.x_step, stream);
-                } else {
-                    store_tile(tile.data(), columns, rows, output, i0, j0);
-                }
-#else
-                store_tile(tile.data(), columns, rows, output, i0, j0);
+        if (output.y_step == 1) {
+            separable_store_columns(tile.data(), kStripColumns, columns, rows,
+                &output.at(i0, j0), output.x_step);
+            return;
+        }
 #endif
-                j0 += rows;
+        store_tile(tile.data(), columns, rows, output, i0, j0);
+    };
+    if (natural) {
+        // Band by band, kTileRows output rows at a time, each across all
+        // the strips: the input rows of a band are read along whole rows,
+        // as they lie in memory, and stay cached while the strips reuse them.
+        for (int32_t j0 = 0; j0 < out_height;) {
+            const int32_t rows = std::min(kTileRows, out_height - j0);
+            for (int32_t i0 = 0; i0 < out_width;) {
+                const int32_t columns = std::min(kStripColumns, out_width - i0);
+                make_band(i0, columns, j0, rows);
+                i0 += columns;
             }
+            j0 += rows;
+        }
+        return;
+    }
+    // A column-major input goes strip by strip, each down all the output
+    // rows: the window turns the input rows of one strip once, reading down
+    // the input's own columns. A strip is a tile wide for a column-major
+    // output, wider for a natural one, whose writes then come in longer
+    // runs along each output row (measured: 512 columns take half the time
+    // of 128 into a 2048-column output).
+    const int32_t strip = output.x_step == 1 ? kWideStripColumns : kStripColumns;
+    for (int32_t i0 = 0; i0 < out_width;) {
+        const int32_t columns = std::min(strip, out_width - i0);
+        // The input columns the strip's interior pixels read; a strip that
+        // spans far more of them than it has pixels (a strong shrink along
+        // x) reads them in place instead.
+        int32_t x_lo = width, x_hi = 0;
+        for (int32_t i = i0; i < i0 + columns; ++i) {
+            if (!column_interior(i)) continue;
+            x_lo = std::min(x_lo, ix[i] + 1 - n);
+            x_hi = std::max(x_hi, ix[i] + n + 1);
+        }
+        windowed = x_lo < x_hi
+            && static_cast<int64_t>(x_hi) - x_lo <= 4 * static_cast<int64_t>(strip) + Taps;
+        if (windowed) window.start(x_lo, x_hi);
+        for (int32_t j0 = 0; j0 < out_height;) {
+            const int32_t rows = std::min(kTileRows, out_height - j0);
+            make_band(i0, columns, j0, rows);
+            j0 += rows;
         }
         i0 += columns;
     }
