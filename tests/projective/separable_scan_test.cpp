@@ -132,12 +132,15 @@ TEST(SeparableScan, RunSumsMatchPerPixelSumsBitForBitOnEveryTarget)
 
 struct Frame { int32_t w, h; bool in_output; int32_t ow, oh; float p1x, p1y, p2x, p3y; };
 
-// Input 37 x 26 for all but the last: outputs that leave partial strips and
-// tiles, frames on and off the input, mirrored; last, a strong shrink along
+// Outputs that leave partial strips and tiles, frames on and off the input,
+// mirrored; tilts by 2 and 0.5, one over several strips and bands of
+// output rows; last, a strong shrink along
 // x whose strips span more input columns than a window takes, so the
 // transposed input is read in place.
 const Frame kFrames[] = {
     {37, 26, true, 37, 13, 0, 0, 37, 13},
+    {37, 40, true, 37, 20, 0, 0, 37, 20},
+    {300, 11, true, 300, 22, 0, 0, 300, 22},
     {37, 26, true, 141, 131, -2.5f, 1.25f, 136.0f, 120.0f},
     {37, 26, false, 67, 81, -1.0f, -2.0f, 40.0f, 29.0f},
     {37, 26, false, 9, 70, 30.0f, 20.0f, 3.0f, 1.0f},
