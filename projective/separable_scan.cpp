@@ -182,30 +182,55 @@ int64_t DispatchedTarget()
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+// HWY_DYNAMIC_DISPATCH names the kernels from their own namespace: where
+// the baseline is the only target (-march=native on a machine with
+// AVX-512, say) it becomes a direct call into that target's namespace.
 namespace warp_separable {
 HWY_EXPORT(RunSum);
 HWY_EXPORT(StoreColumns);
 HWY_EXPORT(TurnColumns);
 HWY_EXPORT(DispatchedTarget);
+
+void run_sum(int32_t taps, float* out, int32_t count, const float* const* rows,
+    const float* wx_by_tap, std::ptrdiff_t wx_stride, const float* wy)
+{
+    HWY_DYNAMIC_DISPATCH(RunSum)(taps, out, count, rows, wx_by_tap, wx_stride, wy);
+}
+
+void store_columns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns,
+    int32_t rows, float* column, std::ptrdiff_t column_step)
+{
+    HWY_DYNAMIC_DISPATCH(StoreColumns)(tile, tile_stride, columns, rows, column, column_step);
+}
+
+void turn_columns(const float* column, std::ptrdiff_t column_step, int32_t columns,
+    int32_t rows, float* row, std::ptrdiff_t row_step)
+{
+    HWY_DYNAMIC_DISPATCH(TurnColumns)(column, column_step, columns, rows, row, row_step);
+}
+
+int64_t dispatched_target()
+{
+    return HWY_DYNAMIC_DISPATCH(DispatchedTarget)();
+}
 }  // namespace warp_separable
 
 void separable_run_sum(int32_t taps, float* out, int32_t count, const float* const* rows,
     const float* wx_by_tap, std::ptrdiff_t wx_stride, const float* wy)
 {
-    HWY_DYNAMIC_DISPATCH(warp_separable::RunSum)(taps, out, count, rows, wx_by_tap, wx_stride, wy);
+    warp_separable::run_sum(taps, out, count, rows, wx_by_tap, wx_stride, wy);
 }
 
 void separable_store_columns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns,
     int32_t rows, float* column, std::ptrdiff_t column_step)
 {
-    HWY_DYNAMIC_DISPATCH(warp_separable::StoreColumns)(tile, tile_stride, columns, rows, column,
-        column_step);
+    warp_separable::store_columns(tile, tile_stride, columns, rows, column, column_step);
 }
 
 void separable_turn_columns(const float* column, std::ptrdiff_t column_step, int32_t columns,
     int32_t rows, float* row, std::ptrdiff_t row_step)
 {
-    HWY_DYNAMIC_DISPATCH(warp_separable::TurnColumns)(column, column_step, columns, rows, row, row_step);
+    warp_separable::turn_columns(column, column_step, columns, rows, row, row_step);
 }
 
 int64_t separable_scan_targets()
@@ -215,7 +240,7 @@ int64_t separable_scan_targets()
 
 int64_t separable_scan_dispatched_target()
 {
-    return HWY_DYNAMIC_DISPATCH(warp_separable::DispatchedTarget)();
+    return warp_separable::dispatched_target();
 }
 #endif  // HWY_ONCE
 
