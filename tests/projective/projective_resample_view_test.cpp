@@ -9,6 +9,12 @@
 #include "common/image_view.h"
 #include "projective/projective_resample_plain.h"
 
+#if WARP_HAVE_HWY
+#include "projective/separable_scan.h"
+#include "projective/vector_targets.h"
+#include <hwy/targets.h>
+#endif
+
 namespace {
 
 // Memory orders a view may have: natural (x fastest), the host's
@@ -105,9 +111,33 @@ const Frame kFrames[] = {
     {"projective output frame", true, 35, 24, 0.5f, 1.0f, 31.0f, 0.0f, 2.0f, 22.0f, true, 27.0f, 25.0f},
 };
 
-// Every order, frame mode, fourth point or none, scan and memory order of
-// input and output: the view entry points give the PixelBuffer one's bits,
-// and write nothing outside the output view.
+// The vector targets the fast paths are built for that this CPU runs (0:
+// the dispatch's own choice, where there is no vector layer).
+std::vector<int64_t> every_target()
+{
+    std::vector<int64_t> targets;
+#if WARP_HAVE_HWY
+    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        if ((target & separable_scan_targets()) != 0) targets.push_back(target);
+    }
+#else
+    targets.push_back(0);
+#endif
+    return targets;
+}
+
+void force_target(int64_t target)
+{
+#if WARP_HAVE_HWY
+    hwy::SetSupportedTargetsForTest(target);
+#else
+    (void)target;
+#endif
+}
+
+// Every order, frame mode, fourth point or none, scan, memory order of input
+// and output, and vector target of the fast paths: the view entry points
+// give the PixelBuffer one's bits, and write nothing outside the output view.
 TEST(ProjectiveResampleView, SameBitsAsTheBufferEntryPointForEveryLayout)
 {
     const int32_t w = 29, h = 19;
@@ -115,6 +145,7 @@ TEST(ProjectiveResampleView, SameBitsAsTheBufferEntryPointForEveryLayout)
     const float bg = 2.5f;
     const float keys_a = -0.75f;
     const int marker = 1;
+    const std::vector<int64_t> targets = every_target();
     for (int32_t order : {0, 1, -3, 3, 5, 7, 9, 11}) {
         for (const Frame& f : kFrames) {
             const void* mode = f.in_output ? &marker : nullptr;
@@ -126,16 +157,23 @@ TEST(ProjectiveResampleView, SameBitsAsTheBufferEntryPointForEveryLayout)
             for (Layout in_layout : kLayouts) {
                 const ViewBuffer input = view_of(image, w, h, in_layout);
                 for (Layout out_layout : kLayouts) {
-                    for (bool plain : {false, true}) {
+                    // The plain scan once, the fast ones on every target.
+                    std::vector<int64_t> runs = {-1};
+                    for (int64_t target : targets) runs.push_back(target);
+                    for (int64_t run : runs) {
+                        const bool plain = run < 0;
                         ViewBuffer output = make_view_buffer(f.out_width, f.out_height, out_layout);
                         const auto call = plain ? projective_resample_plain_view
                                                 : projective_resample_view;
+                        if (!plain) force_target(run);
                         call(input.view, output.view, &bg, &order, &keys_a, mode,
                             f.p1x, f.p1y, f.p2x, f.p2y, f.p3x, f.p3y, p4x, p4y);
+                        force_target(0);
                         const PixelBuffer got = natural_pixels(output);
                         ASSERT_EQ(0, std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)))
                             << "order " << order << ", " << f.name << ", input " << kLayoutNames[in_layout]
-                            << ", output " << kLayoutNames[out_layout] << (plain ? ", plain" : "");
+                            << ", output " << kLayoutNames[out_layout]
+                            << (plain ? ", plain" : ", target ") << (plain ? 0 : run);
                         ASSERT_TRUE(guards_intact(output)) << "order " << order << ", " << f.name
                             << ", output " << kLayoutNames[out_layout];
                     }
