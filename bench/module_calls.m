@@ -41,7 +41,7 @@ function module_calls(varargin)
   end
   with_memory = nargin == 0;
   sizes = [2048 4096];
-  rounds = [15 7];
+  rounds = [15 9];
   calls = call_table();
   printf('%-16s %5s %8s %8s %8s %8s %8s %7s %7s %14s', 'call', 'n', 'module', 'core', ...
          'view', 'floor', '4k floor', 'm/(c+f)', 'm/(v+f)', 'kfaults m/v/f');
