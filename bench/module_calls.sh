@@ -1,6 +1,13 @@
 #!/bin/sh
 # Prints what a module call costs beside its core (bench/module_calls.m),
 # for the modules of a build directory: bench/module_calls.sh [BUILD_DIR]
+#
+# Twice: first with every allocation of 1 MB or more a fresh mapping of its
+# own (glibc's mmap threshold fixed, so that it no longer follows the sizes
+# freed), so that every call, core and floor faults in all its pages each
+# time and the figures compare like with like; then with the allocator's
+# defaults, under which a buffer may come back resident from the heap or
+# not, depending on what was freed before.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -8,5 +15,10 @@ if [ ! -f "$build/bench/warp_bench_probe.mex" ]; then
     echo "module_calls: $build/bench/warp_bench_probe.mex missing; build with WARP_BUILD_BENCH=ON" >&2
     exit 1
 fi
-exec octave-cli --norc --no-gui --no-history --eval \
-    "addpath('$build/mex'); addpath('$build/bench'); addpath('$root/bench'); module_calls()"
+paths="addpath('$build/mex'); addpath('$build/bench'); addpath('$root/bench');"
+echo "Fresh pages (every buffer of 1 MB or more mapped anew):"
+GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.mmap_threshold=1048576" \
+    octave-cli --norc --no-gui --no-history --eval "$paths module_calls()"
+echo
+echo "The allocator's defaults (pages recycled as it happens):"
+octave-cli --norc --no-gui --no-history --eval "$paths module_calls('no_memory')"

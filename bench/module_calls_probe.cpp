@@ -1,20 +1,24 @@
 // Helper module for bench/module_calls.m: the figures a module call is
 // compared with, measured in the same host process.
 //
-//   seconds = warp_bench_probe('tilt' | 'spin', IMAGE, PARAMETER)
+//   [seconds, faults] = warp_bench_probe('tilt' | 'spin', IMAGE, PARAMETER)
 //       the core alone through its PixelBuffer entry point (tilt_resample,
 //       rotate_bilinear), on a natural copy of the single IMAGE made before
 //       the clock starts; the core makes its own output, as it does there.
-//   seconds = warp_bench_probe('tilt_view' | 'spin_view', IMAGE, PARAMETER)
+//   [seconds, faults] = warp_bench_probe('tilt_view' | 'spin_view', IMAGE, PARAMETER)
 //       the core's view entry point reading IMAGE in place and writing a
 //       buffer of the result's size, allocated and touched beforehand.
+//       faults: the page faults of the timed part alone (its scratch).
 //   bytes = warp_bench_probe('tilt_memory' | 'spin_memory', IMAGE, PARAMETER)
 //       the peak memory the view entry point takes beyond its input and
 //       output (both in place before the mark is set), from the process's
 //       high-water mark; meant for a fresh process.
-//   RESULT = warp_bench_probe('floor', ROWS, COLUMNS)
+//   RESULT = warp_bench_probe('floor' | 'floor_4k', ROWS, COLUMNS)
 //       the host's floor for returning a result: an uninitialised single
-//       matrix, one element written per memory page, returned.
+//       matrix, one element written per memory page, returned. 'floor'
+//       asks for huge pages first as the gateways do for their results
+//       (common/fresh_pages.h), so that it stands for the same memory;
+//       'floor_4k' leaves the host's small pages.
 
 #include <sys/resource.h>
 
@@ -28,6 +32,7 @@
 
 #include "mex.h"
 
+#include "common/fresh_pages.h"
 #include "common/image_view.h"
 #include "common/pixel_buffer.h"
 #include "spinwarp/rotate_bilinear.h"
@@ -76,6 +81,13 @@ long resident_kb()
     return resident * 4;  // 4 kB pages
 }
 
+long minor_faults()
+{
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 long peak_kb()
 {
     rusage usage = {};
@@ -83,13 +95,14 @@ long peak_kb()
     return usage.ru_maxrss;
 }
 
-double time_core(const std::string& op, const_image_view image, float parameter)
+double time_core(const std::string& op, const_image_view image, float parameter, long* faults)
 {
     if (op == "tilt" || op == "spin") {
         const PixelBuffer input = natural_copy(image);
         int32_t ow = 0;
         int32_t oh = 0;
         PixelBuffer output;
+        const long faults_before = minor_faults();
         const auto start = std::chrono::steady_clock::now();
         if (op == "tilt") {
             output = tilt_resample(input, image.width, image.height, parameter, &ow, &oh);
@@ -97,7 +110,9 @@ double time_core(const std::string& op, const_image_view image, float parameter)
             rotate_bilinear(input, output, image.width, image.height, &ow, &oh, &parameter,
                 &spin_background, nullptr);
         }
-        return seconds_since(start);
+        const double seconds = seconds_since(start);
+        *faults = minor_faults() - faults_before;
+        return seconds;
     }
     int32_t ow = 0;
     int32_t oh = 0;
@@ -116,6 +131,7 @@ double time_core(const std::string& op, const_image_view image, float parameter)
         reset_high_water_mark();
     }
     const long before_kb = resident_kb();
+    const long faults_before = minor_faults();
     const auto start = std::chrono::steady_clock::now();
     if (tilt) {
         tilt_resample_view(image, parameter, out);
@@ -123,14 +139,18 @@ double time_core(const std::string& op, const_image_view image, float parameter)
         rotate_bilinear_view(image, out, &parameter, &spin_background, nullptr);
     }
     const double seconds = seconds_since(start);
+    *faults = minor_faults() - faults_before;
     return memory ? 1024.0 * static_cast<double>(peak_kb() - before_kb) : seconds;
 }
 
-mxArray* host_floor(mwSize rows, mwSize columns)
+mxArray* host_floor(mwSize rows, mwSize columns, bool huge_pages)
 {
     mxArray* result = mxCreateUninitNumericMatrix(rows, columns, mxSINGLE_CLASS, mxREAL);
     float* data = mxGetSingles(result);
     const size_t count = static_cast<size_t>(rows) * columns;
+    if (huge_pages) {
+        advise_huge_pages(data, count * sizeof(float));
+    }
     const size_t page_floats = 4096 / sizeof(float);
     for (size_t i = 0; i < count; i += page_floats) {
         data[i] = 0.0f;
@@ -143,16 +163,15 @@ mxArray* host_floor(mwSize rows, mwSize columns)
 extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray* plhs[],
     int nrhs, const mxArray* prhs[])
 {
-    (void)nlhs;
     if (nrhs != 3 || !mxIsChar(prhs[0])) {
         mexErrMsgIdAndTxt("warp_bench_probe:usage", "warp_bench_probe(OP, A, B)");
     }
     char op_text[16] = {0};
     mxGetString(prhs[0], op_text, sizeof op_text);
     const std::string op = op_text;
-    if (op == "floor") {
+    if (op == "floor" || op == "floor_4k") {
         plhs[0] = host_floor(static_cast<mwSize>(mxGetScalar(prhs[1])),
-            static_cast<mwSize>(mxGetScalar(prhs[2])));
+            static_cast<mwSize>(mxGetScalar(prhs[2])), op == "floor");
         return;
     }
     if (!mxIsSingle(prhs[1]) || mxGetNumberOfDimensions(prhs[1]) != 2
@@ -162,6 +181,10 @@ extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxA
     }
     const const_image_view image = host_page_view(static_cast<const float*>(mxGetSingles(prhs[1])),
         static_cast<int32_t>(mxGetM(prhs[1])), static_cast<int32_t>(mxGetN(prhs[1])));
-    const double seconds = time_core(op, image, static_cast<float>(mxGetScalar(prhs[2])));
+    long faults = 0;
+    const double seconds = time_core(op, image, static_cast<float>(mxGetScalar(prhs[2])), &faults);
     plhs[0] = mxCreateDoubleScalar(seconds);
+    if (nlhs > 1) {
+        plhs[1] = mxCreateDoubleScalar(static_cast<double>(faults));
+    }
 }

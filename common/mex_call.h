@@ -19,6 +19,7 @@
 
 #include "common/call_checks.h"
 #include "common/call_error.h"
+#include "common/fresh_pages.h"
 #include "common/host_layout.h"
 #include "common/image_view.h"
 #include "common/option_names.h"
@@ -218,6 +219,10 @@ inline bool resample_pages(const module_gateway& module, const mxArray* image,
         return true;
     }
     float* result_data = mxGetSingles(*result);
+    // The cores write the fresh result whole; asked for huge pages, its
+    // first writes fault once per 2 MiB instead of once per 4 KiB.
+    advise_huge_pages(result_data,
+        out_elements * static_cast<size_t>(geometry.pages) * sizeof(float));
     visit_typed_data(image, [&](const auto* data) {
         using Element = std::remove_const_t<std::remove_pointer_t<decltype(data)>>;
         std::unique_ptr<float[]> converted;
