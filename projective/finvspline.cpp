@@ -5,10 +5,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 #include "common/element_count.h"
-#include "projective/cpu_features.h"
 #include "projective/prefilter_lanes.h"
+
+// B-spline coefficients by recursive filtering: the inverse of the sampled
+// B-spline kernel of order 2k or 2k + 1 factors into k pairs of first-order
+// recursions, one causal and one anti-causal for each pole z, with the
+// mirror-symmetric start values used here. Method: M. Unser, A. Aldroubi,
+// M. Eden, "B-spline signal processing: Part II - Efficient design and
+// applications", IEEE Trans. Signal Processing 41(2), 834-848, 1993. Pole
+// values and the in-place form of the recursions: P. Thevenaz, T. Blu,
+// M. Unser, "Interpolation revisited", IEEE Trans. Medical Imaging 19(7),
+// 739-758, 2000.
 
 namespace {
 
@@ -130,10 +140,37 @@ void finvspline_view(const_image_view input, int32_t order, image_view output)
     if (input.width <= 0 || input.height <= 0) {
         return;
     }
-    // Both builds give the same bits; the AVX2 one takes half the vector steps.
-    if (cpu_has_avx2()) {
-        prefilter_image_avx2(input, output, poles, pole_count);
-    } else {
-        prefilter_image_sse2(input, output, poles, pole_count);
+#if WARP_HAVE_HWY
+    prefilter_image_lanes(input, output, poles, pole_count);
+#else
+    prefilter_image_plain(input, output, poles, pole_count);
+#endif
+}
+
+void prefilter_image_plain(const_image_view input, image_view output,
+    const double* poles, int32_t pole_count)
+{
+    const int32_t width = input.width;
+    const int32_t height = input.height;
+    const size_t w = static_cast<size_t>(width);
+    // Every sample is read before the first coefficient is written, so the
+    // output may be the input itself.
+    std::vector<double> rows(w * static_cast<size_t>(height));
+    for (int32_t y = 0; y < height; ++y) {
+        double* row = rows.data() + static_cast<size_t>(y) * w;
+        for (int32_t x = 0; x < width; ++x) {
+            row[x] = static_cast<double>(input.at(x, y));
+        }
+        prefilter_line(row, width, poles, pole_count);
+    }
+    std::vector<double> column(static_cast<size_t>(height));
+    for (int32_t x = 0; x < width; ++x) {
+        for (int32_t y = 0; y < height; ++y) {
+            column[y] = rows[static_cast<size_t>(y) * w + x];
+        }
+        prefilter_line(column.data(), height, poles, pole_count);
+        for (int32_t y = 0; y < height; ++y) {
+            output.at(x, y) = static_cast<float>(column[y]);
+        }
     }
 }

@@ -12,6 +12,9 @@ void finvspline(const PixelBuffer& input, int32_t order, PixelBuffer& output,
     int32_t width, int32_t height);
 // Filters one line of n samples in place with the given poles.
 void prefilter_line(double* line, int32_t n, const double* poles, int32_t pole_count);
+// Gain prod (1 - z)(1 - 1/z) of prefilter_line, taken from the last pole to
+// the first.
+double line_gain(const double* poles, int32_t pole_count);
 // First value of the causal recursion for pole z on a mirror-extended line.
 double causal_init(const double* line, int32_t n, double z);
 
@@ -23,3 +26,10 @@ double causal_init(const double* line, int32_t n, double z);
 // pixel of scratch, plus a few lines; 8 when the output's pixels cannot be
 // shown distinct from its steps.
 void finvspline_view(const_image_view input, int32_t order, image_view output);
+
+// The image pass without the vector layer: every row, then every column,
+// through prefilter_line, with the row results kept as doubles (8 bytes per
+// pixel of scratch). Same views and same bits as the lane pass; it is the
+// path taken when the project is built without Highway.
+void prefilter_image_plain(const_image_view input, image_view output,
+    const double* poles, int32_t pole_count);

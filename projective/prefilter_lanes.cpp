@@ -1,4 +1,19 @@
 #include "common/exact_arithmetic.h"
+
+// The lane pass of finvspline, written once on Highway and built for every
+// instruction set the library targets (see projective/vector_targets.h);
+// HWY_DYNAMIC_DISPATCH runs the best one the CPU has. Without Highway this
+// file builds nothing and finvspline_view takes prefilter_image_plain.
+//
+// The recursions are those of prefilter_line (M. Unser, A. Aldroubi, M. Eden,
+// "B-spline signal processing: Part II - Efficient design and applications",
+// IEEE Trans. Signal Processing 41(2), 1993), run on kLanes lines at once:
+// every vector lane sees the operations of one line in the same order, add,
+// multiply and divide only (never a fused multiply-add), so each line's bits
+// are those of prefilter_line on every target.
+
+#if WARP_HAVE_HWY
+
 #include "projective/prefilter_lanes.h"
 
 #include <cmath>
@@ -8,39 +23,85 @@
 #include <memory>
 #include <new>
 
-#include <emmintrin.h>
-
 #include "projective/finvspline.h"
 
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "projective/prefilter_lanes.cpp"
+#include "projective/vector_targets.h"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
 
+#include <hwy/cache_control.h>
+#include <hwy/highway.h>
 
-namespace {
+HWY_BEFORE_NAMESPACE();
+namespace warp_prefilter {
+namespace HWY_NAMESPACE {
 
-#define LANES_INLINE inline __attribute__((always_inline))
+#if HWY_TARGET == HWY_SCALAR
 
-// A native vector of doubles: two under SSE2, four under AVX2. One sample of
-// kLanes lines is held in kLanes / width of them, and arithmetic on them is
-// element by element, so each lane sees the operations of prefilter_line in
-// the same order.
-typedef double Pair __attribute__((vector_size(16)));
-typedef double Quad __attribute__((vector_size(32)));
+// One lane and no shuffles: the image goes line by line (only where the
+// compiler's portable 128-bit target is unusable and the CPU has no SSSE3).
+void PrefilterImage(const_image_view input, image_view output, const double* poles, int32_t pole_count)
+{
+    prefilter_image_plain(input, output, poles, pole_count);
+}
+
+#else
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+// The widest vector of doubles the target has, at most kLanes of them: one
+// sample of kLanes lines is held in kLanes / N of them.
+using D = hn::CappedTag<double, kLanes>;
+// Two doubles, two and four floats: the steps of the transposes between rows
+// and interleaved lines, the same on every target.
+using D2 = hn::FixedTag<double, 2>;
+using F2 = hn::FixedTag<float, 2>;
+using F4 = hn::FixedTag<float, 4>;
+
+// Doubles to floats rounded to nearest, as static_cast<float> does. The
+// portable baseline's DemoteTo saturates infinities and values past the
+// float range, so there the lanes go through the cast one by one.
+template <class DF, class DD>
+HWY_INLINE hn::Vec<DF> round_to_floats(DF df, DD dd, hn::Vec<DD> v)
+{
+#if HWY_TARGET == HWY_EMU128 || HWY_TARGET == HWY_SCALAR
+    constexpr size_t n = hn::MaxLanes(DD());
+    double wide[n];
+    float narrow[n];
+    hn::StoreU(v, dd, wide);
+    for (size_t i = 0; i < n; ++i) narrow[i] = static_cast<float>(wide[i]);
+    return hn::LoadU(df, narrow);
+#else
+    (void)dd;
+    return hn::DemoteTo(df, v);
+#endif
+}
 
 // prefilter_line on kLanes interleaved lines of n >= 2 samples: sample i of
 // lane l is block[i * kLanes + l]. source(i, row) writes the unscaled sample i
-// of every lane into row (the block's own), and the gain is applied as it
-// arrives. sink(i, c) receives the final sample i as vectors c[0 .. G - 1];
-// the last pole no longer stores it.
-template <typename V, typename Source, typename Sink>
-LANES_INLINE void filter_lanes(double* block, int32_t n, const double* poles, int32_t pole_count,
-    double gain, const Source& source, const Sink& sink)
+// of every lane into row (the block's own) when the samples are fetched as
+// the first pole's start sum reaches them; samples_in_block says they are
+// there already. The gain is applied as they arrive. sink(i, c) receives the
+// final sample i as vectors c[0 .. G - 1]; the last pole no longer stores it.
+//
+// Each pole walks the block three times, as the recursions need: forward
+// for the start sum (which needs the whole line), forward for the causal
+// recursion, backward for the anti-causal one. The recursions carry their
+// value in registers, G independent chains side by side.
+template <class Source, class Sink>
+HWY_INLINE void filter_lanes(double* HWY_RESTRICT block, int32_t n, const double* poles,
+    int32_t pole_count, double gain, const Source& source, const Sink& sink)
 {
-    constexpr int G = kLanes * sizeof(double) / sizeof(V);
-    // Sample i of all lanes as G vectors; the block is aligned for them.
-    const auto at = [block](int32_t i) {
-        return reinterpret_cast<V*>(block + static_cast<std::ptrdiff_t>(i) * kLanes);
-    };
+    const D d;
+    using V = hn::Vec<D>;
+    constexpr size_t N = hn::MaxLanes(D());
+    constexpr size_t G = kLanes / N;
+    const auto at = [block](int32_t i) { return block + static_cast<std::ptrdiff_t>(i) * kLanes; };
+    const V gain_v = hn::Set(d, gain);
     for (int32_t k = 0; k < pole_count; ++k) {
         const double z = poles[k];
+        const V z_v = hn::Set(d, z);
         const bool first_pole = k == 0;
         const bool last_pole = k == pole_count - 1;
 
@@ -52,59 +113,74 @@ LANES_INLINE void filter_lanes(double* block, int32_t n, const double* poles, in
         double v = z;
         if (first_pole) {
             for (int32_t i : {n - 1, 0}) {
-                V* c = at(i);
-                source(i, reinterpret_cast<double*>(c));
-                for (int g = 0; g < G; ++g) c[g] = c[g] * gain;
+                double* c = at(i);
+                source(i, c);
+                for (size_t g = 0; g < G; ++g) {
+                    hn::Store(hn::Mul(hn::Load(d, c + g * N), gain_v), d, c + g * N);
+                }
             }
         }
         V s[G];
-        for (int g = 0; g < G; ++g) s[g] = p * at(n - 1)[g] + at(0)[g];
+        const V p_v = hn::Set(d, p);
+        for (size_t g = 0; g < G; ++g) {
+            s[g] = hn::Add(hn::Mul(p_v, hn::Load(d, at(n - 1) + g * N)), hn::Load(d, at(0) + g * N));
+        }
         for (int32_t i = 1; i <= n - 2; ++i) {
-            V* c = at(i);
+            double* c = at(i);
+            const V weight = hn::Set(d, u + v);
             if (first_pole) {
-                source(i, reinterpret_cast<double*>(c));
-                for (int g = 0; g < G; ++g) c[g] = c[g] * gain;
+                source(i, c);
+                for (size_t g = 0; g < G; ++g) {
+                    const V scaled = hn::Mul(hn::Load(d, c + g * N), gain_v);
+                    hn::Store(scaled, d, c + g * N);
+                    s[g] = hn::Add(s[g], hn::Mul(weight, scaled));
+                }
+            } else {
+                for (size_t g = 0; g < G; ++g) {
+                    s[g] = hn::Add(s[g], hn::Mul(weight, hn::Load(d, c + g * N)));
+                }
             }
-            const double weight = u + v;
-            for (int g = 0; g < G; ++g) s[g] = s[g] + weight * c[g];
             u = u * r;
             v = v * z;
         }
 
-        // Causal recursion, carried in registers.
-        const double denominator = 1.0 - v * v;
+        // Causal recursion.
+        const V denominator = hn::Set(d, 1.0 - v * v);
         V c[G];
-        for (int g = 0; g < G; ++g) {
-            c[g] = s[g] / denominator;
-            at(0)[g] = c[g];
+        for (size_t g = 0; g < G; ++g) {
+            c[g] = hn::Div(s[g], denominator);
+            hn::Store(c[g], d, at(0) + g * N);
         }
         for (int32_t i = 1; i < n; ++i) {
-            V* row = at(i);
-            for (int g = 0; g < G; ++g) {
-                c[g] = c[g] * z + row[g];
-                row[g] = c[g];
+            double* row = at(i);
+            for (size_t g = 0; g < G; ++g) {
+                c[g] = hn::Add(hn::Mul(c[g], z_v), hn::Load(d, row + g * N));
+                hn::Store(c[g], d, row + g * N);
             }
         }
 
         // Anti-causal start and recursion.
-        const double end_factor = z / (z * z - 1.0);
-        for (int g = 0; g < G; ++g) c[g] = end_factor * (z * at(n - 2)[g] + c[g]);
+        const V end_factor = hn::Set(d, z / (z * z - 1.0));
+        for (size_t g = 0; g < G; ++g) {
+            c[g] = hn::Mul(end_factor, hn::Add(hn::Mul(z_v, hn::Load(d, at(n - 2) + g * N)), c[g]));
+        }
         for (int32_t i = n - 1;; --i) {
             if (last_pole) {
                 sink(i, c);
             } else {
-                for (int g = 0; g < G; ++g) at(i)[g] = c[g];
+                for (size_t g = 0; g < G; ++g) hn::Store(c[g], d, at(i) + g * N);
             }
             if (i == 0) {
                 break;
             }
-            const V* row = at(i - 1);
-            for (int g = 0; g < G; ++g) c[g] = (c[g] - row[g]) * z;
+            const double* row = at(i - 1);
+            for (size_t g = 0; g < G; ++g) c[g] = hn::Mul(hn::Sub(c[g], hn::Load(d, row + g * N)), z_v);
         }
     }
 }
 
-typedef float FloatPair __attribute__((vector_size(8)));
+// The source of filter_lanes when the samples are in the block already.
+constexpr auto samples_in_block = [](int32_t, double*) {};
 
 // Where the row pass result R(x, y), a double, waits for the column pass.
 //
@@ -143,7 +219,7 @@ struct RowResults {
     int32_t height;
 };
 
-LANES_INLINE double* panel_at(const RowResults& r, int32_t x, int32_t y)
+HWY_INLINE double* panel_at(const RowResults& r, int32_t x, int32_t y)
 {
     const int32_t x0 = x - x % kLanes;
     const int32_t pw = r.width - x0 < kLanes ? r.width - x0 : kLanes;
@@ -151,7 +227,7 @@ LANES_INLINE double* panel_at(const RowResults& r, int32_t x, int32_t y)
         + static_cast<size_t>(y) * static_cast<size_t>(pw) + static_cast<size_t>(x - x0));
 }
 
-LANES_INLINE void put_row_result(const RowResults& r, int32_t x, int32_t y, double value)
+HWY_INLINE void put_row_result(const RowResults& r, int32_t x, int32_t y, double value)
 {
     if (x < r.held) {
         unsigned char bytes[sizeof value];
@@ -163,7 +239,7 @@ LANES_INLINE void put_row_result(const RowResults& r, int32_t x, int32_t y, doub
     }
 }
 
-LANES_INLINE double row_result(const RowResults& r, int32_t x, int32_t y)
+HWY_INLINE double row_result(const RowResults& r, int32_t x, int32_t y)
 {
     double value;
     if (x < r.held) {
@@ -177,14 +253,14 @@ LANES_INLINE double row_result(const RowResults& r, int32_t x, int32_t y)
     return value;
 }
 
-std::size_t magnitude(std::ptrdiff_t step)
+inline std::size_t magnitude(std::ptrdiff_t step)
 {
     return step < 0 ? 0 - static_cast<std::size_t>(step) : static_cast<std::size_t>(step);
 }
 
 // Whether no two pixels of the view share memory: one step must clear the
 // whole extent of the other (|outer| >= extent * |inner|, inner at least 1).
-bool pixels_distinct(const_image_view v)
+inline bool pixels_distinct(const_image_view v)
 {
     const std::size_t a = magnitude(v.x_step);
     const std::size_t b = magnitude(v.y_step);
@@ -202,39 +278,29 @@ bool pixels_distinct(const_image_view v)
     return (a >= 1 && b / width >= a) || (b >= 1 && a / height >= b);
 }
 
-bool aligned_16(const void* p)
+inline bool aligned_16(const void* p)
 {
     return reinterpret_cast<std::uintptr_t>(p) % 16 == 0;
-}
-
-// Two rows a, b of two samples become two columns of two: the 2 x 2 step of
-// the transposes between rows and interleaved lines.
-LANES_INLINE void transpose_pairs(Pair& a, Pair& b)
-{
-    const Pair first = {a[0], b[0]};
-    b = Pair{a[1], b[1]};
-    a = first;
 }
 
 // ---- Row pass input: kLanes lines along x into the block, sample x of
 // lane l at block[x * kLanes + l]. Each reader walks its layout's runs.
 
 // Rows contiguous (x_step 1): the kLanes rows are read side by side, each a
-// sequential run, and turned into interleaved samples two by two.
-LANES_INLINE void load_rows(const float* rows, std::ptrdiff_t row_step, int32_t width, double* block)
+// sequential run, and turned into interleaved samples two by two (a 2 x 2
+// transpose of each pair of rows and pair of samples).
+HWY_INLINE void load_rows(const float* rows, std::ptrdiff_t row_step, int32_t width, double* block)
 {
+    const D2 d2;
+    const F2 f2;
     int32_t x = 0;
     for (; width - x >= 2; x += 2) {
         double* to = block + static_cast<size_t>(x) * kLanes;
         for (int32_t l = 0; l < kLanes; l += 2) {
-            FloatPair fa, fb;
-            std::memcpy(&fa, rows + l * row_step + x, sizeof fa);
-            std::memcpy(&fb, rows + (l + 1) * row_step + x, sizeof fb);
-            Pair a = __builtin_convertvector(fa, Pair);
-            Pair b = __builtin_convertvector(fb, Pair);
-            transpose_pairs(a, b);
-            std::memcpy(to + l, &a, sizeof a);
-            std::memcpy(to + kLanes + l, &b, sizeof b);
+            const auto a = hn::PromoteTo(d2, hn::LoadU(f2, rows + l * row_step + x));
+            const auto b = hn::PromoteTo(d2, hn::LoadU(f2, rows + (l + 1) * row_step + x));
+            hn::Store(hn::InterleaveLower(d2, a, b), d2, to + l);
+            hn::Store(hn::InterleaveUpper(d2, a, b), d2, to + kLanes + l);
         }
     }
     for (; x < width; ++x) {
@@ -256,17 +322,17 @@ LANES_INLINE void load_rows(const float* rows, std::ptrdiff_t row_step, int32_t 
 // a handful of cache sets, and lines fetched further ahead would be evicted
 // before they are used.
 constexpr int32_t kPrefetchAhead = 12;
-LANES_INLINE void widen_lanes(const float* from, double* to)
+HWY_INLINE void widen_lanes(const float* from, double* to)
 {
-    for (int32_t l = 0; l < kLanes; l += 2) {
-        FloatPair f;
-        std::memcpy(&f, from + l, sizeof f);
-        const Pair d = __builtin_convertvector(f, Pair);
-        std::memcpy(to + l, &d, sizeof d);
+    const D d;
+    const hn::Rebind<float, D> df;
+    constexpr size_t N = hn::MaxLanes(D());
+    for (size_t l = 0; l < kLanes; l += N) {
+        hn::Store(hn::PromoteTo(d, hn::LoadU(df, from + l)), d, to + l);
     }
 }
 
-LANES_INLINE void load_any_lines(const_image_view input, int32_t y0, double* block)
+HWY_INLINE void load_any_lines(const_image_view input, int32_t y0, double* block)
 {
     for (int32_t x = 0; x < input.width; ++x) {
         for (int32_t l = 0; l < kLanes; ++l) {
@@ -283,26 +349,27 @@ LANES_INLINE void load_any_lines(const_image_view input, int32_t y0, double* blo
 // memory traffic.
 
 // A tile transposed into rows: row y0 + l of columns x0 .. x0 + kLanes - 1,
-// kLanes doubles, to row_at(l).
+// kLanes doubles (2 * kLanes floats' room), to row_at(l).
 template <typename RowAt>
-LANES_INLINE void store_tile_rows(const double* block, int32_t x0, const RowAt& row_at, bool stream)
+HWY_INLINE void store_tile_rows(const double* block, int32_t x0, const RowAt& row_at, bool stream)
 {
+    const D2 d2;
+    const F4 f4;
     for (int32_t l = 0; l < kLanes; l += 2) {
-        unsigned char* row_a = row_at(l);
-        unsigned char* row_b = row_at(l + 1);
+        float* row_a = row_at(l);
+        float* row_b = row_at(l + 1);
         for (int32_t i = 0; i < kLanes; i += 2) {
             const double* from = block + static_cast<size_t>(x0 + i) * kLanes + l;
-            Pair a, b;
-            std::memcpy(&a, from, sizeof a);
-            std::memcpy(&b, from + kLanes, sizeof b);
-            transpose_pairs(a, b);
-            const size_t offset = static_cast<size_t>(i) * sizeof(double);
+            const auto a = hn::Load(d2, from);
+            const auto b = hn::Load(d2, from + kLanes);
+            const auto first = hn::BitCast(f4, hn::InterleaveLower(d2, a, b));
+            const auto second = hn::BitCast(f4, hn::InterleaveUpper(d2, a, b));
             if (stream) {
-                _mm_stream_pd(reinterpret_cast<double*>(row_a + offset), a);
-                _mm_stream_pd(reinterpret_cast<double*>(row_b + offset), b);
+                hn::Stream(first, f4, row_a + 2 * i);
+                hn::Stream(second, f4, row_b + 2 * i);
             } else {
-                std::memcpy(row_a + offset, &a, sizeof a);
-                std::memcpy(row_b + offset, &b, sizeof b);
+                hn::StoreU(first, f4, row_a + 2 * i);
+                hn::StoreU(second, f4, row_b + 2 * i);
             }
         }
     }
@@ -314,9 +381,11 @@ LANES_INLINE void store_tile_rows(const double* block, int32_t x0, const RowAt& 
 // With a second block (rows y0 + 16 .. y0 + 31) each run is 32 floats.
 // Plain stores: the runs are short and seldom whole cache lines, which
 // streaming stores would write in pieces.
-LANES_INLINE void store_tile_split(const double* block, const double* second, int32_t x0,
+HWY_INLINE void store_tile_split(const double* block, const double* second, int32_t x0,
     image_view out, int32_t y0)
 {
+    const D2 d2;
+    const F4 f4;
     const int32_t blocks = second != nullptr ? 2 : 1;
     for (int32_t x = x0; x < x0 + kLanes; ++x) {
         float* firsts = &out.at(2 * x, y0);
@@ -324,10 +393,10 @@ LANES_INLINE void store_tile_split(const double* block, const double* second, in
         for (int32_t b = 0; b < blocks; ++b) {
             const double* from = (b == 0 ? block : second) + static_cast<size_t>(x) * kLanes;
             for (int32_t l = 0; l < kLanes; l += 4) {
-                const __m128 p = _mm_castpd_ps(_mm_load_pd(from + l));
-                const __m128 q = _mm_castpd_ps(_mm_load_pd(from + l + 2));
-                _mm_storeu_ps(firsts + b * kLanes + l, _mm_shuffle_ps(p, q, _MM_SHUFFLE(2, 0, 2, 0)));
-                _mm_storeu_ps(seconds + b * kLanes + l, _mm_shuffle_ps(p, q, _MM_SHUFFLE(3, 1, 3, 1)));
+                const auto p = hn::BitCast(f4, hn::Load(d2, from + l));
+                const auto q = hn::BitCast(f4, hn::Load(d2, from + l + 2));
+                hn::StoreU(hn::ConcatEven(f4, q, p), f4, firsts + b * kLanes + l);
+                hn::StoreU(hn::ConcatOdd(f4, q, p), f4, seconds + b * kLanes + l);
             }
         }
     }
@@ -335,7 +404,7 @@ LANES_INLINE void store_tile_split(const double* block, const double* second, in
 
 // The filtered block of rows y0 .. y0 + 15, and optionally a second one of
 // rows y0 + 16 .. y0 + 31, to where the column pass expects them.
-LANES_INLINE void store_rows(const double* block, const double* second, const RowResults& results,
+HWY_INLINE void store_rows(const double* block, const double* second, const RowResults& results,
     int32_t y0)
 {
     const image_view out = results.output;
@@ -352,13 +421,13 @@ LANES_INLINE void store_rows(const double* block, const double* second, const Ro
             const double* from = b == 0 ? block : second;
             const int32_t y = y0 + b * kLanes;
             if (x0 >= results.held) {
-                unsigned char* panel = reinterpret_cast<unsigned char*>(panel_at(results, x0, y));
-                store_tile_rows(from, x0, [panel](int32_t l) __attribute__((always_inline)) {
-                    return panel + static_cast<size_t>(l) * kLanes * sizeof(double);
+                float* panel = reinterpret_cast<float*>(panel_at(results, x0, y));
+                store_tile_rows(from, x0, [panel](int32_t l) {
+                    return panel + static_cast<size_t>(l) * kLanes * 2;
                 }, true);
             } else if (out.x_step == 1) {
-                store_tile_rows(from, x0, [out, x0, y](int32_t l) __attribute__((always_inline)) {
-                    return reinterpret_cast<unsigned char*>(&out.at(2 * x0, y + l));
+                store_tile_rows(from, x0, [out, x0, y](int32_t l) {
+                    return &out.at(2 * x0, y + l);
                 }, held_rows_aligned);
             } else {
                 for (int32_t x = x0; x < x0 + kLanes; ++x) {
@@ -379,41 +448,43 @@ LANES_INLINE void store_rows(const double* block, const double* second, const Ro
     }
 }
 
+// Sink of the row pass: the final samples back into the block they came from.
+HWY_INLINE auto sink_into(double* lanes)
+{
+    return [lanes](int32_t x, const hn::Vec<D>* c) {
+        const D d;
+        constexpr size_t N = hn::MaxLanes(D());
+        double* to = lanes + static_cast<size_t>(x) * kLanes;
+        for (size_t g = 0; g < kLanes / N; ++g) hn::Store(c[g], d, to + g * N);
+    };
+}
+
 // Row pass. Groups of kLanes rows are filtered together as interleaved lines;
 // leftover rows go through prefilter_line one by one. Contiguous rows are
 // read as 16 sequential streams; a column-major page two groups at a time as
 // its column runs lie (see widen_lanes); any other view element by element.
-template <typename V>
-LANES_INLINE void filter_rows(const_image_view input, const RowResults& results, double* block,
+HWY_INLINE void filter_rows(const_image_view input, const RowResults& results, double* block,
     const double* poles, int32_t pole_count, double gain)
 {
     const int32_t width = input.width;
     const int32_t height = input.height;
     int32_t y = 0;
     if (width >= 2) {
-        const auto sink_into = [](double* lanes) {
-            return [lanes](int32_t x, const V* c) __attribute__((always_inline)) {
-                constexpr int G = kLanes * sizeof(double) / sizeof(V);
-                V* to = reinterpret_cast<V*>(lanes + static_cast<size_t>(x) * kLanes);
-                for (int g = 0; g < G; ++g) to[g] = c[g];
-            };
-        };
-        const auto no_source = [](int32_t, double*) __attribute__((always_inline)) {};
         while (height - y >= kLanes) {
             if (input.x_step != 1 && input.y_step == 1) {
                 const bool pair = height - y >= 2 * kLanes;
                 double* second = block + static_cast<size_t>(width) * kLanes;
                 const float* lines = &input.at(0, y);
                 const std::ptrdiff_t x_step = input.x_step;
-                const auto source = [lines, x_step, width, pair, second](int32_t x, double* to) __attribute__((always_inline)) {
+                const auto source = [lines, x_step, width, pair, second](int32_t x, double* to) {
                     const float* from = lines + x * x_step;
-                    if (width - x > kPrefetchAhead) __builtin_prefetch(from + kPrefetchAhead * x_step);
+                    if (width - x > kPrefetchAhead) hwy::Prefetch(from + kPrefetchAhead * x_step);
                     widen_lanes(from, to);
                     if (pair) widen_lanes(from + kLanes, second + static_cast<size_t>(x) * kLanes);
                 };
-                filter_lanes<V>(block, width, poles, pole_count, gain, source, sink_into(block));
+                filter_lanes(block, width, poles, pole_count, gain, source, sink_into(block));
                 if (pair) {
-                    filter_lanes<V>(second, width, poles, pole_count, gain, no_source, sink_into(second));
+                    filter_lanes(second, width, poles, pole_count, gain, samples_in_block, sink_into(second));
                 }
                 store_rows(block, pair ? second : nullptr, results, y);
                 y += pair ? 2 * kLanes : kLanes;
@@ -423,7 +494,7 @@ LANES_INLINE void filter_rows(const_image_view input, const RowResults& results,
                 } else {
                     load_any_lines(input, y, block);
                 }
-                filter_lanes<V>(block, width, poles, pole_count, gain, no_source, sink_into(block));
+                filter_lanes(block, width, poles, pole_count, gain, samples_in_block, sink_into(block));
                 store_rows(block, nullptr, results, y);
                 y += kLanes;
             }
@@ -444,7 +515,7 @@ LANES_INLINE void filter_rows(const_image_view input, const RowResults& results,
 // + l].
 
 // Rows contiguous: row y's kLanes doubles are one run.
-LANES_INLINE void load_held_rows(const RowResults& r, int32_t x0, double* block)
+HWY_INLINE void load_held_rows(const RowResults& r, int32_t x0, double* block)
 {
     for (int32_t y = 0; y < r.height; ++y) {
         std::memcpy(block + static_cast<size_t>(y) * kLanes, &r.output.at(2 * x0, y),
@@ -456,24 +527,26 @@ LANES_INLINE void load_held_rows(const RowResults& r, int32_t x0, double* block)
 // four rows at a time, joined and transposed two columns by two. Sixteen
 // rows are taken per column pair so that each column run read is a whole
 // cache line, used up before the next 16 columns are touched.
-LANES_INLINE void join_split_4(image_view out, int32_t x, int32_t y, double* to)
+HWY_INLINE void join_split_4(image_view out, int32_t x, int32_t y, double* to)
 {
-    const __m128 f0 = _mm_loadu_ps(&out.at(2 * x, y));
-    const __m128 s0 = _mm_loadu_ps(&out.at(2 * x + 1, y));
-    const __m128 f1 = _mm_loadu_ps(&out.at(2 * x + 2, y));
-    const __m128 s1 = _mm_loadu_ps(&out.at(2 * x + 3, y));
+    const D2 d2;
+    const F4 f4;
+    const auto f0 = hn::LoadU(f4, &out.at(2 * x, y));
+    const auto s0 = hn::LoadU(f4, &out.at(2 * x + 1, y));
+    const auto f1 = hn::LoadU(f4, &out.at(2 * x + 2, y));
+    const auto s1 = hn::LoadU(f4, &out.at(2 * x + 3, y));
     // R(x, y), R(x, y + 1) | R(x, y + 2), R(x, y + 3), and the same for x + 1.
-    const __m128d a_low = _mm_castps_pd(_mm_unpacklo_ps(f0, s0));
-    const __m128d a_high = _mm_castps_pd(_mm_unpackhi_ps(f0, s0));
-    const __m128d b_low = _mm_castps_pd(_mm_unpacklo_ps(f1, s1));
-    const __m128d b_high = _mm_castps_pd(_mm_unpackhi_ps(f1, s1));
-    _mm_store_pd(to, _mm_unpacklo_pd(a_low, b_low));
-    _mm_store_pd(to + kLanes, _mm_unpackhi_pd(a_low, b_low));
-    _mm_store_pd(to + 2 * kLanes, _mm_unpacklo_pd(a_high, b_high));
-    _mm_store_pd(to + 3 * kLanes, _mm_unpackhi_pd(a_high, b_high));
+    const auto a_low = hn::BitCast(d2, hn::InterleaveLower(f4, f0, s0));
+    const auto a_high = hn::BitCast(d2, hn::InterleaveUpper(f4, f0, s0));
+    const auto b_low = hn::BitCast(d2, hn::InterleaveLower(f4, f1, s1));
+    const auto b_high = hn::BitCast(d2, hn::InterleaveUpper(f4, f1, s1));
+    hn::Store(hn::InterleaveLower(d2, a_low, b_low), d2, to);
+    hn::Store(hn::InterleaveUpper(d2, a_low, b_low), d2, to + kLanes);
+    hn::Store(hn::InterleaveLower(d2, a_high, b_high), d2, to + 2 * kLanes);
+    hn::Store(hn::InterleaveUpper(d2, a_high, b_high), d2, to + 3 * kLanes);
 }
 
-LANES_INLINE void load_held_split(const RowResults& r, int32_t x0, double* block)
+HWY_INLINE void load_held_split(const RowResults& r, int32_t x0, double* block)
 {
     int32_t y = 0;
     for (; r.height - y >= 16; y += 16) {
@@ -498,27 +571,38 @@ LANES_INLINE void load_held_split(const RowResults& r, int32_t x0, double* block
 // ---- Column pass output into a column-major page: rows y .. end - 1 of a
 // filtered panel go to columns x0 .. x0 + kLanes - 1 by 4 x 4 transposes of
 // floats, so each column receives runs of consecutive rows rather than one
-// float per row and column. The conversion is the one static_cast<float>
-// makes (round to nearest).
-LANES_INLINE void store_panel_columns(const double* panel, image_view out, int32_t x0, int32_t y,
+// float per row and column. The rounding is static_cast<float>'s.
+HWY_INLINE hn::Vec<F4> four_floats(const double* from)
+{
+    const D2 d2;
+    const F2 f2;
+    const F4 f4;
+    return hn::Combine(f4, round_to_floats(f2, d2, hn::Load(d2, from + 2)),
+        round_to_floats(f2, d2, hn::Load(d2, from)));
+}
+
+HWY_INLINE void store_panel_columns(const double* panel, image_view out, int32_t x0, int32_t y,
     int32_t end)
 {
+    const D2 d2;
+    const F4 f4;
     for (int32_t l = 0; l < kLanes; l += 4) {
         int32_t row = y;
         for (; end - row >= 4; row += 4) {
             const double* from = panel + static_cast<size_t>(row) * kLanes + l;
-            __m128 r0 = _mm_movelh_ps(_mm_cvtpd_ps(_mm_load_pd(from)), _mm_cvtpd_ps(_mm_load_pd(from + 2)));
-            from += kLanes;
-            __m128 r1 = _mm_movelh_ps(_mm_cvtpd_ps(_mm_load_pd(from)), _mm_cvtpd_ps(_mm_load_pd(from + 2)));
-            from += kLanes;
-            __m128 r2 = _mm_movelh_ps(_mm_cvtpd_ps(_mm_load_pd(from)), _mm_cvtpd_ps(_mm_load_pd(from + 2)));
-            from += kLanes;
-            __m128 r3 = _mm_movelh_ps(_mm_cvtpd_ps(_mm_load_pd(from)), _mm_cvtpd_ps(_mm_load_pd(from + 2)));
-            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-            _mm_storeu_ps(&out.at(x0 + l, row), r0);
-            _mm_storeu_ps(&out.at(x0 + l + 1, row), r1);
-            _mm_storeu_ps(&out.at(x0 + l + 2, row), r2);
-            _mm_storeu_ps(&out.at(x0 + l + 3, row), r3);
+            const auto r0 = four_floats(from);
+            const auto r1 = four_floats(from + kLanes);
+            const auto r2 = four_floats(from + 2 * kLanes);
+            const auto r3 = four_floats(from + 3 * kLanes);
+            // 4 x 4 transpose: t* pair up rows, the columns join pairs.
+            const auto t0 = hn::BitCast(d2, hn::InterleaveLower(f4, r0, r1));
+            const auto t1 = hn::BitCast(d2, hn::InterleaveLower(f4, r2, r3));
+            const auto t2 = hn::BitCast(d2, hn::InterleaveUpper(f4, r0, r1));
+            const auto t3 = hn::BitCast(d2, hn::InterleaveUpper(f4, r2, r3));
+            hn::StoreU(hn::BitCast(f4, hn::InterleaveLower(d2, t0, t1)), f4, &out.at(x0 + l, row));
+            hn::StoreU(hn::BitCast(f4, hn::InterleaveUpper(d2, t0, t1)), f4, &out.at(x0 + l + 1, row));
+            hn::StoreU(hn::BitCast(f4, hn::InterleaveLower(d2, t2, t3)), f4, &out.at(x0 + l + 2, row));
+            hn::StoreU(hn::BitCast(f4, hn::InterleaveUpper(d2, t2, t3)), f4, &out.at(x0 + l + 3, row));
         }
         for (; row < end; ++row) {
             for (int32_t k = 0; k < 4; ++k) {
@@ -530,17 +614,20 @@ LANES_INLINE void store_panel_columns(const double* panel, image_view out, int32
 
 // Column pass into the output, panels in increasing x0: full panels are
 // filtered as kLanes interleaved lines (those held in the output are first
-// copied out to the block), the last partial one column by column.
-template <typename V>
-LANES_INLINE void filter_columns(const RowResults& results, double* block,
+// copied out to the block), the last partial one column by column. A panel
+// is one sequential run of its rows, so the walk down kLanes columns reads
+// memory in order whatever the image's row step.
+HWY_INLINE void filter_columns(const RowResults& results, double* block,
     const double* poles, int32_t pole_count, double gain)
 {
-    constexpr int W = sizeof(V) / sizeof(double);
+    const D d;
+    constexpr size_t N = hn::MaxLanes(D());
+    constexpr size_t G = kLanes / N;
+    using V = hn::Vec<D>;
+    const hn::Rebind<float, D> df;
     const image_view out = results.output;
     const int32_t width = results.width;
     const int32_t height = results.height;
-    // The samples are already in place.
-    const auto source = [](int32_t, double*) __attribute__((always_inline)) {};
     int32_t x0 = 0;
     if (height >= 2) {
         for (; width - x0 >= kLanes; x0 += kLanes) {
@@ -560,33 +647,30 @@ LANES_INLINE void filter_columns(const RowResults& results, double* block,
             }
             if (out.x_step == 1) {
                 // Row y of the panel is one run of kLanes output floats.
-                const auto sink = [out, x0](int32_t y, const V* c) __attribute__((always_inline)) {
+                const auto sink = [d, df, out, x0](int32_t y, const V* c) {
                     float* row = &out.at(x0, y);
-                    for (int32_t l = 0; l < kLanes; ++l) {
-                        row[l] = static_cast<float>(c[l / W][l % W]);
-                    }
+                    for (size_t g = 0; g < G; ++g) hn::StoreU(round_to_floats(df, d, c[g]), df, row + g * N);
                 };
-                filter_lanes<V>(panel, height, poles, pole_count, gain, source, sink);
+                filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink);
             } else if (out.y_step == 1) {
                 // Final samples wait in the panel (arriving from the last row
                 // down) until a tile of kLanes rows can go out by columns.
-                const auto sink = [panel, out, x0, height](int32_t y, const V* c) __attribute__((always_inline)) {
-                    constexpr int G = kLanes / W;
-                    V* to = reinterpret_cast<V*>(panel + static_cast<size_t>(y) * kLanes);
-                    for (int g = 0; g < G; ++g) to[g] = c[g];
+                const auto sink = [d, panel, out, x0, height](int32_t y, const V* c) {
+                    double* to = panel + static_cast<size_t>(y) * kLanes;
+                    for (size_t g = 0; g < G; ++g) hn::Store(c[g], d, to + g * N);
                     if (y % kLanes == 0) {
                         const int32_t end = height - y > kLanes ? y + kLanes : height;
                         store_panel_columns(panel, out, x0, y, end);
                     }
                 };
-                filter_lanes<V>(panel, height, poles, pole_count, gain, source, sink);
+                filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink);
             } else {
-                const auto sink = [out, x0](int32_t y, const V* c) __attribute__((always_inline)) {
-                    for (int32_t l = 0; l < kLanes; ++l) {
-                        out.at(x0 + l, y) = static_cast<float>(c[l / W][l % W]);
-                    }
+                const auto sink = [d, out, x0](int32_t y, const V* c) {
+                    HWY_ALIGN double lanes[kLanes];
+                    for (size_t g = 0; g < G; ++g) hn::Store(c[g], d, lanes + g * N);
+                    for (int32_t l = 0; l < kLanes; ++l) out.at(x0 + l, y) = static_cast<float>(lanes[l]);
                 };
-                filter_lanes<V>(panel, height, poles, pole_count, gain, source, sink);
+                filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink);
             }
         }
     }
@@ -605,7 +689,7 @@ LANES_INLINE void filter_columns(const RowResults& results, double* block,
 // samples (and every panel, which starts at a multiple of kLanes) is too.
 constexpr std::align_val_t kVectorAlignment{64};
 
-double* aligned_doubles(size_t count)
+inline double* aligned_doubles(size_t count)
 {
     return static_cast<double*>(::operator new[](count * sizeof(double), kVectorAlignment));
 }
@@ -614,10 +698,9 @@ struct AlignedDelete {
     void operator()(double* p) const { ::operator delete[](p, kVectorAlignment); }
 };
 
-template <typename V>
-LANES_INLINE void prefilter_image(const_image_view input, image_view output,
-    const double* poles, int32_t pole_count, double gain)
+void PrefilterImage(const_image_view input, image_view output, const double* poles, int32_t pole_count)
 {
+    const double gain = line_gain(poles, pole_count);
     const int32_t width = input.width;
     const int32_t height = input.height;
     const size_t w = static_cast<size_t>(width);
@@ -645,23 +728,57 @@ LANES_INLINE void prefilter_image(const_image_view input, image_view output,
         aligned_doubles(static_cast<size_t>(width - held) * h));
     const std::unique_ptr<double[], AlignedDelete> block(aligned_doubles(block_size));
     const RowResults results{output, held, panels.get(), width, height};
-    filter_rows<V>(input, results, block.get(), poles, pole_count, gain);
+    filter_rows(input, results, block.get(), poles, pole_count, gain);
     // The streamed stores are complete before the column pass reads.
-    _mm_sfence();
-    filter_columns<V>(results, block.get(), poles, pole_count, gain);
+    hwy::FlushStream();
+    filter_columns(results, block.get(), poles, pole_count, gain);
 }
 
-}  // namespace
+#endif  // HWY_TARGET == HWY_SCALAR
 
-void prefilter_image_sse2(const_image_view input, image_view output,
+int64_t DispatchedTarget()
+{
+    return HWY_TARGET;
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace warp_prefilter
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+// The dispatch names the per-target functions relative to this namespace
+// (with a single target built, as under -march=native, it is a plain call
+// into that target's namespace), so it is made from inside it.
+namespace warp_prefilter {
+HWY_EXPORT(PrefilterImage);
+HWY_EXPORT(DispatchedTarget);
+
+void prefilter_image(const_image_view input, image_view output, const double* poles, int32_t pole_count)
+{
+    HWY_DYNAMIC_DISPATCH(PrefilterImage)(input, output, poles, pole_count);
+}
+
+int64_t dispatched_target()
+{
+    return HWY_DYNAMIC_DISPATCH(DispatchedTarget)();
+}
+}  // namespace warp_prefilter
+
+void prefilter_image_lanes(const_image_view input, image_view output,
     const double* poles, int32_t pole_count)
 {
-    prefilter_image<Pair>(input, output, poles, pole_count, line_gain(poles, pole_count));
+    warp_prefilter::prefilter_image(input, output, poles, pole_count);
 }
 
-__attribute__((target("avx2")))
-void prefilter_image_avx2(const_image_view input, image_view output,
-    const double* poles, int32_t pole_count)
+int64_t prefilter_lanes_targets()
 {
-    prefilter_image<Quad>(input, output, poles, pole_count, line_gain(poles, pole_count));
+    return HWY_TARGETS;
 }
+
+int64_t prefilter_lanes_dispatched_target()
+{
+    return warp_prefilter::dispatched_target();
+}
+#endif  // HWY_ONCE
+
+#endif  // WARP_HAVE_HWY

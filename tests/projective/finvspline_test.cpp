@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/projective/exact_bspline.h"
-#include "projective/cpu_features.h"
 #include "projective/prefilter_lanes.h"
 #include <unistd.h>
 
@@ -13,7 +12,13 @@
 #include <limits>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
+
+#if WARP_HAVE_HWY
+#include "projective/vector_targets.h"
+#include <hwy/targets.h>
+#endif
 
 namespace {
 
@@ -52,7 +57,59 @@ PixelBuffer reference_coefficients(const PixelBuffer& input, const double* poles
     return out;
 }
 
+// One way to run the image pass: the plain path (target 0), or the lane pass
+// forced onto one instruction set.
+struct Build {
+    std::string name;
+    int64_t target;
+};
+
+// The plain path and every instruction set the lane pass is built for that
+// this CPU runs, not only the one the dispatch would pick.
+std::vector<Build> every_build()
+{
+    std::vector<Build> builds = {{"plain", 0}};
+#if WARP_HAVE_HWY
+    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        if ((target & prefilter_lanes_targets()) != 0) builds.push_back({hwy::TargetName(target), target});
+    }
+#endif
+    return builds;
+}
+
+void run_build(const Build& build, const_image_view input, image_view output,
+    const double* poles, int32_t pole_count)
+{
+#if WARP_HAVE_HWY
+    if (build.target != 0) {
+        hwy::SetSupportedTargetsForTest(build.target);
+        prefilter_image_lanes(input, output, poles, pole_count);
+        hwy::SetSupportedTargetsForTest(0);  // the CPU's own choice again
+        return;
+    }
+#endif
+    prefilter_image_plain(input, output, poles, pole_count);
+}
+
 }  // namespace
+
+#if WARP_HAVE_HWY
+// The target walk above must reach each target: forcing one makes the
+// dispatch run it, and the CPU's choice comes back afterwards.
+TEST(PrefilterLanes, ForcedTargetIsTheOneThatRuns)
+{
+    const std::vector<Build> builds = every_build();
+    ASSERT_GE(builds.size(), 2u) << "no vector target built and supported";
+    const int64_t chosen = prefilter_lanes_dispatched_target();
+    for (const Build& build : builds) {
+        if (build.target == 0) continue;
+        hwy::SetSupportedTargetsForTest(build.target);
+        EXPECT_EQ(prefilter_lanes_dispatched_target(), build.target) << build.name;
+        hwy::SetSupportedTargetsForTest(0);
+    }
+    EXPECT_EQ(prefilter_lanes_dispatched_target(), chosen);
+}
+#endif
 
 TEST(CausalInit, TwoSamplesGiveClosedForm)
 {
@@ -317,11 +374,11 @@ TEST(Finvspline, NonFiniteSamplesMatchLineByLineFilterBitForBit)
     EXPECT_EQ(std::memcmp(output.data(), expected.data(), output.size() * sizeof(float)), 0);
 }
 
-// Both builds of the lane pass, called directly, against the line-by-line
+// Every build of the image pass, called directly, against the line-by-line
 // filter: sizes around the lane count and panel boundaries, both below and
 // above the point where part of the row pass result can be kept in the
 // output, with special values that would expose any reordering.
-TEST(PrefilterImage, BaselineAndAvx2BuildsMatchLineByLineFilterBitForBit)
+TEST(PrefilterImage, EveryBuildMatchesLineByLineFilterBitForBit)
 {
     struct Size { int32_t width, height; };
     const Size sizes[] = {{1, 1}, {2, 17}, {17, 2}, {16, 16}, {31, 33}, {32, 16}, {33, 47},
@@ -337,20 +394,34 @@ TEST(PrefilterImage, BaselineAndAvx2BuildsMatchLineByLineFilterBitForBit)
             }
             const PixelBuffer expected =
                 reference_coefficients(input, poles.data(), order / 2, size.width, size.height);
-            PixelBuffer baseline(input.size(), 0.0f);
-            prefilter_image_sse2(natural_view(input.data(), size.width, size.height),
-                natural_view(baseline.data(), size.width, size.height), poles.data(), order / 2);
-            ASSERT_EQ(std::memcmp(baseline.data(), expected.data(), expected.size() * sizeof(float)), 0)
-                << "baseline, order " << order << " " << size.width << "x" << size.height;
-            if (!cpu_has_avx2()) {
-                continue;
+            for (const Build& build : every_build()) {
+                PixelBuffer output(input.size(), 0.0f);
+                run_build(build, natural_view(input.data(), size.width, size.height),
+                    natural_view(output.data(), size.width, size.height), poles.data(), order / 2);
+                ASSERT_EQ(std::memcmp(output.data(), expected.data(), expected.size() * sizeof(float)), 0)
+                    << build.name << ", order " << order << " " << size.width << "x" << size.height;
             }
-            PixelBuffer avx2(input.size(), 0.0f);
-            prefilter_image_avx2(natural_view(input.data(), size.width, size.height),
-                natural_view(avx2.data(), size.width, size.height), poles.data(), order / 2);
-            ASSERT_EQ(std::memcmp(avx2.data(), expected.data(), expected.size() * sizeof(float)), 0)
-                << "avx2, order " << order << " " << size.width << "x" << size.height;
         }
+    }
+}
+
+// Coefficients past the float range round to infinity, as the cast does, on
+// every target (a saturating conversion would give FLT_MAX): the gain of
+// order 3 is 6, so samples near FLT_MAX overflow, and an infinite sample
+// spreads along its lines.
+TEST(PrefilterImage, EveryBuildRoundsOverflowAsTheCast)
+{
+    const int32_t width = 35;
+    const int32_t height = 34;
+    PixelBuffer input = random_image(width, height, 9);
+    for (int32_t y = 0; y < height; y += 3) input[static_cast<size_t>(y) * width + y % width] = 3e38f;
+    input[17 * width + 20] = -std::numeric_limits<float>::infinity();
+    const PixelBuffer expected = reference_coefficients(input, stored_poles[1].data(), 1, width, height);
+    for (const Build& build : every_build()) {
+        PixelBuffer output(input.size(), 0.0f);
+        run_build(build, natural_view(input.data(), width, height), natural_view(output.data(), width, height),
+            stored_poles[1].data(), 1);
+        EXPECT_EQ(std::memcmp(output.data(), expected.data(), expected.size() * sizeof(float)), 0) << build.name;
     }
 }
 
@@ -439,12 +510,13 @@ PixelBuffer test_image(int32_t width, int32_t height)
 }  // namespace
 
 // Every pairing of input and output layout gives the natural call's bits,
-// through both builds of the lane pass, on sizes around the lane count and
+// through every build of the image pass, on sizes around the lane count and
 // large enough for the row pass result to be held in the output (width 32
 // and up) and for paired groups of transposed rows (height 32 and up).
-TEST(FinvsplineView, EveryLayoutGivesTheNaturalBitsInBothBuilds)
+TEST(FinvsplineView, EveryLayoutGivesTheNaturalBitsInEveryBuild)
 {
     const int32_t extents[] = {1, 2, 15, 16, 17, 33, 67};
+    const std::vector<Build> builds = every_build();
     for (int32_t order = 2; order <= 11; ++order) {
         const std::vector<double>& poles = stored_poles[order - 2];
         for (int32_t width : extents) {
@@ -458,19 +530,20 @@ TEST(FinvsplineView, EveryLayoutGivesTheNaturalBitsInBothBuilds)
                 for (Layout in_layout : all_layouts) {
                     LaidOut in = lay_out(input, in_layout, width, height);
                     for (Layout out_layout : all_layouts) {
-                        for (int build = 0; build < 3; ++build) {
-                            if (build == 2 && !cpu_has_avx2()) continue;
+                        for (size_t build = 0; build <= builds.size(); ++build) {
                             LaidOut out(out_layout, width, height, -7.0f);
                             const image_view o = out.view(width, height);
-                            if (build == 0) finvspline_view(in.view(width, height), order, o);
-                            if (build == 1) prefilter_image_sse2(in.view(width, height), o, poles.data(), order / 2);
-                            if (build == 2) prefilter_image_avx2(in.view(width, height), o, poles.data(), order / 2);
+                            if (build == builds.size()) {
+                                finvspline_view(in.view(width, height), order, o);
+                            } else {
+                                run_build(builds[build], in.view(width, height), o, poles.data(), order / 2);
+                            }
                             bool gaps_untouched = false;
                             const PixelBuffer got = gather(out, width, height, &gaps_untouched);
                             ASSERT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0)
                                 << "order " << order << " " << width << "x" << height << " "
                                 << layout_name(in_layout) << " -> " << layout_name(out_layout)
-                                << " build " << build;
+                                << " " << (build == builds.size() ? "finvspline_view" : builds[build].name);
                             ASSERT_TRUE(gaps_untouched) << layout_name(out_layout) << " " << width << "x" << height;
                         }
                     }
@@ -481,21 +554,27 @@ TEST(FinvsplineView, EveryLayoutGivesTheNaturalBitsInBothBuilds)
 }
 
 // The row pass keeps part of its result in the output's own pixels; with the
-// output the input itself that must still read every sample first.
-TEST(FinvsplineView, FiltersInPlaceInEveryLayout)
+// output the input itself that must still read every sample first, in every
+// build and with the several poles of the higher orders.
+TEST(FinvsplineView, FiltersInPlaceInEveryLayoutAndBuild)
 {
-    for (auto [width, height] : {std::pair{67, 40}, std::pair{33, 70}, std::pair{17, 16}}) {
-        const PixelBuffer input = test_image(width, height);
-        PixelBuffer expected(input.size());
-        finvspline(input, 3, expected, width, height);
-        for (Layout layout : all_layouts) {
-            LaidOut image = lay_out(input, layout, width, height);
-            finvspline_view(image.view(width, height), 3, image.view(width, height));
-            bool gaps_untouched = false;
-            const PixelBuffer got = gather(image, width, height, &gaps_untouched);
-            EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0)
-                << layout_name(layout) << " " << width << "x" << height;
-            EXPECT_TRUE(gaps_untouched) << layout_name(layout);
+    for (int32_t order : {3, 8, 11}) {
+        const std::vector<double>& poles = stored_poles[order - 2];
+        for (auto [width, height] : {std::pair{67, 40}, std::pair{33, 70}, std::pair{17, 16}}) {
+            const PixelBuffer input = test_image(width, height);
+            PixelBuffer expected(input.size());
+            finvspline(input, order, expected, width, height);
+            for (const Build& build : every_build()) {
+                for (Layout layout : all_layouts) {
+                    LaidOut image = lay_out(input, layout, width, height);
+                    run_build(build, image.view(width, height), image.view(width, height), poles.data(), order / 2);
+                    bool gaps_untouched = false;
+                    const PixelBuffer got = gather(image, width, height, &gaps_untouched);
+                    EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0)
+                        << build.name << " order " << order << " " << layout_name(layout) << " " << width << "x" << height;
+                    EXPECT_TRUE(gaps_untouched) << layout_name(layout);
+                }
+            }
         }
     }
 }
