@@ -87,6 +87,8 @@ void run_build(const Build& build, const_image_view input, image_view output,
         hwy::SetSupportedTargetsForTest(0);  // the CPU's own choice again
         return;
     }
+#else
+    (void)build;
 #endif
     prefilter_image_plain(input, output, poles, pole_count);
 }
