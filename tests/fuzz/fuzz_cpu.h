@@ -2,7 +2,10 @@
 
 #include <cstdint>
 
-// The cores pick their AVX2 or baseline build by __builtin_cpu_supports,
+// The separable scan (projective/separable_scan.h) still picks its AVX2 or baseline build
+// by __builtin_cpu_supports (the prefilter dispatches through Highway, and
+// fuzz_finvspline walks its targets with hwy::SetSupportedTargetsForTest;
+// this goes once the scans do the same),
 // which reads the feature word the compiler runtime fills at start-up. On an
 // AVX2 machine the baseline build would never run under the fuzzer; clearing
 // the bit for a call sends the cores down it, so one run holds both builds

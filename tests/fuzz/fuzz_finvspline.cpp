@@ -1,4 +1,6 @@
-// The fast prefilter, in its AVX2 or its baseline build, against a line-by-line one built from prefilter_line
+// The fast prefilter, on every instruction set its lane pass is built for and
+// the CPU runs (each forced in turn), and its plain image path, against a
+// line-by-line one built from prefilter_line
 // (rows, then columns of the transposed image, in double, rounded once), bit
 // for bit, for every order 2..11: out of place, in place, into longer
 // buffers, refusing short ones; and finvspline_view on transposed and padded
@@ -9,10 +11,15 @@
 #include <vector>
 
 #include "common/pixel_buffer.h"
-#include "fuzz_cpu.h"
 #include "fuzz_input.h"
 #include "fuzz_views.h"
 #include "projective/finvspline.h"
+
+#if WARP_HAVE_HWY
+#include "projective/prefilter_lanes.h"
+#include "projective/vector_targets.h"
+#include <hwy/targets.h>
+#endif
 
 namespace {
 
@@ -50,6 +57,32 @@ PixelBuffer line_by_line(const PixelBuffer& input, int32_t order, int32_t width,
     return coefficients;
 }
 
+// The Highway targets the lane pass is built for and this CPU runs; one
+// entry, 0 (the CPU's own choice), without the vector layer.
+const std::vector<int64_t>& lane_targets()
+{
+    static const std::vector<int64_t> targets = [] {
+        std::vector<int64_t> list;
+#if WARP_HAVE_HWY
+        for (int64_t target : hwy::SupportedAndGeneratedTargets())
+            if ((target & prefilter_lanes_targets()) != 0) list.push_back(target);
+#endif
+        if (list.empty()) list.push_back(0);
+        return list;
+    }();
+    return targets;
+}
+
+// Makes the calls that follow run on target (0: the CPU's own choice).
+void force_target(int64_t target)
+{
+#if WARP_HAVE_HWY
+    hwy::SetSupportedTargetsForTest(target);
+#else
+    (void)target;
+#endif
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
@@ -68,41 +101,64 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         : (buffers == 2 && can_shorten) ? count - delta : count;
     const bool refused = input_length < count || output_length < count;
 
-    // Either build of the lanes, AVX2 where the machine has it or baseline.
-    allow_avx2(!in.flag());
+    // Once the choice of the AVX2 or the baseline build; still drawn so that
+    // the seeds keep their meaning. Every target runs now.
+    in.flag();
     const PixelBuffer input = fuzz_pixels(in, input_length);
-    PixelBuffer output(output_length, guard_value());
-    const Outcome outcome = outcome_of([&] { finvspline(input, order, output, width, height); });
-    require_outcome(outcome, refused ? Outcome::invalid_argument : Outcome::returned,
-        "buffer checks");
+    // The layouts of the view checks, drawn once for every target.
+    int32_t pads[2][2];
+    for (int t = 0; t < 2; ++t) {
+        const bool transposed = t == 0;
+        pads[t][0] = transposed ? in.small(2) : 1 + in.small(2);
+        pads[t][1] = in.small(2);
+    }
     if (refused) {
+        PixelBuffer output(output_length, guard_value());
+        const Outcome outcome = outcome_of([&] { finvspline(input, order, output, width, height); });
+        require_outcome(outcome, Outcome::invalid_argument, "buffer checks");
         for (std::size_t k = 0; k < output_length; ++k)
             require_guard(&output[k], "a refused call writes nothing");
         return 0;
     }
     const PixelBuffer expected = line_by_line(input, order, width, height);
-    require_same_bits(output.data(), expected.data(), count, "fast prefilter against line by line");
-    for (std::size_t k = count; k < output_length; ++k)
-        require_guard(&output[k], "elements past width * height kept");
 
-    // In place: the output buffer is the input.
-    PixelBuffer same = input;
-    finvspline(same, order, same, width, height);
-    require_same_bits(same.data(), expected.data(), count, "in place against line by line");
+    // The plain image path, on a transposed page in place.
+    {
+        ViewStorage page = view_holding(input, width, height, true, pads[0][0]);
+        prefilter_image_plain(page.view, page.view, kPoles[order - 2], order / 2);
+        require_same_bits(pixels_of(page).data(), expected.data(), count, "plain path in place");
+        require_guards_kept(page, "plain path writes only its view");
+    }
 
-    for (const bool transposed : {true, false}) {
-        const int32_t pad = transposed ? in.small(2) : 1 + in.small(2);
-        const ViewStorage source = view_holding(input, width, height, transposed, pad);
-        ViewStorage result = make_view_storage(width, height, transposed, in.small(2));
-        finvspline_view(source.view, order, result.view);
-        require_same_bits(pixels_of(result).data(), expected.data(), count,
-            transposed ? "transposed view against PixelBuffer" : "padded view against PixelBuffer");
-        require_guards_kept(result, "view entry point writes only its view");
-        // In place through one view.
-        ViewStorage shared = view_holding(input, width, height, transposed, pad);
-        finvspline_view(shared.view, order, shared.view);
-        require_same_bits(pixels_of(shared).data(), expected.data(), count, "in place through a view");
-        require_guards_kept(shared, "in-place view writes only its view");
+    for (const int64_t target : lane_targets()) {
+        force_target(target);
+        PixelBuffer output(output_length, guard_value());
+        const Outcome outcome = outcome_of([&] { finvspline(input, order, output, width, height); });
+        require_outcome(outcome, Outcome::returned, "buffer checks");
+        require_same_bits(output.data(), expected.data(), count, "fast prefilter against line by line");
+        for (std::size_t k = count; k < output_length; ++k)
+            require_guard(&output[k], "elements past width * height kept");
+
+        // In place: the output buffer is the input.
+        PixelBuffer same = input;
+        finvspline(same, order, same, width, height);
+        require_same_bits(same.data(), expected.data(), count, "in place against line by line");
+
+        for (int t = 0; t < 2; ++t) {
+            const bool transposed = t == 0;
+            const ViewStorage source = view_holding(input, width, height, transposed, pads[t][0]);
+            ViewStorage result = make_view_storage(width, height, transposed, pads[t][1]);
+            finvspline_view(source.view, order, result.view);
+            require_same_bits(pixels_of(result).data(), expected.data(), count,
+                transposed ? "transposed view against PixelBuffer" : "padded view against PixelBuffer");
+            require_guards_kept(result, "view entry point writes only its view");
+            // In place through one view.
+            ViewStorage shared = view_holding(input, width, height, transposed, pads[t][0]);
+            finvspline_view(shared.view, order, shared.view);
+            require_same_bits(pixels_of(shared).data(), expected.data(), count, "in place through a view");
+            require_guards_kept(shared, "in-place view writes only its view");
+        }
+        force_target(0);
     }
     return 0;
 }
