@@ -25,6 +25,10 @@
 
 #include "projective/finvspline.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "projective/prefilter_lanes.cpp"
 #include "projective/vector_targets.h"
@@ -288,12 +292,29 @@ inline bool aligned_16(const void* p)
 
 // Rows contiguous (x_step 1): the kLanes rows are read side by side, each a
 // sequential run, and turned into interleaved samples two by two (a 2 x 2
-// transpose of each pair of rows and pair of samples).
+// transpose of each pair of rows and pair of samples). A pair of rows gives
+// kLanes samples (a cache line) before the next pair is read: with a
+// power-of-two row step all kLanes rows fall in one cache set, more than it
+// has ways, so a line read two samples at a time across all rows would be
+// evicted before its next visit.
 HWY_INLINE void load_rows(const float* rows, std::ptrdiff_t row_step, int32_t width, double* block)
 {
     const D2 d2;
     const F2 f2;
     int32_t x = 0;
+    for (; width - x >= kLanes; x += kLanes) {
+        for (int32_t l = 0; l < kLanes; l += 2) {
+            const float* row_a = rows + l * row_step;
+            const float* row_b = row_a + row_step;
+            for (int32_t i = x; i < x + kLanes; i += 2) {
+                double* to = block + static_cast<size_t>(i) * kLanes + l;
+                const auto a = hn::PromoteTo(d2, hn::LoadU(f2, row_a + i));
+                const auto b = hn::PromoteTo(d2, hn::LoadU(f2, row_b + i));
+                hn::Store(hn::InterleaveLower(d2, a, b), d2, to);
+                hn::Store(hn::InterleaveUpper(d2, a, b), d2, to + kLanes);
+            }
+        }
+    }
     for (; width - x >= 2; x += 2) {
         double* to = block + static_cast<size_t>(x) * kLanes;
         for (int32_t l = 0; l < kLanes; l += 2) {
@@ -687,16 +708,33 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
 
 // Work buffers aligned for the widest vector, so that every group of kLanes
 // samples (and every panel, which starts at a multiple of kLanes) is too.
-constexpr std::align_val_t kVectorAlignment{64};
-
-inline double* aligned_doubles(size_t count)
-{
-    return static_cast<double*>(::operator new[](count * sizeof(double), kVectorAlignment));
-}
+//
+// The panels are as large as half the image and are fresh memory on every
+// call: in 4 KiB pages the kernel's first-touch faults cost more than all
+// the filtering (about 7 ms for 16 MiB here). So large buffers are aligned
+// to 2 MiB and, on Linux, asked for as transparent huge pages, which take
+// one fault per 2 MiB; elsewhere this is only the alignment.
+constexpr size_t kHugePage = size_t{2} << 20;
 
 struct AlignedDelete {
-    void operator()(double* p) const { ::operator delete[](p, kVectorAlignment); }
+    std::align_val_t alignment;
+    void operator()(double* p) const { ::operator delete[](p, alignment); }
 };
+using AlignedDoubles = std::unique_ptr<double[], AlignedDelete>;
+
+inline AlignedDoubles aligned_doubles(size_t count)
+{
+    const size_t bytes = count * sizeof(double);
+    const std::align_val_t alignment{bytes >= 2 * kHugePage ? kHugePage : 64};
+    AlignedDoubles buffer(static_cast<double*>(::operator new[](bytes, alignment)), AlignedDelete{alignment});
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (bytes >= 2 * kHugePage) {
+        // Advice only: whatever the kernel does, the memory is the same.
+        madvise(buffer.get(), bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
+    }
+#endif
+    return buffer;
+}
 
 void PrefilterImage(const_image_view input, image_view output, const double* poles, int32_t pole_count)
 {
@@ -724,9 +762,8 @@ void PrefilterImage(const_image_view input, image_view output, const double* pol
     if (held > 0 && height >= 2 && block_size < h * kLanes) {
         block_size = h * kLanes;
     }
-    const std::unique_ptr<double[], AlignedDelete> panels(
-        aligned_doubles(static_cast<size_t>(width - held) * h));
-    const std::unique_ptr<double[], AlignedDelete> block(aligned_doubles(block_size));
+    const AlignedDoubles panels = aligned_doubles(static_cast<size_t>(width - held) * h);
+    const AlignedDoubles block = aligned_doubles(block_size);
     const RowResults results{output, held, panels.get(), width, height};
     filter_rows(input, results, block.get(), poles, pole_count, gain);
     // The streamed stores are complete before the column pass reads.
