@@ -1,8 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "common/image_view.h"
 #include "projective/finvspline.h"
@@ -133,3 +136,51 @@ static void BM_finvspline_view_transposed_vs_natural(benchmark::State& state)
 BENCHMARK(BM_finvspline_view_transposed_vs_natural)
     ->ArgNames({"out"})->Arg(natural)->Arg(transposed)
     ->Unit(benchmark::kMillisecond)->MinTime(4.0);
+
+// The prefilter against a copy of the same image, timed call by call in turn
+// in one process so that both see the same machine (shared and noisy):
+// medians of the interleaved calls, in ns per pixel, and their ratio. Side
+// range(0) from 512 to 4096 shows whether the cost per pixel stays flat;
+// range(1) is natural (0) or transposed (1) input and output.
+static void BM_finvspline_vs_copy(benchmark::State& state)
+{
+    const int32_t side = static_cast<int32_t>(state.range(0));
+    const bool transposed = state.range(1) != 0;
+    const size_t count = static_cast<size_t>(side) * static_cast<size_t>(side);
+    PixelBuffer input(count);
+    fill_pixels(input);
+    PixelBuffer output(count, 0.0f);
+    PixelBuffer copy(count, 0.0f);
+    const std::ptrdiff_t x_step = transposed ? side : 1;
+    const std::ptrdiff_t y_step = transposed ? 1 : side;
+    const const_image_view in{input.data(), side, side, x_step, y_step};
+    const image_view out{output.data(), side, side, x_step, y_step};
+    std::vector<double> copy_ns;
+    std::vector<double> filter_ns;
+    const auto elapsed = [](std::chrono::steady_clock::time_point since) {
+        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - since).count();
+    };
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        std::memcpy(copy.data(), input.data(), count * sizeof(float));
+        benchmark::ClobberMemory();
+        copy_ns.push_back(elapsed(start));
+        start = std::chrono::steady_clock::now();
+        finvspline_view(in, 3, out);
+        benchmark::ClobberMemory();
+        filter_ns.push_back(elapsed(start));
+    }
+    const auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double copy_median = median(copy_ns);
+    const double filter_median = median(filter_ns);
+    state.counters["ns_per_pixel"] = filter_median / static_cast<double>(count);
+    state.counters["copy_ns_per_pixel"] = copy_median / static_cast<double>(count);
+    state.counters["over_copy"] = filter_median / copy_median;
+}
+BENCHMARK(BM_finvspline_vs_copy)
+    ->ArgNames({"side", "transposed"})
+    ->ArgsProduct({{512, 1024, 2048, 4096}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -221,6 +221,8 @@ struct RowResults {
     double* panels;
     int32_t width;
     int32_t height;
+    // Whether the result goes out by streaming stores (see store_rows).
+    bool stream;
 };
 
 HWY_INLINE double* panel_at(const RowResults& r, int32_t x, int32_t y)
@@ -363,11 +365,14 @@ HWY_INLINE void load_any_lines(const_image_view input, int32_t y0, double* block
 }
 
 // ---- Row pass output: the filtered block of rows y0 .. y0 + kLanes - 1 to
-// where the column pass expects it. Tiles that become long runs (panels, and
-// held rows of a row-contiguous output) are written by streaming stores where
-// they are aligned for them: nothing reads this result before all of it is
-// written, so fetching its lines into the cache first would only double the
-// memory traffic.
+// where the column pass expects it. When the row pass result is larger than
+// the caches could keep, tiles that become long runs (panels, and held rows
+// of a row-contiguous output) are written by streaming stores where they are
+// aligned for them: nothing reads this result before all of it is written,
+// so fetching its lines into the cache first would only double the memory
+// traffic. A smaller result stays in the cache for the column pass, which
+// streaming stores would send to memory and back.
+constexpr size_t kStreamBytes = size_t{16} << 20;
 
 // A tile transposed into rows: row y0 + l of columns x0 .. x0 + kLanes - 1,
 // kLanes doubles (2 * kLanes floats' room), to row_at(l).
@@ -431,6 +436,7 @@ HWY_INLINE void store_rows(const double* block, const double* second, const RowR
     const image_view out = results.output;
     const int32_t width = results.width;
     const bool held_rows_aligned = out.x_step == 1 && out.y_step % 4 == 0 && aligned_16(out.data);
+    const bool stream = results.stream;
     const int32_t blocks = second != nullptr ? 2 : 1;
     int32_t x0 = 0;
     for (; width - x0 >= kLanes; x0 += kLanes) {
@@ -445,11 +451,11 @@ HWY_INLINE void store_rows(const double* block, const double* second, const RowR
                 float* panel = reinterpret_cast<float*>(panel_at(results, x0, y));
                 store_tile_rows(from, x0, [panel](int32_t l) {
                     return panel + static_cast<size_t>(l) * kLanes * 2;
-                }, true);
+                }, stream);
             } else if (out.x_step == 1) {
                 store_tile_rows(from, x0, [out, x0, y](int32_t l) {
                     return &out.at(2 * x0, y + l);
-                }, held_rows_aligned);
+                }, stream && held_rows_aligned);
             } else {
                 for (int32_t x = x0; x < x0 + kLanes; ++x) {
                     for (int32_t l = 0; l < kLanes; ++l) {
@@ -764,7 +770,7 @@ void PrefilterImage(const_image_view input, image_view output, const double* pol
     }
     const AlignedDoubles panels = aligned_doubles(static_cast<size_t>(width - held) * h);
     const AlignedDoubles block = aligned_doubles(block_size);
-    const RowResults results{output, held, panels.get(), width, height};
+    const RowResults results{output, held, panels.get(), width, height, w * h * sizeof(double) > kStreamBytes};
     filter_rows(input, results, block.get(), poles, pole_count, gain);
     // The streamed stores are complete before the column pass reads.
     hwy::FlushStream();
