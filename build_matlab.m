@@ -44,6 +44,7 @@ function out_dir = build_matlab(out_dir)
   else
     flags = matlab_flags();
   end
+  flags = [flags, highway_flags()];
 
   if in_octave
     % mkoctfile passes the paths to the shell unquoted, so a space in a
@@ -143,6 +144,28 @@ function flags = octave_flags()
   % mkoctfile passes -std= and -f options to the compiler after Octave's
   % CXXFLAGS, so they win over them, as in the package's src/Makefile.
   flags = {'-DMX_HAS_INTERLEAVED_COMPLEX=1', '-std=c++17', '-ffp-contract=off', '-fno-fast-math'};
+end
+
+function flags = highway_flags()
+  % Google Highway, where pkg-config knows it (Debian libhwy-dev), as in
+  % package/Makefile: the vector kernels are built for every instruction set
+  % it targets and the best one the CPU has is picked at run time. Without
+  % it (and on Windows) the kernels take their plain paths, with the same
+  % results.
+  flags = {};
+  if ispc
+    return;
+  end
+  [status, ~] = system('pkg-config --exists libhwy');
+  if status ~= 0
+    fprintf('build_matlab: Highway not found: the kernels take their plain paths\n');
+    return;
+  end
+  [~, cflags] = system('pkg-config --cflags libhwy');
+  [~, libs] = system('pkg-config --libs libhwy');
+  words = regexp(strtrim([cflags ' ' libs]), '\s+', 'split');
+  flags = [{'-DWARP_HAVE_HWY=1'}, words(~cellfun(@isempty, words))];
+  fprintf('build_matlab: Highway found: vector kernels for every target, chosen at run time\n');
 end
 
 function sources = module_sources(top, name, base)
