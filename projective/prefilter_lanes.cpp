@@ -401,6 +401,34 @@ HWY_INLINE void store_tile_rows(const double* block, int32_t x0, const RowAt& ro
     }
 }
 
+// store_tile_rows streaming whole cache lines: the tile is transposed in a
+// small buffer first, then each row goes out in full vectors one after the
+// other, so that every line is written whole and at once. Streaming stores
+// that fill lines in pieces, two rows in turn, cost about as much as plain
+// ones. The rows must be aligned for the widest float vector.
+template <typename RowAt>
+HWY_INLINE void stream_tile_lines(const double* block, int32_t x0, const RowAt& row_at)
+{
+    const D2 d2;
+    const hn::ScalableTag<float> df;
+    constexpr size_t F = hn::MaxLanes(hn::ScalableTag<float>());
+    HWY_ALIGN double tile[kLanes * kLanes];
+    for (int32_t l = 0; l < kLanes; l += 2) {
+        for (int32_t i = 0; i < kLanes; i += 2) {
+            const double* from = block + static_cast<size_t>(x0 + i) * kLanes + l;
+            const auto a = hn::Load(d2, from);
+            const auto b = hn::Load(d2, from + kLanes);
+            hn::Store(hn::InterleaveLower(d2, a, b), d2, tile + l * kLanes + i);
+            hn::Store(hn::InterleaveUpper(d2, a, b), d2, tile + (l + 1) * kLanes + i);
+        }
+    }
+    for (int32_t l = 0; l < kLanes; ++l) {
+        const float* from = reinterpret_cast<const float*>(tile + l * kLanes);
+        float* to = row_at(l);
+        for (size_t f = 0; f < 2 * kLanes; f += F) hn::Stream(hn::Load(df, from + f), df, to + f);
+    }
+}
+
 // A held tile of a column-major page: block row x is R(x, y0 .. y0 + 15)
 // already, so no transpose is needed; its first halves go to the run of
 // floats from pixel (2x, y0), its second halves to that from (2x + 1, y0).
@@ -436,6 +464,8 @@ HWY_INLINE void store_rows(const double* block, const double* second, const RowR
     const image_view out = results.output;
     const int32_t width = results.width;
     const bool held_rows_aligned = out.x_step == 1 && out.y_step % 4 == 0 && aligned_16(out.data);
+    const bool held_rows_whole_lines = out.x_step == 1 && out.y_step % kLanes == 0
+        && reinterpret_cast<std::uintptr_t>(out.data) % (kLanes * sizeof(float)) == 0;
     const bool stream = results.stream;
     const int32_t blocks = second != nullptr ? 2 : 1;
     int32_t x0 = 0;
@@ -449,13 +479,19 @@ HWY_INLINE void store_rows(const double* block, const double* second, const RowR
             const int32_t y = y0 + b * kLanes;
             if (x0 >= results.held) {
                 float* panel = reinterpret_cast<float*>(panel_at(results, x0, y));
-                store_tile_rows(from, x0, [panel](int32_t l) {
-                    return panel + static_cast<size_t>(l) * kLanes * 2;
-                }, stream);
+                const auto row_at = [panel](int32_t l) { return panel + static_cast<size_t>(l) * kLanes * 2; };
+                if (stream) {
+                    stream_tile_lines(from, x0, row_at);
+                } else {
+                    store_tile_rows(from, x0, row_at, false);
+                }
             } else if (out.x_step == 1) {
-                store_tile_rows(from, x0, [out, x0, y](int32_t l) {
-                    return &out.at(2 * x0, y + l);
-                }, stream && held_rows_aligned);
+                const auto row_at = [out, x0, y](int32_t l) { return &out.at(2 * x0, y + l); };
+                if (stream && held_rows_whole_lines) {
+                    stream_tile_lines(from, x0, row_at);
+                } else {
+                    store_tile_rows(from, x0, row_at, stream && held_rows_aligned);
+                }
             } else {
                 for (int32_t x = x0; x < x0 + kLanes; ++x) {
                     for (int32_t l = 0; l < kLanes; ++l) {

@@ -593,3 +593,38 @@ TEST(FinvsplineView, SizeErrorsLeaveOutputUntouched)
     finvspline_view(const_image_view{in.data(), 0, 3, 1, 4}, 3, image_view{out.data(), 0, 3, 1, 4});
     EXPECT_EQ(out, std::vector<float>(12, -9.0f));
 }
+
+// A row pass result larger than the caches goes out by streaming stores, in
+// whole cache lines where the rows are aligned for that and in pieces where
+// not: the same bits in every build, for an output aligned to 64 bytes, one
+// aligned to 16 only, and a transposed input.
+TEST(FinvsplineView, LargeImagesStreamingTheirRowResultsKeepTheBits)
+{
+    const int32_t width = 1536;
+    const int32_t height = 1472;  // 18 MiB of row results
+    const size_t count = static_cast<size_t>(width) * height;
+    const PixelBuffer input = test_image(width, height);
+    std::vector<float> transposed(count);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) transposed[static_cast<size_t>(x) * height + y] = input[y * static_cast<size_t>(width) + x];
+    PixelBuffer expected(count);
+    prefilter_image_plain(natural_view(input.data(), width, height), natural_view(expected.data(), width, height),
+        stored_poles[1].data(), 1);
+    std::vector<float> memory(count + 32);
+    float* aligned_64 = memory.data();
+    while (reinterpret_cast<std::uintptr_t>(aligned_64) % 64 != 0) ++aligned_64;
+    float* aligned_16_only = aligned_64 + 4;
+    struct Case { const char* what; const_image_view in; float* out; };
+    const Case cases[] = {
+        {"aligned 64", natural_view(input.data(), width, height), aligned_64},
+        {"aligned 16", natural_view(input.data(), width, height), aligned_16_only},
+        {"transposed in", const_image_view{transposed.data(), width, height, height, 1}, aligned_64},
+    };
+    for (const Build& build : every_build()) {
+        if (build.target == 0) continue;
+        for (const Case& c : cases) {
+            run_build(build, c.in, natural_view(c.out, width, height), stored_poles[1].data(), 1);
+            EXPECT_EQ(std::memcmp(c.out, expected.data(), count * sizeof(float)), 0) << build.name << " " << c.what;
+        }
+    }
+}
