@@ -24,7 +24,8 @@ double causal_init(const double* line, int32_t n, double z);
 // finvspline. Output may be the input itself (the same view) but may not
 // overlap it otherwise. Besides the output the call takes about 4 bytes per
 // pixel of scratch, plus a few lines; 8 when the output's pixels cannot be
-// shown distinct from its steps.
+// shown distinct from its steps, or when the project is built without the
+// vector layer (Highway), whose absence leaves the plain path.
 void finvspline_view(const_image_view input, int32_t order, image_view output);
 
 // The image pass without the vector layer: every row, then every column,

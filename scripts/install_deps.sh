@@ -5,7 +5,8 @@
 #   bash scripts/install_deps.sh [demo|batch|test]
 #
 # demo   what building the modules and running the demo needs: the compiler,
-#        make, CMake, Octave and its headers and mkoctfile.
+#        make, CMake, Octave and its headers and mkoctfile, and Google
+#        Highway for the vector kernels (without it they build plain).
 # batch  the demo's, and Octave's parallel package for demo/run_batch.m.
 # test   (the default) the demo's, and the test and benchmark libraries
 #        (GoogleTest, Google Benchmark) that scripts/run_tests.sh builds.
@@ -17,7 +18,7 @@
 set -euo pipefail
 
 job=${1:-test}
-demo_packages=(g++ make cmake octave liboctave-dev)
+demo_packages=(g++ make cmake octave liboctave-dev libhwy-dev)
 case "$job" in
   demo) packages=("${demo_packages[@]}") ;;
   batch) packages=("${demo_packages[@]}" octave-parallel) ;;
@@ -36,6 +37,7 @@ provided() {  # what the package gives is there without dpkg knowing of it
     octave) command -v octave-cli ;;
     liboctave-dev) command -v mkoctfile ;;
     octave-parallel) octave-cli --no-gui --norc --eval 'pkg load parallel' ;;
+    libhwy-dev) [ -f /usr/include/hwy/highway.h ] || [ -f /usr/local/include/hwy/highway.h ] ;;
     libgtest-dev) [ -f /usr/include/gtest/gtest.h ] || [ -f /usr/local/include/gtest/gtest.h ] ;;
     libbenchmark-dev)
       [ -f /usr/include/benchmark/benchmark.h ] || [ -f /usr/local/include/benchmark/benchmark.h ] ;;
