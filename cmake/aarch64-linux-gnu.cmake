@@ -9,9 +9,10 @@ set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 
-# Target libraries come from the cross root and from Debian's multiarch
-# directories (packages installed as name:arm64); build tools from the host.
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
+# Target libraries and headers come from the cross compiler's root and from
+# any root given with -DCMAKE_FIND_ROOT_PATH (say, arm64 packages unpacked
+# into a folder); build tools from the host.
+list(APPEND CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
