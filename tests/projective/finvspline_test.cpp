@@ -6,6 +6,7 @@
 #include "projective/prefilter_lanes.h"
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -197,7 +198,9 @@ TEST(Finvspline, CoefficientsInvertStoredPoleFilter)
             PixelBuffer output(input.size(), 0.0f);
             finvspline(input, order, output, width, height);
             double largest = 0;
-            for (float c : output) largest = std::fmax(largest, std::fabs(c));
+            // std::max, not std::fmax: GCC 12's aarch64 vectoriser fails on an
+            // fmax reduction here (internal compiler error at -O3).
+            for (float c : output) largest = std::max(largest, static_cast<double>(std::fabs(c)));
             const double bound = largest * std::ldexp(1.0, -23);
             for (int y = 0; y < height; ++y) {
                 for (int x = 0; x < width; ++x) {

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Cross-builds the unit tests and the result-digest programs for arm64 into
+# build-arm64/ (Debian's g++-aarch64-linux-gnu, GoogleTest from Debian's
+# source), runs them under qemu-aarch64, and requires the arm64 digests, of
+# the optimised and of the unoptimised cores, to equal the x86-64 ones from
+# build/: the results must not depend on the CPU. Installs what is missing.
+# Jobs: $WARP_JOBS, else nproc.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs="${WARP_JOBS:-$(nproc)}"
+
+packages=(g++-aarch64-linux-gnu qemu-user googletest)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The x86-64 digest, from the main build (configured here if it is not yet).
+[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j "$jobs" --target result_digest
+
+cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DWARP_BUILD_MEX=OFF -DWARP_BUILD_BENCH=OFF -DWARP_GTEST_FROM_SOURCE=ON
+if ! cmake --build build-arm64 -j "$jobs"; then
+  echo "check_arm64: the arm64 cross build failed (compiler errors above). Code for one" >&2
+  echo "instruction set (x86 intrinsics, <*intrin.h>, __builtin_cpu_supports, target(\"avx2\"))" >&2
+  echo "must sit behind the portable vector layer or an architecture guard, with a plain path." >&2
+  exit 1
+fi
+
+# The consistency test of the cross build runs its programs without the
+# emulator, so the same comparison is made below, under qemu.
+ctest --test-dir build-arm64 --output-on-failure -j "$jobs" -E '^results_independent_of_optimisation$'
+
+emulator=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
+x86_digest="$(build/tests/consistency/result_digest)"
+for program in result_digest result_digest_unoptimised; do
+  arm64_digest="$("${emulator[@]}" "build-arm64/tests/consistency/$program")"
+  if [ "$x86_digest" != "$arm64_digest" ]; then
+    echo "check_arm64: arm64 $program gives other bits than x86-64; cases that differ (x86-64 < > arm64):" >&2
+    diff <(echo "$x86_digest") <(echo "$arm64_digest") >&2 || true
+    exit 1
+  fi
+done
+echo "check_arm64: arm64 (optimised and unoptimised) and x86-64 give the same bits in all $(echo "$x86_digest" | wc -l) digest cases"

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the unit tests and the consistency programs with clang++ into
+# build-clang/, runs them, and requires the clang-built result digests to equal
+# the GCC-built ones from build/: the results must not depend on the compiler.
+# Any clang warning fails the build (-Werror). Jobs: $WARP_JOBS, else nproc.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs="${WARP_JOBS:-$(nproc)}"
+
+if ! command -v clang++ >/dev/null; then
+  echo "installing: clang"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends clang
+fi
+
+# The GCC digest, from the main build (configured here if it is not yet).
+[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j "$jobs" --target result_digest
+
+cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_FLAGS=-Werror -DWARP_BUILD_MEX=OFF -DWARP_BUILD_BENCH=OFF
+cmake --build build-clang -j "$jobs"
+ctest --test-dir build-clang --output-on-failure -j "$jobs"
+
+gcc_digest="$(build/tests/consistency/result_digest)"
+clang_digest="$(build-clang/tests/consistency/result_digest)"
+if [ "$gcc_digest" != "$clang_digest" ]; then
+  echo "check_clang: the clang-built cores give other bits than the GCC-built ones; cases that differ (GCC < > clang):" >&2
+  diff <(echo "$gcc_digest") <(echo "$clang_digest") >&2 || true
+  exit 1
+fi
+echo "check_clang: clang and GCC give the same bits in all $(echo "$gcc_digest" | wc -l) digest cases"
