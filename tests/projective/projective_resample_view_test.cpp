@@ -190,7 +190,8 @@ TEST(ProjectiveResampleView, EmptyOutputsWriteNothingAndBadSizesAreRefused)
     const float bg = 0.0f;
     const int32_t order = 3;
     float cell = kGuard;
-    for (const int32_t* size : {(const int32_t[]){0, 5}, (const int32_t[]){5, 0}}) {
+    const int32_t sizes[][2] = {{0, 5}, {5, 0}};
+    for (const auto& size : sizes) {
         const image_view output{&cell, size[0], size[1], 1, size[0]};
         projective_resample_view(input, output, &bg, &order, nullptr, nullptr,
             0, 0, 4, 0, 0, 3, nullptr, nullptr);
