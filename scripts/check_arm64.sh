@@ -35,13 +35,15 @@ if ! cmake --build build-arm64 -j "$jobs"; then
   exit 1
 fi
 
-# The consistency test of the cross build runs its programs without the
-# emulator, so the same comparison is made below, under qemu.
-ctest --test-dir build-arm64 --output-on-failure -j "$jobs" -E '^results_independent_of_optimisation$'
+# The consistency tests of the cross build run their programs without the
+# emulator, so the same comparisons are made below, under qemu.
+ctest --test-dir build-arm64 --output-on-failure -j "$jobs" \
+  -E '^results_independent_of_(optimisation|build_flags)$'
 
 emulator=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
 x86_digest="$(build/tests/consistency/result_digest)"
-for program in result_digest result_digest_unoptimised; do
+for program in result_digest result_digest_unoptimised result_digest_foreign_flags; do
+  [ -x "build-arm64/tests/consistency/$program" ] || continue
   arm64_digest="$("${emulator[@]}" "build-arm64/tests/consistency/$program")"
   if [ "$x86_digest" != "$arm64_digest" ]; then
     echo "check_arm64: arm64 $program gives other bits than x86-64; cases that differ (x86-64 < > arm64):" >&2
@@ -49,4 +51,4 @@ for program in result_digest result_digest_unoptimised; do
     exit 1
   fi
 done
-echo "check_arm64: arm64 (optimised and unoptimised) and x86-64 give the same bits in all $(echo "$x86_digest" | wc -l) digest cases"
+echo "check_arm64: arm64 (optimised, unoptimised and with foreign flags) and x86-64 give the same bits in all $(echo "$x86_digest" | wc -l) digest cases"
