@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "spinwarp/bilinear_blend.h"
+#include "spinwarp/rotate_bilinear_lanes.h"
 #include "spinwarp/rotation_geometry.h"
 
 // How the fast scan walks the canvas.
@@ -39,29 +40,6 @@
 namespace {
 
 constexpr int32_t tile_side = 256;
-
-// One coordinate of a source position: the product along the line, the
-// product of the line, then the offset.
-inline float source_coordinate(float along, float of_line, float offset)
-{
-    return static_cast<float>(along + of_line) + offset;
-}
-
-// The position tables of one line: pixel k of the line has its source at
-// u = source_coordinate(u_along[k], u_line, off_x), and v likewise.
-struct line_positions {
-    const float* u_along;
-    const float* v_along;
-    float u_line;
-    float v_line;
-    float off_x;
-    float off_y;
-
-    float u(int32_t k) const { return source_coordinate(u_along[k], u_line, off_x); }
-    float v(int32_t k) const { return source_coordinate(v_along[k], v_line, off_y); }
-    // The same line from pixel k on.
-    line_positions from(int32_t k) const { return {u_along + k, v_along + k, u_line, v_line, off_x, off_y}; }
-};
 
 // Sample at (u, v) with every neighbour tested on its own; the background
 // stands in for those outside. Floors are kept in 64 bits because far from
@@ -208,18 +186,78 @@ void fill_interior(float* __restrict out, const line_positions& line, int32_t n,
     }
 }
 
+// How a piece of a line is filled: the plain runs, or (with Highway) the
+// vector runs for background and, where the input's indices fit in 32-bit
+// lanes, for the interior.
+struct run_fills {
+    bool background_lanes;
+    bool interior_lanes;
+#if WARP_HAVE_HWY
+    lane_source lanes;
+#endif
+};
+
+run_fills choose_fills(const_image_view in)
+{
+    run_fills f{};
+#if WARP_HAVE_HWY
+    // The lowest and highest offsets of a pixel from pixel (0, 0); with the
+    // lowest as base every index is non-negative.
+    const std::ptrdiff_t x_far = static_cast<std::ptrdiff_t>(std::max(in.width - 1, 0)) * in.x_step;
+    const std::ptrdiff_t y_far = static_cast<std::ptrdiff_t>(std::max(in.height - 1, 0)) * in.y_step;
+    const std::ptrdiff_t low = std::min<std::ptrdiff_t>(x_far, 0) + std::min<std::ptrdiff_t>(y_far, 0);
+    const std::ptrdiff_t high = std::max<std::ptrdiff_t>(x_far, 0) + std::max<std::ptrdiff_t>(y_far, 0);
+    f.background_lanes = true;
+    f.interior_lanes = in.width > 0 && in.height > 0 && high - low <= INT32_MAX
+        && std::abs(in.x_step) <= INT32_MAX && std::abs(in.y_step) <= INT32_MAX;
+    if (f.interior_lanes) {
+        f.lanes = {in.data + low, static_cast<int32_t>(-low), static_cast<int32_t>(in.x_step),
+            static_cast<int32_t>(in.y_step)};
+    }
+#else
+    static_cast<void>(in);
+#endif
+    return f;
+}
+
+void fill_background_run(float* out, const line_positions& line, int32_t n, float background,
+    const run_fills& fills)
+{
+#if WARP_HAVE_HWY
+    if (fills.background_lanes) {
+        fill_background_lanes(out, line, n, background);
+        return;
+    }
+#endif
+    static_cast<void>(fills);
+    fill_background(out, line, n, background);
+}
+
+void fill_interior_run(float* out, const line_positions& line, int32_t n, const_image_view in,
+    float* scratch, std::ptrdiff_t* at, const run_fills& fills)
+{
+#if WARP_HAVE_HWY
+    if (fills.interior_lanes) {
+        fill_interior_lanes(out, line, n, fills.lanes);
+        return;
+    }
+#endif
+    static_cast<void>(fills);
+    fill_interior(out, line, n, in, scratch, at);
+}
+
 // Pixels [k0, k1) of one line, whose runs are runs[0..3] over the whole line.
 void fill_line_piece(float* out, const line_positions& line, const int32_t runs[4], int32_t k0, int32_t k1,
-    const_image_view in, float background, float* scratch, std::ptrdiff_t* at)
+    const_image_view in, float background, float* scratch, std::ptrdiff_t* at, const run_fills& fills)
 {
     // The five runs of the line, clipped to the piece.
     const int32_t cut[6] = {k0, std::clamp(runs[0], k0, k1), std::clamp(runs[1], k0, k1),
         std::clamp(runs[2], k0, k1), std::clamp(runs[3], k0, k1), k1};
-    fill_background(out + (cut[0] - k0), line.from(cut[0]), cut[1] - cut[0], background);
+    fill_background_run(out + (cut[0] - k0), line.from(cut[0]), cut[1] - cut[0], background, fills);
     fill_tested(out + (cut[1] - k0), line.from(cut[1]), cut[2] - cut[1], in, background);
-    fill_interior(out + (cut[2] - k0), line.from(cut[2]), cut[3] - cut[2], in, scratch, at);
+    fill_interior_run(out + (cut[2] - k0), line.from(cut[2]), cut[3] - cut[2], in, scratch, at, fills);
     fill_tested(out + (cut[3] - k0), line.from(cut[3]), cut[4] - cut[3], in, background);
-    fill_background(out + (cut[4] - k0), line.from(cut[4]), cut[5] - cut[4], background);
+    fill_background_run(out + (cut[4] - k0), line.from(cut[4]), cut[5] - cut[4], background, fills);
 }
 
 // The end of the block that starts at k0 < n: at most `side` long, and never
@@ -266,6 +304,7 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
     const float* u_of_line = along_columns ? x_c.data() : minus_y_s.data();
     const float* v_of_line = along_columns ? x_s.data() : y_c.data();
 
+    const run_fills fills = choose_fills(in);
     const int32_t piece = std::min(along, tile_side);
     std::vector<float> scratch(6 * static_cast<size_t>(piece));
     std::vector<std::ptrdiff_t> at(static_cast<size_t>(piece));
@@ -288,7 +327,7 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
                     + static_cast<std::ptrdiff_t>(k0) * along_step;
                 float* piece_out = along_step == 1 ? dest : spaced.data();
                 fill_line_piece(piece_out, line, &runs[4 * static_cast<size_t>(L - L0)], k0, k1, in,
-                    background, scratch.data(), at.data());
+                    background, scratch.data(), at.data(), fills);
                 if (along_step != 1) {
                     for (int32_t k = 0; k < k1 - k0; ++k) {
                         dest[k * along_step] = spaced[k];

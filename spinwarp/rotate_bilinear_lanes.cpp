@@ -1,0 +1,251 @@
+// The rotation's background and interior runs on Google Highway, built once
+// per instruction set (foreach_target) and picked at run time on the running
+// CPU. Every lane does what the plain runs of rotate_bilinear.cpp do to one
+// pixel, rounding for rounding: float sums for the position, truncation or
+// floor for the cell, float differences for the fractions, and the blend of
+// bilinear_blend.h with its products and sums in double and one rounding to
+// float at the end. Products and sums stay separate operations (no fused
+// multiply-add), so every target gives the plain path's bits.
+//
+// A vector holds as many pixels as it holds doubles, so that the blend runs
+// in full double vectors while the positions, cells and neighbours sit in
+// float and int32 vectors of the same lane count.
+//
+// Built only with Highway (WARP_HAVE_HWY); elsewhere, and in the test build
+// of the cores without optimisation, the scan takes its plain runs.
+
+#if WARP_HAVE_HWY
+
+#include <cstring>
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "spinwarp/rotate_bilinear_lanes.cpp"
+#include "hwy/foreach_target.h"  // IWYU pragma: keep
+
+#include "hwy/highway.h"
+#include "spinwarp/rotate_bilinear_lanes.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace rotation_lanes {
+namespace HWY_NAMESPACE {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Source positions u and v of pixels k .. k + lanes - 1 of the line.
+template <class DF>
+HWY_INLINE void positions(DF df, const line_positions& line, int32_t k, hn::Vec<DF>& u, hn::Vec<DF>& v)
+{
+    u = hn::Add(hn::Add(hn::LoadU(df, line.u_along + k), hn::Set(df, line.u_line)), hn::Set(df, line.off_x));
+    v = hn::Add(hn::Add(hn::LoadU(df, line.v_along + k), hn::Set(df, line.v_line)), hn::Set(df, line.off_y));
+}
+
+// bilinear_blend of bilinear_blend.h in each lane.
+template <class DD, class VF>
+HWY_INLINE VF blend(DD dd, VF p00, VF p10, VF p01, VF p11, VF fu, VF fv)
+{
+    const hn::Rebind<float, DD> df;
+    const auto one = hn::Set(dd, 1.0);
+    const auto fv_wide = hn::PromoteTo(dd, fv);
+    const auto wu = hn::Sub(one, hn::PromoteTo(dd, fu));
+    const auto wv = hn::Sub(one, fv_wide);
+    const auto row0 = hn::Add(hn::Mul(hn::PromoteTo(dd, p00), wu), hn::PromoteTo(dd, hn::Mul(p10, fu)));
+    const auto row1 = hn::Add(hn::Mul(hn::PromoteTo(dd, p01), wu), hn::PromoteTo(dd, hn::Mul(p11, fu)));
+    return hn::DemoteTo(df, hn::Add(hn::Mul(row0, wv), hn::Mul(row1, fv_wide)));
+}
+
+// Pixels k .. k + lanes - 1 with no neighbour inside. t - floor(t) is the
+// plain path's t - float(int64(floor(t))) for every |t| below 2^63 once the
+// floor's zero is made +0, which adding +0 does (floor(-0) is -0, the
+// integer's float +0).
+template <class DD>
+HWY_INLINE void background_block(DD dd, const line_positions& line, int32_t k, float background, float* out)
+{
+    const hn::Rebind<float, DD> df;
+    hn::Vec<decltype(df)> u, v;
+    positions(df, line, k, u, v);
+    const auto zero = hn::Zero(df);
+    const auto fu = hn::Sub(u, hn::Add(hn::Floor(u), zero));
+    const auto fv = hn::Sub(v, hn::Add(hn::Floor(v), zero));
+    const auto b = hn::Set(df, background);
+    hn::StoreU(blend(dd, b, b, b, b, fu, fv), df, out + k);
+}
+
+void FillBackground(float* HWY_RESTRICT out, const line_positions& line, int32_t n, float background)
+{
+    const hn::ScalableTag<double> dd;
+    const int32_t lanes = static_cast<int32_t>(hn::Lanes(dd));
+    int32_t k = 0;
+    for (; n - k >= lanes; k += lanes) {
+        background_block(dd, line, k, background, out);
+    }
+    const hn::CappedTag<double, 1> d1;
+    for (; k < n; ++k) {
+        background_block(d1, line, k, background, out);
+    }
+}
+
+// The cells (i, j) of pixels k .. k + lanes - 1, all four neighbours inside
+// (so u, v >= 0 and truncation is floor), their fractions, and the index of
+// neighbour (i, j) in the lane source.
+template <class DD>
+struct cells {
+    hn::Vec<hn::Rebind<float, DD>> fu, fv;
+    hn::Vec<hn::Rebind<int32_t, DD>> at;
+};
+
+template <class DD>
+HWY_INLINE cells<DD> cells_of(DD, const line_positions& line, int32_t k, const lane_source& in)
+{
+    const hn::Rebind<float, DD> df;
+    const hn::Rebind<int32_t, DD> di;
+    hn::Vec<decltype(df)> u, v;
+    positions(df, line, k, u, v);
+    const auto i = hn::ConvertTo(di, u);
+    const auto j = hn::ConvertTo(di, v);
+    cells<DD> c;
+    c.fu = hn::Sub(u, hn::ConvertTo(df, i));
+    c.fv = hn::Sub(v, hn::ConvertTo(df, j));
+    // Each product and the sum lie within the source's index range, which
+    // fits in int32.
+    c.at = hn::Add(hn::Add(hn::Mul(i, hn::Set(di, in.x_step)), hn::Mul(j, hn::Set(di, in.y_step))),
+        hn::Set(di, in.origin));
+    return c;
+}
+
+// Four neighbours by four float gathers: for inputs with no unit step.
+template <class DD>
+HWY_INLINE void interior_block_single(DD dd, const line_positions& line, int32_t k, const lane_source& in,
+    float* out)
+{
+    const hn::Rebind<float, DD> df;
+    const hn::Rebind<int32_t, DD> di;
+    const cells<DD> c = cells_of(dd, line, k, in);
+    const auto p00 = hn::GatherIndex(df, in.base, c.at);
+    const auto p10 = hn::GatherIndex(df, in.base, hn::Add(c.at, hn::Set(di, in.x_step)));
+    const auto p01 = hn::GatherIndex(df, in.base, hn::Add(c.at, hn::Set(di, in.y_step)));
+    const auto p11 = hn::GatherIndex(df, in.base, hn::Add(c.at, hn::Set(di, in.x_step + in.y_step)));
+    hn::StoreU(blend(dd, p00, p10, p01, p11, c.fu, c.fv), df, out + k);
+}
+
+// Where the input has a unit step, neighbours along it are adjacent floats:
+// two 64-bit gathers fetch the four, each lane a pair whose first float (in
+// memory) sits in its low half on a little-endian machine. along_x: the
+// pairs are (p00, p10) and (p01, p11); otherwise (p00, p01) and (p10, p11).
+template <class DD>
+HWY_INLINE void interior_block_pairs(DD dd, const line_positions& line, int32_t k, const lane_source& in,
+    bool along_x, float* out)
+{
+    const hn::Rebind<float, DD> df;
+    const hn::Rebind<int64_t, DD> d64;
+    const hn::Rebind<uint64_t, DD> du64;
+    const hn::Rebind<uint32_t, DD> du32;
+    const cells<DD> c = cells_of(dd, line, k, in);
+    const auto first = hn::ShiftLeft<2>(hn::PromoteTo(d64, c.at));  // byte offsets
+    const int64_t across = 4 * static_cast<int64_t>(along_x ? in.y_step : in.x_step);
+    const uint64_t* base = reinterpret_cast<const uint64_t*>(in.base);
+    const auto q0 = hn::GatherOffset(du64, base, first);
+    const auto q1 = hn::GatherOffset(du64, base, hn::Add(first, hn::Set(d64, across)));
+    const auto a0 = hn::BitCast(df, hn::TruncateTo(du32, q0));
+    const auto b0 = hn::BitCast(df, hn::TruncateTo(du32, hn::ShiftRight<32>(q0)));
+    const auto a1 = hn::BitCast(df, hn::TruncateTo(du32, q1));
+    const auto b1 = hn::BitCast(df, hn::TruncateTo(du32, hn::ShiftRight<32>(q1)));
+    const auto r = along_x ? blend(dd, a0, b0, a1, b1, c.fu, c.fv) : blend(dd, a0, a1, b0, b1, c.fu, c.fv);
+    hn::StoreU(r, df, out + k);
+}
+
+// The last pixels of a run, one lane at a time. Highway's gathers fetch a
+// whole register on some targets even for a vector of fewer lanes, reading
+// whatever the unused lanes index, so these fetch each neighbour by itself.
+template <class D1>
+HWY_INLINE void interior_block_last(D1 d1, const line_positions& line, int32_t k, const lane_source& in,
+    float* out)
+{
+    const hn::Rebind<float, D1> df;
+    const cells<D1> c = cells_of(d1, line, k, in);
+    const int32_t at = hn::GetLane(c.at);
+    const float* p = in.base + at;
+    const auto p00 = hn::Set(df, p[0]);
+    const auto p10 = hn::Set(df, p[in.x_step]);
+    const auto p01 = hn::Set(df, p[in.y_step]);
+    const auto p11 = hn::Set(df, p[in.x_step + in.y_step]);
+    hn::StoreU(blend(d1, p00, p10, p01, p11, c.fu, c.fv), df, out + k);
+}
+
+// Which way the neighbours are fetched.
+enum class fetch { single, pairs_along_x, pairs_along_y };
+
+template <class DD>
+HWY_INLINE void interior_block(DD dd, const line_positions& line, int32_t k, const lane_source& in,
+    fetch how, float* out)
+{
+    if (how == fetch::single) {
+        interior_block_single(dd, line, k, in, out);
+    } else {
+        interior_block_pairs(dd, line, k, in, how == fetch::pairs_along_x, out);
+    }
+}
+
+bool little_endian()
+{
+    const uint32_t one = 1;
+    unsigned char first;
+    std::memcpy(&first, &one, 1);
+    return first == 1;
+}
+
+void FillInterior(float* HWY_RESTRICT out, const line_positions& line, int32_t n, const lane_source& in)
+{
+    const fetch how = !little_endian() ? fetch::single
+        : in.x_step == 1               ? fetch::pairs_along_x
+        : in.y_step == 1               ? fetch::pairs_along_y
+                                       : fetch::single;
+    const hn::ScalableTag<double> dd;
+    const int32_t lanes = static_cast<int32_t>(hn::Lanes(dd));
+    int32_t k = 0;
+    for (; n - k >= lanes; k += lanes) {
+        interior_block(dd, line, k, in, how, out);
+    }
+    const hn::CappedTag<double, 1> d1;
+    for (; k < n; ++k) {
+        interior_block_last(d1, line, k, in, out);
+    }
+}
+
+const char* TargetName()
+{
+    return hwy::TargetName(HWY_TARGET);
+}
+
+// NOLINTNEXTLINE(google-readability-namespace-comments)
+}  // namespace HWY_NAMESPACE
+}  // namespace rotation_lanes
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+namespace rotation_lanes {
+
+HWY_EXPORT(FillBackground);
+HWY_EXPORT(FillInterior);
+HWY_EXPORT(TargetName);
+
+}  // namespace rotation_lanes
+
+void fill_background_lanes(float* out, const line_positions& line, int32_t n, float background)
+{
+    HWY_DYNAMIC_DISPATCH(rotation_lanes::FillBackground)(out, line, n, background);
+}
+
+void fill_interior_lanes(float* out, const line_positions& line, int32_t n, const lane_source& in)
+{
+    HWY_DYNAMIC_DISPATCH(rotation_lanes::FillInterior)(out, line, n, in);
+}
+
+const char* rotation_lanes_target()
+{
+    return HWY_DYNAMIC_DISPATCH(rotation_lanes::TargetName)();
+}
+
+#endif  // HWY_ONCE
+
+#endif  // WARP_HAVE_HWY
