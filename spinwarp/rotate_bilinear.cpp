@@ -77,9 +77,12 @@ inline float fraction(float t)
 
 // The run [*lo, *hi) of pixels 0 .. n-1 (n > 0) where pred holds, for a
 // pred that is monotone along the line (true then false, or false then
-// true): its ends are found by bisection on pred itself.
+// true). Its one change is searched from `guess`, an estimate of where it
+// lies: steps doubling away from the guess bracket it, and bisection on pred
+// itself closes in. A guess only shortens the search; the run is decided by
+// pred alone, so a wild guess costs time, never bits.
 template <class Pred>
-void monotone_run(int32_t n, Pred pred, int32_t* lo, int32_t* hi)
+void monotone_run(int32_t n, Pred pred, double guess, int32_t* lo, int32_t* hi)
 {
     const bool first = pred(0);
     if (first == pred(n - 1)) {
@@ -88,6 +91,30 @@ void monotone_run(int32_t n, Pred pred, int32_t* lo, int32_t* hi)
         return;
     }
     int32_t a = 0, b = n - 1;  // pred(a) == first, pred(b) != first
+    const int32_t start = guess >= 1.0 && guess < static_cast<double>(n - 1) ? static_cast<int32_t>(guess) : 0;
+    if (start > 0) {
+        if (pred(start) == first) {
+            a = start;
+            for (int64_t step = 1; step < b - a; step *= 2) {
+                const int32_t k = static_cast<int32_t>(a + step);
+                if (pred(k) != first) {
+                    b = k;
+                    break;
+                }
+                a = k;
+            }
+        } else {
+            b = start;
+            for (int64_t step = 1; step < b - a; step *= 2) {
+                const int32_t k = static_cast<int32_t>(b - step);
+                if (pred(k) == first) {
+                    a = k;
+                    break;
+                }
+                b = k;
+            }
+        }
+    }
     while (b - a > 1) {
         const int32_t mid = a + (b - a) / 2;
         (pred(mid) == first ? a : b) = mid;
@@ -96,32 +123,46 @@ void monotone_run(int32_t n, Pred pred, int32_t* lo, int32_t* hi)
     *hi = first ? b : n;
 }
 
+// Where along a line of n pixels a coordinate running from at_first to
+// at_last (nearly evenly: its steps are rounded) reaches value.
+inline double crossing_guess(float at_first, float at_last, int32_t n, double value)
+{
+    const double span = static_cast<double>(at_last) - static_cast<double>(at_first);
+    return (value - static_cast<double>(at_first)) / span * static_cast<double>(n - 1);
+}
+
 // Splits one output line of n pixels into runs: [0, runs[0]) and
 // [runs[3], n) have no neighbour inside the input, [runs[1], runs[2]) has all
 // four inside, the rest some. Each bound on the floors holds on one run, and
 // intersecting the runs decides every pixel by the same floors it is sampled
-// with.
+// with. Each bound changes where its coordinate crosses a whole number, which
+// the guesses estimate, so a line costs a few evaluations per bound.
 void split_line(const line_positions& line, int32_t n, int32_t width, int32_t height, int32_t runs[4])
 {
     auto floor_u = [&](int32_t k) { return static_cast<int64_t>(std::floor(line.u(k))); };
     auto floor_v = [&](int32_t k) { return static_cast<int64_t>(std::floor(line.v(k))); };
+    const float u_first = line.u(0), u_last = line.u(n - 1);
+    const float v_first = line.v(0), v_last = line.v(n - 1);
+    auto u_at = [&](double value) { return crossing_guess(u_first, u_last, n, value); };
+    auto v_at = [&](double value) { return crossing_guess(v_first, v_last, n, value); };
+    const double w = width, h = height;
     int32_t first = 0, last = n;
-    auto clip = [&](auto pred) {
+    auto clip = [&](auto pred, double guess) {
         int32_t a, b;
-        monotone_run(n, pred, &a, &b);
+        monotone_run(n, pred, guess, &a, &b);
         first = std::max(first, a);
         last = std::max(first, std::min(last, b));
     };
-    clip([&](int32_t k) { return floor_u(k) >= -1; });
-    clip([&](int32_t k) { return floor_u(k) < width; });
-    clip([&](int32_t k) { return floor_v(k) >= -1; });
-    clip([&](int32_t k) { return floor_v(k) < height; });
+    clip([&](int32_t k) { return floor_u(k) >= -1; }, u_at(-1.0));
+    clip([&](int32_t k) { return floor_u(k) < width; }, u_at(w));
+    clip([&](int32_t k) { return floor_v(k) >= -1; }, v_at(-1.0));
+    clip([&](int32_t k) { return floor_v(k) < height; }, v_at(h));
     runs[0] = first;
     runs[3] = last;
-    clip([&](int32_t k) { return floor_u(k) >= 0; });
-    clip([&](int32_t k) { return floor_u(k) + 1 < width; });
-    clip([&](int32_t k) { return floor_v(k) >= 0; });
-    clip([&](int32_t k) { return floor_v(k) + 1 < height; });
+    clip([&](int32_t k) { return floor_u(k) >= 0; }, u_at(0.0));
+    clip([&](int32_t k) { return floor_u(k) + 1 < width; }, u_at(w - 1.0));
+    clip([&](int32_t k) { return floor_v(k) >= 0; }, v_at(0.0));
+    clip([&](int32_t k) { return floor_v(k) + 1 < height; }, v_at(h - 1.0));
     runs[1] = first;
     runs[2] = last;
 }
@@ -186,10 +227,12 @@ void fill_interior(float* __restrict out, const line_positions& line, int32_t n,
     }
 }
 
-// How a piece of a line is filled: the plain runs, or (with Highway) the
-// vector runs for background and, where the input's indices fit in 32-bit
-// lanes, for the interior.
+// How a piece of a line is filled: background runs by a plain fill where
+// the blend gives the background back, else by the plain runs or (with
+// Highway) the vector runs; interior runs by the vector runs where the
+// input's indices fit in 32-bit lanes, else by the plain runs.
 struct run_fills {
+    bool background_fill;
     bool background_lanes;
     bool interior_lanes;
 #if WARP_HAVE_HWY
@@ -197,9 +240,29 @@ struct run_fills {
 #endif
 };
 
-run_fills choose_fills(const_image_view in)
+// Whether four backgrounds blend back to the background itself at every
+// pair of fractions in [0, 1]: so for zero and for +-2^k, k >= 0. Scaling by
+// such a value is exact, in float (b * fu) and in double (b * (1 - fu)), and
+// rounding 1 - fu to double moves it by at most 2^-54, so each sum is b
+// times a number within 2^-54 of 1 and rounds to b (a tie rounds to b's even
+// significand). Background runs of such a value are a plain fill; the host's
+// grey 128 is one.
+bool blend_keeps_background(float background)
+{
+    if (background == 0.0f) {
+        return true;
+    }
+    if (!std::isfinite(background)) {
+        return false;
+    }
+    int exponent = 0;
+    return std::frexp(std::abs(background), &exponent) == 0.5f && exponent >= 1;
+}
+
+run_fills choose_fills(const_image_view in, float background)
 {
     run_fills f{};
+    f.background_fill = blend_keeps_background(background);
 #if WARP_HAVE_HWY
     // The lowest and highest offsets of a pixel from pixel (0, 0); with the
     // lowest as base every index is non-negative.
@@ -223,6 +286,10 @@ run_fills choose_fills(const_image_view in)
 void fill_background_run(float* out, const line_positions& line, int32_t n, float background,
     const run_fills& fills)
 {
+    if (fills.background_fill) {
+        std::fill_n(out, n, background);
+        return;
+    }
 #if WARP_HAVE_HWY
     if (fills.background_lanes) {
         fill_background_lanes(out, line, n, background);
@@ -304,7 +371,7 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
     const float* u_of_line = along_columns ? x_c.data() : minus_y_s.data();
     const float* v_of_line = along_columns ? x_s.data() : y_c.data();
 
-    const run_fills fills = choose_fills(in);
+    const run_fills fills = choose_fills(in, background);
     const int32_t piece = std::min(along, tile_side);
     std::vector<float> scratch(6 * static_cast<size_t>(piece));
     std::vector<std::ptrdiff_t> at(static_cast<size_t>(piece));

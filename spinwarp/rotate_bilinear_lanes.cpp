@@ -17,6 +17,7 @@
 #if WARP_HAVE_HWY
 
 #include <cstring>
+#include <limits>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "spinwarp/rotate_bilinear_lanes.cpp"
@@ -39,18 +40,40 @@ HWY_INLINE void positions(DF df, const line_positions& line, int32_t k, hn::Vec<
     v = hn::Add(hn::Add(hn::LoadU(df, line.v_along + k), hn::Set(df, line.v_line)), hn::Set(df, line.off_y));
 }
 
+// Each double rounded to float as a cast rounds it. The hardware
+// conversions do; Highway's emulated targets (scalar, emu128) instead clamp
+// infinities and every value beyond the largest float to that largest
+// float, so there the lanes that round to an infinity (|x| >= 2^128 - 2^103,
+// the midpoint above the largest float, rounding to even upwards) get it back.
+template <class DD>
+HWY_INLINE hn::Vec<hn::Rebind<float, DD>> round_to_float(DD dd, hn::Vec<DD> x)
+{
+    const hn::Rebind<float, DD> df;
+    const auto rounded = hn::DemoteTo(df, x);
+#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
+    const double midpoint = 340282366920938463463374607431768211456.0 - 10141204801825835211973625643008.0;
+    // The mask crosses from double to float lanes as a demoted 1 or 0.
+    const auto flag = hn::IfThenElseZero(hn::Ge(hn::Abs(x), hn::Set(dd, midpoint)), hn::Set(dd, 1.0));
+    const auto to_infinity = hn::Gt(hn::DemoteTo(df, flag), hn::Zero(df));
+    const auto infinity = hn::Set(df, std::numeric_limits<float>::infinity());
+    return hn::IfThenElse(to_infinity, hn::CopySign(infinity, rounded), rounded);
+#else
+    static_cast<void>(dd);
+    return rounded;
+#endif
+}
+
 // bilinear_blend of bilinear_blend.h in each lane.
 template <class DD, class VF>
 HWY_INLINE VF blend(DD dd, VF p00, VF p10, VF p01, VF p11, VF fu, VF fv)
 {
-    const hn::Rebind<float, DD> df;
     const auto one = hn::Set(dd, 1.0);
     const auto fv_wide = hn::PromoteTo(dd, fv);
     const auto wu = hn::Sub(one, hn::PromoteTo(dd, fu));
     const auto wv = hn::Sub(one, fv_wide);
     const auto row0 = hn::Add(hn::Mul(hn::PromoteTo(dd, p00), wu), hn::PromoteTo(dd, hn::Mul(p10, fu)));
     const auto row1 = hn::Add(hn::Mul(hn::PromoteTo(dd, p01), wu), hn::PromoteTo(dd, hn::Mul(p11, fu)));
-    return hn::DemoteTo(df, hn::Add(hn::Mul(row0, wv), hn::Mul(row1, fv_wide)));
+    return round_to_float(dd, hn::Add(hn::Mul(row0, wv), hn::Mul(row1, fv_wide)));
 }
 
 // Pixels k .. k + lanes - 1 with no neighbour inside. t - floor(t) is the
@@ -86,30 +109,24 @@ void FillBackground(float* HWY_RESTRICT out, const line_positions& line, int32_t
 
 // The cells (i, j) of pixels k .. k + lanes - 1, all four neighbours inside
 // (so u, v >= 0 and truncation is floor), their fractions, and the index of
-// neighbour (i, j) in the lane source.
-template <class DD>
-struct cells {
-    hn::Vec<hn::Rebind<float, DD>> fu, fv;
-    hn::Vec<hn::Rebind<int32_t, DD>> at;
-};
-
-template <class DD>
-HWY_INLINE cells<DD> cells_of(DD, const line_positions& line, int32_t k, const lane_source& in)
+// neighbour (i, j) in the lane source. (Out-parameters: vectors may be
+// sizeless, and cannot be members.)
+template <class DD, class VF, class VI>
+HWY_INLINE void cells_of(DD, const line_positions& line, int32_t k, const lane_source& in,
+    VF& fu, VF& fv, VI& at)
 {
     const hn::Rebind<float, DD> df;
     const hn::Rebind<int32_t, DD> di;
-    hn::Vec<decltype(df)> u, v;
+    VF u, v;
     positions(df, line, k, u, v);
     const auto i = hn::ConvertTo(di, u);
     const auto j = hn::ConvertTo(di, v);
-    cells<DD> c;
-    c.fu = hn::Sub(u, hn::ConvertTo(df, i));
-    c.fv = hn::Sub(v, hn::ConvertTo(df, j));
+    fu = hn::Sub(u, hn::ConvertTo(df, i));
+    fv = hn::Sub(v, hn::ConvertTo(df, j));
     // Each product and the sum lie within the source's index range, which
     // fits in int32.
-    c.at = hn::Add(hn::Add(hn::Mul(i, hn::Set(di, in.x_step)), hn::Mul(j, hn::Set(di, in.y_step))),
+    at = hn::Add(hn::Add(hn::Mul(i, hn::Set(di, in.x_step)), hn::Mul(j, hn::Set(di, in.y_step))),
         hn::Set(di, in.origin));
-    return c;
 }
 
 // Four neighbours by four float gathers: for inputs with no unit step.
@@ -119,12 +136,14 @@ HWY_INLINE void interior_block_single(DD dd, const line_positions& line, int32_t
 {
     const hn::Rebind<float, DD> df;
     const hn::Rebind<int32_t, DD> di;
-    const cells<DD> c = cells_of(dd, line, k, in);
-    const auto p00 = hn::GatherIndex(df, in.base, c.at);
-    const auto p10 = hn::GatherIndex(df, in.base, hn::Add(c.at, hn::Set(di, in.x_step)));
-    const auto p01 = hn::GatherIndex(df, in.base, hn::Add(c.at, hn::Set(di, in.y_step)));
-    const auto p11 = hn::GatherIndex(df, in.base, hn::Add(c.at, hn::Set(di, in.x_step + in.y_step)));
-    hn::StoreU(blend(dd, p00, p10, p01, p11, c.fu, c.fv), df, out + k);
+    hn::Vec<decltype(df)> fu, fv;
+    hn::Vec<decltype(di)> at;
+    cells_of(dd, line, k, in, fu, fv, at);
+    const auto p00 = hn::GatherIndex(df, in.base, at);
+    const auto p10 = hn::GatherIndex(df, in.base, hn::Add(at, hn::Set(di, in.x_step)));
+    const auto p01 = hn::GatherIndex(df, in.base, hn::Add(at, hn::Set(di, in.y_step)));
+    const auto p11 = hn::GatherIndex(df, in.base, hn::Add(at, hn::Set(di, in.x_step + in.y_step)));
+    hn::StoreU(blend(dd, p00, p10, p01, p11, fu, fv), df, out + k);
 }
 
 // Where the input has a unit step, neighbours along it are adjacent floats:
@@ -139,8 +158,11 @@ HWY_INLINE void interior_block_pairs(DD dd, const line_positions& line, int32_t 
     const hn::Rebind<int64_t, DD> d64;
     const hn::Rebind<uint64_t, DD> du64;
     const hn::Rebind<uint32_t, DD> du32;
-    const cells<DD> c = cells_of(dd, line, k, in);
-    const auto first = hn::ShiftLeft<2>(hn::PromoteTo(d64, c.at));  // byte offsets
+    const hn::Rebind<int32_t, DD> di;
+    hn::Vec<decltype(df)> fu, fv;
+    hn::Vec<decltype(di)> at;
+    cells_of(dd, line, k, in, fu, fv, at);
+    const auto first = hn::ShiftLeft<2>(hn::PromoteTo(d64, at));  // byte offsets
     const int64_t across = 4 * static_cast<int64_t>(along_x ? in.y_step : in.x_step);
     const uint64_t* base = reinterpret_cast<const uint64_t*>(in.base);
     const auto q0 = hn::GatherOffset(du64, base, first);
@@ -149,7 +171,7 @@ HWY_INLINE void interior_block_pairs(DD dd, const line_positions& line, int32_t 
     const auto b0 = hn::BitCast(df, hn::TruncateTo(du32, hn::ShiftRight<32>(q0)));
     const auto a1 = hn::BitCast(df, hn::TruncateTo(du32, q1));
     const auto b1 = hn::BitCast(df, hn::TruncateTo(du32, hn::ShiftRight<32>(q1)));
-    const auto r = along_x ? blend(dd, a0, b0, a1, b1, c.fu, c.fv) : blend(dd, a0, a1, b0, b1, c.fu, c.fv);
+    const auto r = along_x ? blend(dd, a0, b0, a1, b1, fu, fv) : blend(dd, a0, a1, b0, b1, fu, fv);
     hn::StoreU(r, df, out + k);
 }
 
@@ -161,14 +183,16 @@ HWY_INLINE void interior_block_last(D1 d1, const line_positions& line, int32_t k
     float* out)
 {
     const hn::Rebind<float, D1> df;
-    const cells<D1> c = cells_of(d1, line, k, in);
-    const int32_t at = hn::GetLane(c.at);
-    const float* p = in.base + at;
+    const hn::Rebind<int32_t, D1> di;
+    hn::Vec<decltype(df)> fu, fv;
+    hn::Vec<decltype(di)> at;
+    cells_of(d1, line, k, in, fu, fv, at);
+    const float* p = in.base + hn::GetLane(at);
     const auto p00 = hn::Set(df, p[0]);
     const auto p10 = hn::Set(df, p[in.x_step]);
     const auto p01 = hn::Set(df, p[in.y_step]);
     const auto p11 = hn::Set(df, p[in.x_step + in.y_step]);
-    hn::StoreU(blend(d1, p00, p10, p01, p11, c.fu, c.fv), df, out + k);
+    hn::StoreU(blend(d1, p00, p10, p01, p11, fu, fv), df, out + k);
 }
 
 // Which way the neighbours are fetched.
@@ -211,9 +235,9 @@ void FillInterior(float* HWY_RESTRICT out, const line_positions& line, int32_t n
     }
 }
 
-const char* TargetName()
+int64_t DispatchedTarget()
 {
-    return hwy::TargetName(HWY_TARGET);
+    return HWY_TARGET;
 }
 
 // NOLINTNEXTLINE(google-readability-namespace-comments)
@@ -227,7 +251,7 @@ namespace rotation_lanes {
 
 HWY_EXPORT(FillBackground);
 HWY_EXPORT(FillInterior);
-HWY_EXPORT(TargetName);
+HWY_EXPORT(DispatchedTarget);
 
 }  // namespace rotation_lanes
 
@@ -241,9 +265,14 @@ void fill_interior_lanes(float* out, const line_positions& line, int32_t n, cons
     HWY_DYNAMIC_DISPATCH(rotation_lanes::FillInterior)(out, line, n, in);
 }
 
-const char* rotation_lanes_target()
+int64_t rotation_lanes_targets()
 {
-    return HWY_DYNAMIC_DISPATCH(rotation_lanes::TargetName)();
+    return HWY_TARGETS;
+}
+
+int64_t rotation_lanes_dispatched_target()
+{
+    return HWY_DYNAMIC_DISPATCH(rotation_lanes::DispatchedTarget)();
 }
 
 #endif  // HWY_ONCE

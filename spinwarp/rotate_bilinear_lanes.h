@@ -48,8 +48,10 @@ struct lane_source {
 void fill_background_lanes(float* out, const line_positions& line, int32_t n, float background);
 // n pixels of a line with all four neighbours inside the input.
 void fill_interior_lanes(float* out, const line_positions& line, int32_t n, const lane_source& in);
-// The name of the instruction set the runs dispatch to now (for tests and
-// benchmarks).
-const char* rotation_lanes_target();
+// The instruction sets (Highway's target bits) the runs are built for, and
+// the one they dispatch to now: for tests, which force each in turn, and
+// benchmarks.
+int64_t rotation_lanes_targets();
+int64_t rotation_lanes_dispatched_target();
 
 #endif
