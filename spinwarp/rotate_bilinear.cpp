@@ -30,16 +30,29 @@
 // evaluation is a monotone rounding), so bisection splits each line into runs
 // that touch no input pixel, some, or all four neighbours.
 //
-// The canvas is walked in tiles of tile_side lines by tile_side pixels, line
-// by line within a tile: a whole output line of a turned image crosses many
-// input lines, and a short piece of it keeps the input lines it reads, and
-// their pages, cached from one output line to the next. The runs are found
-// once per line, for the tile_side lines of a band, so nothing the size of
-// the canvas is allocated. The value of a pixel does not depend on the walk.
+// The canvas is walked in tiles of band_lines lines by piece_length pixels,
+// line by line within a tile: a whole output line of a turned image crosses
+// many input lines, and a piece of it keeps the input lines it reads, and
+// their pages, cached from one output line to the next. A tile reads about
+// as many input pixels as it writes, so 128 x 1024 of them (half a
+// megabyte) stay in a core's second-level cache; pieces much shorter than
+// 1024 pay their fixed cost (runs clipped, calls, the vector loop's ends)
+// too often, and bands much narrower than 128 fetch the input lines along
+// their edges twice. The runs are found once per line, for the lines of a
+// band, so nothing the size of the canvas is allocated. The value of a
+// pixel does not depend on the walk.
+//
+// With Highway, a canvas too large for the caches is written by streaming
+// stores from a piece made in a small buffer: the canvas's memory is then not
+// read in before it is overwritten, which otherwise costs as much traffic as
+// the writes themselves.
 
 namespace {
 
-constexpr int32_t tile_side = 256;
+constexpr int32_t band_lines = 128;
+constexpr int32_t piece_length = 1024;
+// Canvases of at least this many pixels (16 MB) are streamed out.
+constexpr int64_t streamed_canvas = int64_t{1} << 22;
 
 // Sample at (u, v) with every neighbour tested on its own; the background
 // stands in for those outside. Floors are kept in 64 bits because far from
@@ -372,29 +385,42 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
     const float* v_of_line = along_columns ? x_s.data() : y_c.data();
 
     const run_fills fills = choose_fills(in, background);
-    const int32_t piece = std::min(along, tile_side);
+    const int32_t piece = std::min(along, piece_length);
     std::vector<float> scratch(6 * static_cast<size_t>(piece));
     std::vector<std::ptrdiff_t> at(static_cast<size_t>(piece));
     // A line whose pixels are not adjacent in memory is made here and then
-    // spread out, so that the fills always write a contiguous piece.
-    std::vector<float> spaced(along_step == 1 ? 0 : static_cast<size_t>(piece));
-    std::vector<int32_t> runs(4 * static_cast<size_t>(std::min(lines, tile_side)));
+    // spread out, so that the fills always write a contiguous piece; so is a
+    // piece of a streamed canvas, then copied out by streaming stores.
+#if WARP_HAVE_HWY
+    const bool streamed = along_step == 1 && static_cast<int64_t>(ow) * oh >= streamed_canvas;
+#else
+    const bool streamed = false;
+#endif
+    const bool buffered = along_step != 1 || streamed;
+    std::vector<float> spaced(buffered ? static_cast<size_t>(piece) : 0);
+    std::vector<int32_t> runs(4 * static_cast<size_t>(std::min(lines, band_lines)));
 
-    for (int32_t L0 = 0; L0 < lines; L0 = block_end(L0, lines, tile_side)) {
-        const int32_t L1 = block_end(L0, lines, tile_side);
+    for (int32_t L0 = 0; L0 < lines; L0 = block_end(L0, lines, band_lines)) {
+        const int32_t L1 = block_end(L0, lines, band_lines);
         for (int32_t L = L0; L < L1; ++L) {
             const line_positions line = {u_along, v_along, u_of_line[L], v_of_line[L], off_x, off_y};
             split_line(line, along, in.width, in.height, &runs[4 * static_cast<size_t>(L - L0)]);
         }
-        for (int32_t k0 = 0; k0 < along; k0 = block_end(k0, along, tile_side)) {
-            const int32_t k1 = block_end(k0, along, tile_side);
+        for (int32_t k0 = 0; k0 < along; k0 = block_end(k0, along, piece_length)) {
+            const int32_t k1 = block_end(k0, along, piece_length);
             for (int32_t L = L0; L < L1; ++L) {
                 const line_positions line = {u_along, v_along, u_of_line[L], v_of_line[L], off_x, off_y};
                 float* dest = out.data + static_cast<std::ptrdiff_t>(L) * line_step
                     + static_cast<std::ptrdiff_t>(k0) * along_step;
-                float* piece_out = along_step == 1 ? dest : spaced.data();
+                float* piece_out = buffered ? spaced.data() : dest;
                 fill_line_piece(piece_out, line, &runs[4 * static_cast<size_t>(L - L0)], k0, k1, in,
                     background, scratch.data(), at.data(), fills);
+#if WARP_HAVE_HWY
+                if (streamed) {
+                    stream_out_lanes(dest, spaced.data(), k1 - k0);
+                    continue;
+                }
+#endif
                 if (along_step != 1) {
                     for (int32_t k = 0; k < k1 - k0; ++k) {
                         dest[k * along_step] = spaced[k];
@@ -403,6 +429,11 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
             }
         }
     }
+#if WARP_HAVE_HWY
+    if (streamed) {
+        finish_streaming_lanes();
+    }
+#endif
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #if WARP_HAVE_HWY
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -23,6 +24,7 @@
 #define HWY_TARGET_INCLUDE "spinwarp/rotate_bilinear_lanes.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
 
+#include "hwy/cache_control.h"
 #include "hwy/highway.h"
 #include "spinwarp/rotate_bilinear_lanes.h"
 
@@ -97,12 +99,19 @@ void FillBackground(float* HWY_RESTRICT out, const line_positions& line, int32_t
 {
     const hn::ScalableTag<double> dd;
     const int32_t lanes = static_cast<int32_t>(hn::Lanes(dd));
-    int32_t k = 0;
-    for (; n - k >= lanes; k += lanes) {
-        background_block(dd, line, k, background, out);
+    if (n >= lanes) {
+        for (int32_t k = 0; n - k >= lanes; k += lanes) {
+            background_block(dd, line, k, background, out);
+        }
+        // The last pixels in one more full vector, which writes some pixels
+        // a second time with the same bits.
+        if (n % lanes != 0) {
+            background_block(dd, line, n - lanes, background, out);
+        }
+        return;
     }
     const hn::CappedTag<double, 1> d1;
-    for (; k < n; ++k) {
+    for (int32_t k = 0; k < n; ++k) {
         background_block(d1, line, k, background, out);
     }
 }
@@ -225,14 +234,44 @@ void FillInterior(float* HWY_RESTRICT out, const line_positions& line, int32_t n
                                        : fetch::single;
     const hn::ScalableTag<double> dd;
     const int32_t lanes = static_cast<int32_t>(hn::Lanes(dd));
-    int32_t k = 0;
-    for (; n - k >= lanes; k += lanes) {
-        interior_block(dd, line, k, in, how, out);
+    if (n >= lanes) {
+        for (int32_t k = 0; n - k >= lanes; k += lanes) {
+            interior_block(dd, line, k, in, how, out);
+        }
+        // As for the background: the last pixels in one more full vector.
+        if (n % lanes != 0) {
+            interior_block(dd, line, n - lanes, in, how, out);
+        }
+        return;
     }
     const hn::CappedTag<double, 1> d1;
-    for (; k < n; ++k) {
+    for (int32_t k = 0; k < n; ++k) {
         interior_block_last(d1, line, k, in, out);
     }
+}
+
+// Whole vectors from the first one aligned to its size: streaming stores
+// write whole aligned vectors; the ends are stored as usual.
+void StreamOut(float* HWY_RESTRICT out, const float* HWY_RESTRICT pixels, int32_t n)
+{
+    const hn::ScalableTag<float> df;
+    const int32_t lanes = static_cast<int32_t>(hn::Lanes(df));
+    const size_t vector_bytes = static_cast<size_t>(lanes) * sizeof(float);
+    int32_t k = 0;
+    for (; k < n && reinterpret_cast<uintptr_t>(out + k) % vector_bytes != 0; ++k) {
+        out[k] = pixels[k];
+    }
+    for (; n - k >= lanes; k += lanes) {
+        hn::Stream(hn::LoadU(df, pixels + k), df, out + k);
+    }
+    for (; k < n; ++k) {
+        out[k] = pixels[k];
+    }
+}
+
+void FinishStreaming()
+{
+    hwy::FlushStream();
 }
 
 int64_t DispatchedTarget()
@@ -251,6 +290,8 @@ namespace rotation_lanes {
 
 HWY_EXPORT(FillBackground);
 HWY_EXPORT(FillInterior);
+HWY_EXPORT(StreamOut);
+HWY_EXPORT(FinishStreaming);
 HWY_EXPORT(DispatchedTarget);
 
 }  // namespace rotation_lanes
@@ -263,6 +304,16 @@ void fill_background_lanes(float* out, const line_positions& line, int32_t n, fl
 void fill_interior_lanes(float* out, const line_positions& line, int32_t n, const lane_source& in)
 {
     HWY_DYNAMIC_DISPATCH(rotation_lanes::FillInterior)(out, line, n, in);
+}
+
+void stream_out_lanes(float* out, const float* pixels, int32_t n)
+{
+    HWY_DYNAMIC_DISPATCH(rotation_lanes::StreamOut)(out, pixels, n);
+}
+
+void finish_streaming_lanes()
+{
+    HWY_DYNAMIC_DISPATCH(rotation_lanes::FinishStreaming)();
 }
 
 int64_t rotation_lanes_targets()

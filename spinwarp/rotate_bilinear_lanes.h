@@ -48,6 +48,10 @@ struct lane_source {
 void fill_background_lanes(float* out, const line_positions& line, int32_t n, float background);
 // n pixels of a line with all four neighbours inside the input.
 void fill_interior_lanes(float* out, const line_positions& line, int32_t n, const lane_source& in);
+// Copies n pixels to out with streaming stores (past the caches), and makes
+// every streamed pixel visible before the call that streamed them returns.
+void stream_out_lanes(float* out, const float* pixels, int32_t n);
+void finish_streaming_lanes();
 // The instruction sets (Highway's target bits) the runs are built for, and
 // the one they dispatch to now: for tests, which force each in turn, and
 // benchmarks.

@@ -501,8 +501,8 @@ bool padding_untouched(const Placed& p, float filler)
 // contiguous axis; whatever the pair of layouts, every pixel must carry the
 // bits of the plain column-order scan. A NaN in the input's padding shows
 // any read outside the view (it survives every blend), a marker in the
-// output's padding any write outside it. Sizes of 300 cross the 256-pixel
-// pieces and bands of the walk along either axis. Every build the machine
+// output's padding any write outside it. Sizes of 300 cross the 128-line
+// bands of the walk along either axis. Every build the machine
 // runs; the grey 128 of the host takes the fill of background runs.
 TEST(RotateBilinearView, MatchesThePlainScanForEveryPairOfLayouts)
 {
@@ -542,6 +542,47 @@ TEST(RotateBilinearView, MatchesThePlainScanForEveryPairOfLayouts)
                     ASSERT_TRUE(same_bits(natural_copy(turned.view), plain));
                     ASSERT_TRUE(padding_untouched(turned, marker));
                 }
+            }
+        }
+    }
+}
+
+// Canvases beyond the pieces of 1024 pixels along a line, and beyond the
+// size from which the canvas is streamed out (2^22 pixels), in both walks:
+// the same bits as the plain scan on every build, nothing written outside
+// the view. The padded layouts put the output's lines off any alignment the
+// streaming stores need.
+TEST(RotateBilinearView, LargeCanvasesMatchThePlainScan)
+{
+    struct Large {
+        int32_t width, height;
+        float angle;
+    };
+    const Large cases[] = {{1500, 7, 3.0f}, {9, 1300, -93.0f}, {1600, 1500, 30.0f}, {1500, 1600, 200.5f}};
+    const Layout walks[] = {layouts[0], layouts[1], layouts[2], layouts[3]};
+    const std::vector<int64_t> builds = scan_builds();
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
+    const float bg = 128.0f, marker = -31337.0f;
+    for (const Large& c : cases) {
+        PixelBuffer in(static_cast<size_t>(c.width) * c.height);
+        for (float& p : in) {
+            p = value(rng);
+        }
+        PixelBuffer plain;
+        int32_t ow = -1, oh = -1;
+        rotate_bilinear_reference(in, plain, c.width, c.height, &ow, &oh, &c.angle, &bg, nullptr);
+        for (const Layout& walk : walks) {
+            const Placed source = place(in, c.width, c.height, walk, 0.0f);
+            for (const int64_t build : builds) {
+                SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " angle " << c.angle
+                                                << " canvas " << ow << "x" << oh << ", " << walk.name
+                                                << ", build " << build_name(build));
+                const ForcedBuild forced(build);
+                Placed turned = place(ow, oh, walk, marker);
+                rotate_bilinear_view(source.view, turned.view, &c.angle, &bg, nullptr);
+                ASSERT_TRUE(same_bits(natural_copy(turned.view), plain));
+                ASSERT_TRUE(padding_untouched(turned, marker));
             }
         }
     }
