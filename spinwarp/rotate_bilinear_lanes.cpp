@@ -207,14 +207,33 @@ HWY_INLINE void interior_block_last(D1 d1, const line_positions& line, int32_t k
 // Which way the neighbours are fetched.
 enum class fetch { single, pairs_along_x, pairs_along_y };
 
-template <class DD>
-HWY_INLINE void interior_block(DD dd, const line_positions& line, int32_t k, const lane_source& in,
-    fetch how, float* out)
+template <fetch how, class DD>
+HWY_INLINE void interior_block(DD dd, const line_positions& line, int32_t k, const lane_source& in, float* out)
 {
     if (how == fetch::single) {
         interior_block_single(dd, line, k, in, out);
     } else {
         interior_block_pairs(dd, line, k, in, how == fetch::pairs_along_x, out);
+    }
+}
+
+// A run of at least one full vector, with copies of the line and the source
+// held locally (the output cannot alias them then, so nothing is reloaded
+// per vector).
+template <fetch how>
+HWY_INLINE void interior_run(float* HWY_RESTRICT out, const line_positions& line_in, int32_t n,
+    const lane_source& in_source)
+{
+    const line_positions line = line_in;
+    const lane_source in = in_source;
+    const hn::ScalableTag<double> dd;
+    const int32_t lanes = static_cast<int32_t>(hn::Lanes(dd));
+    for (int32_t k = 0; n - k >= lanes; k += lanes) {
+        interior_block<how>(dd, line, k, in, out);
+    }
+    // As for the background: the last pixels in one more full vector.
+    if (n % lanes != 0) {
+        interior_block<how>(dd, line, n - lanes, in, out);
     }
 }
 
@@ -228,19 +247,14 @@ bool little_endian()
 
 void FillInterior(float* HWY_RESTRICT out, const line_positions& line, int32_t n, const lane_source& in)
 {
-    const fetch how = !little_endian() ? fetch::single
-        : in.x_step == 1               ? fetch::pairs_along_x
-        : in.y_step == 1               ? fetch::pairs_along_y
-                                       : fetch::single;
     const hn::ScalableTag<double> dd;
-    const int32_t lanes = static_cast<int32_t>(hn::Lanes(dd));
-    if (n >= lanes) {
-        for (int32_t k = 0; n - k >= lanes; k += lanes) {
-            interior_block(dd, line, k, in, how, out);
-        }
-        // As for the background: the last pixels in one more full vector.
-        if (n % lanes != 0) {
-            interior_block(dd, line, n - lanes, in, how, out);
+    if (n >= static_cast<int32_t>(hn::Lanes(dd))) {
+        if (little_endian() && in.x_step == 1) {
+            interior_run<fetch::pairs_along_x>(out, line, n, in);
+        } else if (little_endian() && in.y_step == 1) {
+            interior_run<fetch::pairs_along_y>(out, line, n, in);
+        } else {
+            interior_run<fetch::single>(out, line, n, in);
         }
         return;
     }
