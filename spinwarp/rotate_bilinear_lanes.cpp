@@ -1,3 +1,4 @@
+#include "common/exact_arithmetic.h"
 // The rotation's background and interior runs on Google Highway, built once
 // per instruction set (foreach_target) and picked at run time on the running
 // CPU. Every lane does what the plain runs of rotate_bilinear.cpp do to one
@@ -310,24 +311,29 @@ HWY_EXPORT(DispatchedTarget);
 
 }  // namespace rotation_lanes
 
+// The dispatch names the kernels unqualified, from inside their namespace:
+// where a build has one target only (-march=native, say), Highway calls it
+// directly as <target namespace>::name, which a qualified name would break.
+using namespace rotation_lanes;
+
 void fill_background_lanes(float* out, const line_positions& line, int32_t n, float background)
 {
-    HWY_DYNAMIC_DISPATCH(rotation_lanes::FillBackground)(out, line, n, background);
+    HWY_DYNAMIC_DISPATCH(FillBackground)(out, line, n, background);
 }
 
 void fill_interior_lanes(float* out, const line_positions& line, int32_t n, const lane_source& in)
 {
-    HWY_DYNAMIC_DISPATCH(rotation_lanes::FillInterior)(out, line, n, in);
+    HWY_DYNAMIC_DISPATCH(FillInterior)(out, line, n, in);
 }
 
 void stream_out_lanes(float* out, const float* pixels, int32_t n)
 {
-    HWY_DYNAMIC_DISPATCH(rotation_lanes::StreamOut)(out, pixels, n);
+    HWY_DYNAMIC_DISPATCH(StreamOut)(out, pixels, n);
 }
 
 void finish_streaming_lanes()
 {
-    HWY_DYNAMIC_DISPATCH(rotation_lanes::FinishStreaming)();
+    HWY_DYNAMIC_DISPATCH(FinishStreaming)();
 }
 
 int64_t rotation_lanes_targets()
@@ -337,7 +343,7 @@ int64_t rotation_lanes_targets()
 
 int64_t rotation_lanes_dispatched_target()
 {
-    return HWY_DYNAMIC_DISPATCH(rotation_lanes::DispatchedTarget)();
+    return HWY_DYNAMIC_DISPATCH(DispatchedTarget)();
 }
 
 #endif  // HWY_ONCE
