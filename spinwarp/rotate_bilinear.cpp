@@ -141,6 +141,9 @@ void monotone_run(int32_t n, Pred pred, double guess, int32_t* lo, int32_t* hi)
 inline double crossing_guess(float at_first, float at_last, int32_t n, double value)
 {
     const double span = static_cast<double>(at_last) - static_cast<double>(at_first);
+    if (span == 0.0) {
+        return 0.0;  // a constant coordinate: no crossing to find
+    }
     return (value - static_cast<double>(at_first)) / span * static_cast<double>(n - 1);
 }
 

@@ -157,26 +157,35 @@ HWY_INLINE void interior_block_single(DD dd, const line_positions& line, int32_t
 }
 
 // Where the input has a unit step, neighbours along it are adjacent floats:
-// two 64-bit gathers fetch the four, each lane a pair whose first float (in
-// memory) sits in its low half on a little-endian machine. along_x: the
-// pairs are (p00, p10) and (p01, p11); otherwise (p00, p01) and (p10, p11).
+// two 64-bit loads per pixel fetch the four, each lane a pair whose first
+// float (in memory) sits in its low half on a little-endian machine.
+// along_x: the pairs are (p00, p10) and (p01, p11); otherwise (p00, p01) and
+// (p10, p11). The pairs are loaded one by one into a small array and then
+// as vectors: on the AMD Zen 4 measured this is 10 to 15% faster than
+// Highway's hardware 64-bit gathers (GatherOffset), whose throughput there is
+// low; the targets without hardware gathers do the same inside GatherOffset.
 template <class DD>
 HWY_INLINE void interior_block_pairs(DD dd, const line_positions& line, int32_t k, const lane_source& in,
     bool along_x, float* out)
 {
     const hn::Rebind<float, DD> df;
-    const hn::Rebind<int64_t, DD> d64;
     const hn::Rebind<uint64_t, DD> du64;
     const hn::Rebind<uint32_t, DD> du32;
     const hn::Rebind<int32_t, DD> di;
     hn::Vec<decltype(df)> fu, fv;
     hn::Vec<decltype(di)> at;
     cells_of(dd, line, k, in, fu, fv, at);
-    const auto first = hn::ShiftLeft<2>(hn::PromoteTo(d64, at));  // byte offsets
-    const int64_t across = 4 * static_cast<int64_t>(along_x ? in.y_step : in.x_step);
-    const uint64_t* base = reinterpret_cast<const uint64_t*>(in.base);
-    const auto q0 = hn::GatherOffset(du64, base, first);
-    const auto q1 = hn::GatherOffset(du64, base, hn::Add(first, hn::Set(d64, across)));
+    HWY_ALIGN int32_t index[hn::MaxLanes(di)];
+    HWY_ALIGN uint64_t first[hn::MaxLanes(du64)];
+    HWY_ALIGN uint64_t second[hn::MaxLanes(du64)];
+    hn::Store(at, di, index);
+    const int32_t across = along_x ? in.y_step : in.x_step;
+    for (size_t lane = 0; lane < hn::Lanes(du64); ++lane) {
+        std::memcpy(&first[lane], in.base + index[lane], sizeof first[lane]);
+        std::memcpy(&second[lane], in.base + index[lane] + across, sizeof second[lane]);
+    }
+    const auto q0 = hn::Load(du64, first);
+    const auto q1 = hn::Load(du64, second);
     const auto a0 = hn::BitCast(df, hn::TruncateTo(du32, q0));
     const auto b0 = hn::BitCast(df, hn::TruncateTo(du32, hn::ShiftRight<32>(q0)));
     const auto a1 = hn::BitCast(df, hn::TruncateTo(du32, q1));
