@@ -30,17 +30,20 @@
 // evaluation is a monotone rounding), so bisection splits each line into runs
 // that touch no input pixel, some, or all four neighbours.
 //
-// The canvas is walked in tiles of band_lines lines by piece_length pixels,
-// line by line within a tile: a whole output line of a turned image crosses
-// many input lines, and a piece of it keeps the input lines it reads, and
-// their pages, cached from one output line to the next. A tile reads about
-// as many input pixels as it writes, so 128 x 1024 of them (half a
-// megabyte) stay in a core's second-level cache; pieces much shorter than
-// 1024 pay their fixed cost (runs clipped, calls, the vector loop's ends)
-// too often, and bands much narrower than 128 fetch the input lines along
-// their edges twice. The runs are found once per line, for the lines of a
-// band, so nothing the size of the canvas is allocated. The value of a
-// pixel does not depend on the walk.
+// The canvas is walked in tiles of band lines by piece pixels, line by line
+// within a tile: a whole output line of a turned image crosses many input
+// lines, and a piece of it keeps the input lines it reads, and their pages,
+// cached from one output line to the next. A tile reads about as many input
+// pixels as it writes, so 128 x 1024 of them (half a megabyte) stay in a
+// core's second-level cache; pieces much shorter than 1024 pay their fixed
+// cost (runs clipped, calls, the vector loop's ends) too often, and bands
+// much narrower than 128 fetch the input lines along their edges twice.
+// Where the output lines run nearly across the input's lines (within about
+// 40 degrees of a quarter turn), a piece of 1024 would cross 1024 input
+// lines, often a power-of-two stride apart, more than the caches' sets hold:
+// there tiles of 256 x 256 are kept. The runs are found once per line, for
+// the lines of a band, so nothing the size of the canvas is allocated. The
+// value of a pixel does not depend on the walk.
 //
 // With Highway, a canvas too large for the caches is written by streaming
 // stores from a piece made in a small buffer: the canvas's memory is then not
@@ -49,8 +52,14 @@
 
 namespace {
 
-constexpr int32_t band_lines = 128;
-constexpr int32_t piece_length = 1024;
+// Tiles (band lines by piece pixels) for lines mostly along the input's
+// lines, and for lines mostly across them.
+constexpr int32_t band_along = 128;
+constexpr int32_t piece_along = 1024;
+constexpr int32_t band_across = 256;
+constexpr int32_t piece_across = 256;
+// Input lines crossed per output pixel from which a line counts as across.
+constexpr float across_rate = 0.75f;
 // Canvases of at least this many pixels (16 MB) are streamed out.
 constexpr int64_t streamed_canvas = int64_t{1} << 22;
 
@@ -388,6 +397,13 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
     const float* v_of_line = along_columns ? x_s.data() : y_c.data();
 
     const run_fills fills = choose_fills(in, background);
+    // The source moves by (c, s) per pixel along an output row, (-s, c)
+    // along a column; the input's lines run along its shorter step.
+    const float du = along_columns ? -s : c;
+    const float dv = along_columns ? c : s;
+    const float rate = std::abs(in.x_step) <= std::abs(in.y_step) ? std::abs(dv) : std::abs(du);
+    const int32_t band_lines = rate >= across_rate ? band_across : band_along;
+    const int32_t piece_length = rate >= across_rate ? piece_across : piece_along;
     const int32_t piece = std::min(along, piece_length);
     std::vector<float> scratch(6 * static_cast<size_t>(piece));
     std::vector<std::ptrdiff_t> at(static_cast<size_t>(piece));
