@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "spinwarp/bilinear_blend.h"
+#include "spinwarp/rotate_bilinear_lanes.h"
 #include "spinwarp/rotation_geometry.h"
 
 // How the fast scan walks the canvas.
@@ -29,39 +30,38 @@
 // evaluation is a monotone rounding), so bisection splits each line into runs
 // that touch no input pixel, some, or all four neighbours.
 //
-// The canvas is walked in tiles of tile_side lines by tile_side pixels, line
-// by line within a tile: a whole output line of a turned image crosses many
-// input lines, and a short piece of it keeps the input lines it reads, and
-// their pages, cached from one output line to the next. The runs are found
-// once per line, for the tile_side lines of a band, so nothing the size of
-// the canvas is allocated. The value of a pixel does not depend on the walk.
+// The canvas is walked in tiles of band lines by piece pixels, line by line
+// within a tile: a whole output line of a turned image crosses many input
+// lines, and a piece of it keeps the input lines it reads, and their pages,
+// cached from one output line to the next. A tile reads about as many input
+// pixels as it writes, so 128 x 1024 of them (half a megabyte) stay in a
+// core's second-level cache; pieces much shorter than 1024 pay their fixed
+// cost (runs clipped, calls, the vector loop's ends) too often, and bands
+// much narrower than 128 fetch the input lines along their edges twice.
+// Where the output lines run nearly across the input's lines (within about
+// 40 degrees of a quarter turn), a piece of 1024 would cross 1024 input
+// lines, often a power-of-two stride apart, more than the caches' sets hold:
+// there tiles of 256 x 256 are kept. The runs are found once per line, for
+// the lines of a band, so nothing the size of the canvas is allocated. The
+// value of a pixel does not depend on the walk.
+//
+// With Highway, a canvas too large for the caches is written by streaming
+// stores from a piece made in a small buffer: the canvas's memory is then not
+// read in before it is overwritten, which otherwise costs as much traffic as
+// the writes themselves.
 
 namespace {
 
-constexpr int32_t tile_side = 256;
-
-// One coordinate of a source position: the product along the line, the
-// product of the line, then the offset.
-inline float source_coordinate(float along, float of_line, float offset)
-{
-    return static_cast<float>(along + of_line) + offset;
-}
-
-// The position tables of one line: pixel k of the line has its source at
-// u = source_coordinate(u_along[k], u_line, off_x), and v likewise.
-struct line_positions {
-    const float* u_along;
-    const float* v_along;
-    float u_line;
-    float v_line;
-    float off_x;
-    float off_y;
-
-    float u(int32_t k) const { return source_coordinate(u_along[k], u_line, off_x); }
-    float v(int32_t k) const { return source_coordinate(v_along[k], v_line, off_y); }
-    // The same line from pixel k on.
-    line_positions from(int32_t k) const { return {u_along + k, v_along + k, u_line, v_line, off_x, off_y}; }
-};
+// Tiles (band lines by piece pixels) for lines mostly along the input's
+// lines, and for lines mostly across them.
+constexpr int32_t band_along = 128;
+constexpr int32_t piece_along = 1024;
+constexpr int32_t band_across = 256;
+constexpr int32_t piece_across = 256;
+// Input lines crossed per output pixel from which a line counts as across.
+constexpr float across_rate = 0.75f;
+// Canvases of at least this many pixels (16 MB) are streamed out.
+constexpr int64_t streamed_canvas = int64_t{1} << 22;
 
 // Sample at (u, v) with every neighbour tested on its own; the background
 // stands in for those outside. Floors are kept in 64 bits because far from
@@ -99,9 +99,12 @@ inline float fraction(float t)
 
 // The run [*lo, *hi) of pixels 0 .. n-1 (n > 0) where pred holds, for a
 // pred that is monotone along the line (true then false, or false then
-// true): its ends are found by bisection on pred itself.
+// true). Its one change is searched from `guess`, an estimate of where it
+// lies: steps doubling away from the guess bracket it, and bisection on pred
+// itself closes in. A guess only shortens the search; the run is decided by
+// pred alone, so a wild guess costs time, never bits.
 template <class Pred>
-void monotone_run(int32_t n, Pred pred, int32_t* lo, int32_t* hi)
+void monotone_run(int32_t n, Pred pred, double guess, int32_t* lo, int32_t* hi)
 {
     const bool first = pred(0);
     if (first == pred(n - 1)) {
@@ -110,6 +113,30 @@ void monotone_run(int32_t n, Pred pred, int32_t* lo, int32_t* hi)
         return;
     }
     int32_t a = 0, b = n - 1;  // pred(a) == first, pred(b) != first
+    const int32_t start = guess >= 1.0 && guess < static_cast<double>(n - 1) ? static_cast<int32_t>(guess) : 0;
+    if (start > 0) {
+        if (pred(start) == first) {
+            a = start;
+            for (int64_t step = 1; step < b - a; step *= 2) {
+                const int32_t k = static_cast<int32_t>(a + step);
+                if (pred(k) != first) {
+                    b = k;
+                    break;
+                }
+                a = k;
+            }
+        } else {
+            b = start;
+            for (int64_t step = 1; step < b - a; step *= 2) {
+                const int32_t k = static_cast<int32_t>(b - step);
+                if (pred(k) == first) {
+                    a = k;
+                    break;
+                }
+                b = k;
+            }
+        }
+    }
     while (b - a > 1) {
         const int32_t mid = a + (b - a) / 2;
         (pred(mid) == first ? a : b) = mid;
@@ -118,32 +145,49 @@ void monotone_run(int32_t n, Pred pred, int32_t* lo, int32_t* hi)
     *hi = first ? b : n;
 }
 
+// Where along a line of n pixels a coordinate running from at_first to
+// at_last (nearly evenly: its steps are rounded) reaches value.
+inline double crossing_guess(float at_first, float at_last, int32_t n, double value)
+{
+    const double span = static_cast<double>(at_last) - static_cast<double>(at_first);
+    if (span == 0.0) {
+        return 0.0;  // a constant coordinate: no crossing to find
+    }
+    return (value - static_cast<double>(at_first)) / span * static_cast<double>(n - 1);
+}
+
 // Splits one output line of n pixels into runs: [0, runs[0]) and
 // [runs[3], n) have no neighbour inside the input, [runs[1], runs[2]) has all
 // four inside, the rest some. Each bound on the floors holds on one run, and
 // intersecting the runs decides every pixel by the same floors it is sampled
-// with.
+// with. Each bound changes where its coordinate crosses a whole number, which
+// the guesses estimate, so a line costs a few evaluations per bound.
 void split_line(const line_positions& line, int32_t n, int32_t width, int32_t height, int32_t runs[4])
 {
     auto floor_u = [&](int32_t k) { return static_cast<int64_t>(std::floor(line.u(k))); };
     auto floor_v = [&](int32_t k) { return static_cast<int64_t>(std::floor(line.v(k))); };
+    const float u_first = line.u(0), u_last = line.u(n - 1);
+    const float v_first = line.v(0), v_last = line.v(n - 1);
+    auto u_at = [&](double value) { return crossing_guess(u_first, u_last, n, value); };
+    auto v_at = [&](double value) { return crossing_guess(v_first, v_last, n, value); };
+    const double w = width, h = height;
     int32_t first = 0, last = n;
-    auto clip = [&](auto pred) {
+    auto clip = [&](auto pred, double guess) {
         int32_t a, b;
-        monotone_run(n, pred, &a, &b);
+        monotone_run(n, pred, guess, &a, &b);
         first = std::max(first, a);
         last = std::max(first, std::min(last, b));
     };
-    clip([&](int32_t k) { return floor_u(k) >= -1; });
-    clip([&](int32_t k) { return floor_u(k) < width; });
-    clip([&](int32_t k) { return floor_v(k) >= -1; });
-    clip([&](int32_t k) { return floor_v(k) < height; });
+    clip([&](int32_t k) { return floor_u(k) >= -1; }, u_at(-1.0));
+    clip([&](int32_t k) { return floor_u(k) < width; }, u_at(w));
+    clip([&](int32_t k) { return floor_v(k) >= -1; }, v_at(-1.0));
+    clip([&](int32_t k) { return floor_v(k) < height; }, v_at(h));
     runs[0] = first;
     runs[3] = last;
-    clip([&](int32_t k) { return floor_u(k) >= 0; });
-    clip([&](int32_t k) { return floor_u(k) + 1 < width; });
-    clip([&](int32_t k) { return floor_v(k) >= 0; });
-    clip([&](int32_t k) { return floor_v(k) + 1 < height; });
+    clip([&](int32_t k) { return floor_u(k) >= 0; }, u_at(0.0));
+    clip([&](int32_t k) { return floor_u(k) + 1 < width; }, u_at(w - 1.0));
+    clip([&](int32_t k) { return floor_v(k) >= 0; }, v_at(0.0));
+    clip([&](int32_t k) { return floor_v(k) + 1 < height; }, v_at(h - 1.0));
     runs[1] = first;
     runs[2] = last;
 }
@@ -208,18 +252,104 @@ void fill_interior(float* __restrict out, const line_positions& line, int32_t n,
     }
 }
 
+// How a piece of a line is filled: background runs by a plain fill where
+// the blend gives the background back, else by the plain runs or (with
+// Highway) the vector runs; interior runs by the vector runs where the
+// input's indices fit in 32-bit lanes, else by the plain runs.
+struct run_fills {
+    bool background_fill;
+    bool background_lanes;
+    bool interior_lanes;
+#if WARP_HAVE_HWY
+    lane_source lanes;
+#endif
+};
+
+// Whether four backgrounds blend back to the background itself at every
+// pair of fractions in [0, 1]: so for zero and for +-2^k, k >= 0. Scaling by
+// such a value is exact, in float (b * fu) and in double (b * (1 - fu)), and
+// rounding 1 - fu to double moves it by at most 2^-54, so each sum is b
+// times a number within 2^-54 of 1 and rounds to b (a tie rounds to b's even
+// significand). Background runs of such a value are a plain fill; the host's
+// grey 128 is one.
+bool blend_keeps_background(float background)
+{
+    if (background == 0.0f) {
+        return true;
+    }
+    if (!std::isfinite(background)) {
+        return false;
+    }
+    int exponent = 0;
+    return std::frexp(std::abs(background), &exponent) == 0.5f && exponent >= 1;
+}
+
+run_fills choose_fills(const_image_view in, float background)
+{
+    run_fills f{};
+    f.background_fill = blend_keeps_background(background);
+#if WARP_HAVE_HWY
+    // The lowest and highest offsets of a pixel from pixel (0, 0); with the
+    // lowest as base every index is non-negative.
+    const std::ptrdiff_t x_far = static_cast<std::ptrdiff_t>(std::max(in.width - 1, 0)) * in.x_step;
+    const std::ptrdiff_t y_far = static_cast<std::ptrdiff_t>(std::max(in.height - 1, 0)) * in.y_step;
+    const std::ptrdiff_t low = std::min<std::ptrdiff_t>(x_far, 0) + std::min<std::ptrdiff_t>(y_far, 0);
+    const std::ptrdiff_t high = std::max<std::ptrdiff_t>(x_far, 0) + std::max<std::ptrdiff_t>(y_far, 0);
+    f.background_lanes = true;
+    f.interior_lanes = in.width > 0 && in.height > 0 && high - low <= INT32_MAX
+        && std::abs(in.x_step) <= INT32_MAX && std::abs(in.y_step) <= INT32_MAX;
+    if (f.interior_lanes) {
+        f.lanes = {in.data + low, static_cast<int32_t>(-low), static_cast<int32_t>(in.x_step),
+            static_cast<int32_t>(in.y_step)};
+    }
+#else
+    static_cast<void>(in);
+#endif
+    return f;
+}
+
+void fill_background_run(float* out, const line_positions& line, int32_t n, float background,
+    const run_fills& fills)
+{
+    if (fills.background_fill) {
+        std::fill_n(out, n, background);
+        return;
+    }
+#if WARP_HAVE_HWY
+    if (fills.background_lanes) {
+        fill_background_lanes(out, line, n, background);
+        return;
+    }
+#endif
+    static_cast<void>(fills);
+    fill_background(out, line, n, background);
+}
+
+void fill_interior_run(float* out, const line_positions& line, int32_t n, const_image_view in,
+    float* scratch, std::ptrdiff_t* at, const run_fills& fills)
+{
+#if WARP_HAVE_HWY
+    if (fills.interior_lanes) {
+        fill_interior_lanes(out, line, n, fills.lanes);
+        return;
+    }
+#endif
+    static_cast<void>(fills);
+    fill_interior(out, line, n, in, scratch, at);
+}
+
 // Pixels [k0, k1) of one line, whose runs are runs[0..3] over the whole line.
 void fill_line_piece(float* out, const line_positions& line, const int32_t runs[4], int32_t k0, int32_t k1,
-    const_image_view in, float background, float* scratch, std::ptrdiff_t* at)
+    const_image_view in, float background, float* scratch, std::ptrdiff_t* at, const run_fills& fills)
 {
     // The five runs of the line, clipped to the piece.
     const int32_t cut[6] = {k0, std::clamp(runs[0], k0, k1), std::clamp(runs[1], k0, k1),
         std::clamp(runs[2], k0, k1), std::clamp(runs[3], k0, k1), k1};
-    fill_background(out + (cut[0] - k0), line.from(cut[0]), cut[1] - cut[0], background);
+    fill_background_run(out + (cut[0] - k0), line.from(cut[0]), cut[1] - cut[0], background, fills);
     fill_tested(out + (cut[1] - k0), line.from(cut[1]), cut[2] - cut[1], in, background);
-    fill_interior(out + (cut[2] - k0), line.from(cut[2]), cut[3] - cut[2], in, scratch, at);
+    fill_interior_run(out + (cut[2] - k0), line.from(cut[2]), cut[3] - cut[2], in, scratch, at, fills);
     fill_tested(out + (cut[3] - k0), line.from(cut[3]), cut[4] - cut[3], in, background);
-    fill_background(out + (cut[4] - k0), line.from(cut[4]), cut[5] - cut[4], background);
+    fill_background_run(out + (cut[4] - k0), line.from(cut[4]), cut[5] - cut[4], background, fills);
 }
 
 // The end of the block that starts at k0 < n: at most `side` long, and never
@@ -266,29 +396,50 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
     const float* u_of_line = along_columns ? x_c.data() : minus_y_s.data();
     const float* v_of_line = along_columns ? x_s.data() : y_c.data();
 
-    const int32_t piece = std::min(along, tile_side);
+    const run_fills fills = choose_fills(in, background);
+    // The source moves by (c, s) per pixel along an output row, (-s, c)
+    // along a column; the input's lines run along its shorter step.
+    const float du = along_columns ? -s : c;
+    const float dv = along_columns ? c : s;
+    const float rate = std::abs(in.x_step) <= std::abs(in.y_step) ? std::abs(dv) : std::abs(du);
+    const int32_t band_lines = rate >= across_rate ? band_across : band_along;
+    const int32_t piece_length = rate >= across_rate ? piece_across : piece_along;
+    const int32_t piece = std::min(along, piece_length);
     std::vector<float> scratch(6 * static_cast<size_t>(piece));
     std::vector<std::ptrdiff_t> at(static_cast<size_t>(piece));
     // A line whose pixels are not adjacent in memory is made here and then
-    // spread out, so that the fills always write a contiguous piece.
-    std::vector<float> spaced(along_step == 1 ? 0 : static_cast<size_t>(piece));
-    std::vector<int32_t> runs(4 * static_cast<size_t>(std::min(lines, tile_side)));
+    // spread out, so that the fills always write a contiguous piece; so is a
+    // piece of a streamed canvas, then copied out by streaming stores.
+#if WARP_HAVE_HWY
+    const bool streamed = along_step == 1 && static_cast<int64_t>(ow) * oh >= streamed_canvas;
+#else
+    const bool streamed = false;
+#endif
+    const bool buffered = along_step != 1 || streamed;
+    std::vector<float> spaced(buffered ? static_cast<size_t>(piece) : 0);
+    std::vector<int32_t> runs(4 * static_cast<size_t>(std::min(lines, band_lines)));
 
-    for (int32_t L0 = 0; L0 < lines; L0 = block_end(L0, lines, tile_side)) {
-        const int32_t L1 = block_end(L0, lines, tile_side);
+    for (int32_t L0 = 0; L0 < lines; L0 = block_end(L0, lines, band_lines)) {
+        const int32_t L1 = block_end(L0, lines, band_lines);
         for (int32_t L = L0; L < L1; ++L) {
             const line_positions line = {u_along, v_along, u_of_line[L], v_of_line[L], off_x, off_y};
             split_line(line, along, in.width, in.height, &runs[4 * static_cast<size_t>(L - L0)]);
         }
-        for (int32_t k0 = 0; k0 < along; k0 = block_end(k0, along, tile_side)) {
-            const int32_t k1 = block_end(k0, along, tile_side);
+        for (int32_t k0 = 0; k0 < along; k0 = block_end(k0, along, piece_length)) {
+            const int32_t k1 = block_end(k0, along, piece_length);
             for (int32_t L = L0; L < L1; ++L) {
                 const line_positions line = {u_along, v_along, u_of_line[L], v_of_line[L], off_x, off_y};
                 float* dest = out.data + static_cast<std::ptrdiff_t>(L) * line_step
                     + static_cast<std::ptrdiff_t>(k0) * along_step;
-                float* piece_out = along_step == 1 ? dest : spaced.data();
+                float* piece_out = buffered ? spaced.data() : dest;
                 fill_line_piece(piece_out, line, &runs[4 * static_cast<size_t>(L - L0)], k0, k1, in,
-                    background, scratch.data(), at.data());
+                    background, scratch.data(), at.data(), fills);
+#if WARP_HAVE_HWY
+                if (streamed) {
+                    stream_out_lanes(dest, spaced.data(), k1 - k0);
+                    continue;
+                }
+#endif
                 if (along_step != 1) {
                     for (int32_t k = 0; k < k1 - k0; ++k) {
                         dest[k * along_step] = spaced[k];
@@ -297,6 +448,11 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
             }
         }
     }
+#if WARP_HAVE_HWY
+    if (streamed) {
+        finish_streaming_lanes();
+    }
+#endif
 }
 
 }  // namespace

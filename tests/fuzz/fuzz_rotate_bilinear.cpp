@@ -2,11 +2,20 @@
 // size, on the enlarged canvas and keep-size, for any angle (non-finite ones
 // refused with invalid_argument) and any background; inputs shorter than
 // width * height refused; rotation_canvas on sizes up to the int32 range;
-// and rotate_bilinear_view on transposed and padded layouts.
+// and rotate_bilinear_view on transposed and padded layouts. With Highway,
+// every call of the fast scan runs on each instruction set built and the CPU
+// has, forced one at a time.
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#if WARP_HAVE_HWY
+#include <hwy/targets.h>
+
+#include "spinwarp/rotate_bilinear_lanes.h"
+#endif
 
 #include "common/pixel_buffer.h"
 #include "fuzz_input.h"
@@ -38,6 +47,34 @@ int32_t any_size(FuzzInput& in)
         (1 << 24) + 1, 1518500250, 2147483617, 65536};
     const uint8_t pick = in.byte();
     return pick < 192 ? kSizes[pick % 12] : static_cast<int32_t>(in.u32());
+}
+
+// The builds of the fast scan to hold against the reference: every Highway
+// target built and supported here, or the plain build alone (0).
+const std::vector<int64_t>& scan_builds()
+{
+#if WARP_HAVE_HWY
+    static const std::vector<int64_t> builds = [] {
+        std::vector<int64_t> found;
+        for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+            if ((target & rotation_lanes_targets()) != 0) found.push_back(target);
+        }
+        return found;
+    }();
+#else
+    static const std::vector<int64_t> builds = {0};
+#endif
+    return builds;
+}
+
+// Sends the fast scan to one build (0: leave the CPU's choice).
+void force_build(int64_t build)
+{
+#if WARP_HAVE_HWY
+    hwy::SetSupportedTargetsForTest(build);
+#else
+    static_cast<void>(build);
+#endif
 }
 
 }  // namespace
@@ -78,43 +115,53 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const float background = in.byte() < 160 ? static_cast<float>(in.byte()) : in.special_float();
     const PixelBuffer input = fuzz_pixels(in, input_length);
 
-    // Whatever the output held is replaced.
-    PixelBuffer fast(in.small(7), 3.0f), reference(in.small(7), -3.0f);
-    int32_t fw = -7, fh = -7, rw = -9, rh = -9;
-    const Outcome fast_outcome = outcome_of([&] {
-        rotate_bilinear(input, fast, w, h, &fw, &fh, &angle, &background, keep_size);
-    });
+    PixelBuffer reference(in.small(7), -3.0f);
+    int32_t rw = -9, rh = -9;
     const Outcome reference_outcome = outcome_of([&] {
         rotate_bilinear_reference(input, reference, w, h, &rw, &rh, &angle, &background, keep_size);
     });
-    require_outcome(fast_outcome, reference_outcome, "fast and reference end alike");
-    if (!finite_angle) {
-        require_outcome(fast_outcome, Outcome::invalid_argument, "non-finite angle refused");
-        return 0;
-    }
-    if (input_length < count) {
-        require_outcome(fast_outcome, Outcome::invalid_argument, "short input refused");
-        return 0;
-    }
-    require_outcome(fast_outcome, Outcome::returned, "rotation runs");
-    fuzz_require(fw == rw && fh == rh, "fast and reference canvases");
-    fuzz_require(fast.size() == static_cast<std::size_t>(fw) * static_cast<std::size_t>(fh),
-        "output holds the canvas");
-    require_same_bits(fast.data(), reference.data(), fast.size(), "fast against reference");
+    const size_t fast_length = in.small(7);
+    // Paddings of the views, the same for every build: source and result,
+    // transposed then padded natural.
+    const int32_t pads[4] = {in.small(2), in.small(2), 1 + in.small(2), in.small(2)};
+    for (const int64_t build : scan_builds()) {
+        force_build(build);
+        // Whatever the output held is replaced.
+        PixelBuffer fast(fast_length, 3.0f);
+        int32_t fw = -7, fh = -7;
+        const Outcome fast_outcome = outcome_of([&] {
+            rotate_bilinear(input, fast, w, h, &fw, &fh, &angle, &background, keep_size);
+        });
+        require_outcome(fast_outcome, reference_outcome, "fast and reference end alike");
+        if (!finite_angle) {
+            require_outcome(fast_outcome, Outcome::invalid_argument, "non-finite angle refused");
+            continue;
+        }
+        if (input_length < count) {
+            require_outcome(fast_outcome, Outcome::invalid_argument, "short input refused");
+            continue;
+        }
+        require_outcome(fast_outcome, Outcome::returned, "rotation runs");
+        fuzz_require(fw == rw && fh == rh, "fast and reference canvases");
+        fuzz_require(fast.size() == static_cast<std::size_t>(fw) * static_cast<std::size_t>(fh),
+            "output holds the canvas");
+        require_same_bits(fast.data(), reference.data(), fast.size(), "fast against reference");
 
-    int32_t cw = -5, ch = -5;
-    rotation_canvas(w, h, &angle, keep_size, &cw, &ch);
-    fuzz_require(cw == fw && ch == fh, "rotation_canvas gives the rotation's canvas");
-    if (input_length != count) return 0;
+        int32_t cw = -5, ch = -5;
+        rotation_canvas(w, h, &angle, keep_size, &cw, &ch);
+        fuzz_require(cw == fw && ch == fh, "rotation_canvas gives the rotation's canvas");
+        if (input_length != count) continue;
 
-    for (const bool transposed : {true, false}) {
-        const int32_t pad = transposed ? in.small(2) : 1 + in.small(2);
-        const ViewStorage source = view_holding(input, w, h, transposed, pad);
-        ViewStorage result = make_view_storage(fw, fh, transposed, in.small(2));
-        rotate_bilinear_view(source.view, result.view, &angle, &background, keep_size);
-        require_same_bits(pixels_of(result).data(), fast.data(), fast.size(),
-            transposed ? "transposed view against PixelBuffer" : "padded view against PixelBuffer");
-        require_guards_kept(result, "view entry point writes only its view");
+        for (const bool transposed : {true, false}) {
+            const int32_t* pad = transposed ? &pads[0] : &pads[2];
+            const ViewStorage source = view_holding(input, w, h, transposed, pad[0]);
+            ViewStorage result = make_view_storage(fw, fh, transposed, pad[1]);
+            rotate_bilinear_view(source.view, result.view, &angle, &background, keep_size);
+            require_same_bits(pixels_of(result).data(), fast.data(), fast.size(),
+                transposed ? "transposed view against PixelBuffer" : "padded view against PixelBuffer");
+            require_guards_kept(result, "view entry point writes only its view");
+        }
     }
+    force_build(0);
     return 0;
 }

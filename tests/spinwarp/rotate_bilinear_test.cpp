@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#if WARP_HAVE_HWY
+#include <hwy/targets.h>
+
+#include "spinwarp/rotate_bilinear_lanes.h"
+#endif
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -69,6 +75,55 @@ float long_hand_value(const PixelBuffer& in, int32_t w, int32_t h, float angle,
     const double bottom = double(at(i, j + 1)) * (1.0 - double(fu)) + double(float(at(i + 1, j + 1) * fu));
     return float(top * (1.0 - double(fv)) + bottom * double(fv));
 }
+
+// The builds of the fast scan this machine runs: with Highway, every
+// instruction set it built the vector runs for and the CPU has (0 stands for
+// the plain build alone).
+std::vector<int64_t> scan_builds()
+{
+#if WARP_HAVE_HWY
+    std::vector<int64_t> builds;
+    for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        if ((target & rotation_lanes_targets()) != 0) {
+            builds.push_back(target);
+        }
+    }
+    return builds;
+#else
+    return {0};
+#endif
+}
+
+const char* build_name(int64_t build)
+{
+#if WARP_HAVE_HWY
+    return hwy::TargetName(build);
+#else
+    static_cast<void>(build);
+    return "plain";
+#endif
+}
+
+// While it lives, the vector runs dispatch to `build` alone; then to the
+// CPU's own choice again, however the test ends.
+struct ForcedBuild {
+    explicit ForcedBuild(int64_t build)
+    {
+#if WARP_HAVE_HWY
+        hwy::SetSupportedTargetsForTest(build);
+#else
+        static_cast<void>(build);
+#endif
+    }
+    ~ForcedBuild()
+    {
+#if WARP_HAVE_HWY
+        hwy::SetSupportedTargetsForTest(0);
+#endif
+    }
+    ForcedBuild(const ForcedBuild&) = delete;
+    ForcedBuild& operator=(const ForcedBuild&) = delete;
+};
 
 // Source pixel of output (X, Y), or {-1, -1} for background.
 using Mapping = std::function<std::pair<int, int>(int X, int Y, int w, int h)>;
@@ -291,12 +346,32 @@ TEST(RotateBilinear, RefusesACanvasTooLargeAfterReportingItsSize)
     EXPECT_EQ(t.pixels, PixelBuffer{42.0f});
 }
 
+#if WARP_HAVE_HWY
+// Forcing a build must send the vector runs to it, or the tests below would
+// check one build many times; afterwards the CPU's choice is back.
+TEST(RotateBilinear, EachBuildIsDispatchedWhenForced)
+{
+    const int64_t chosen = rotation_lanes_dispatched_target();
+    const std::vector<int64_t> builds = scan_builds();
+    ASSERT_FALSE(builds.empty());
+    for (const int64_t build : builds) {
+        const ForcedBuild forced(build);
+        EXPECT_EQ(rotation_lanes_dispatched_target(), build) << build_name(build);
+    }
+    EXPECT_EQ(rotation_lanes_dispatched_target(), chosen);
+}
+#endif
+
 // The fast scan (row walk, untested interior run) must give the same bits as
 // the plain per-neighbour scan everywhere, including runs of width 0 and 1
 // near the corners, inputs too small to have an interior, and canvases wide
-// enough to be walked in several strips.
+// enough to be walked in several strips, on every build the machine runs.
+// Backgrounds: 128 and -0 blend back to themselves (their runs are a fill),
+// -55.5 does not, and an infinite one shows whether outside pixels are
+// blended at their own fractions (a zero fraction turns inf * 0 into NaN).
 TEST(RotateBilinear, FastScanMatchesPlainScanBitForBit)
 {
+    const std::vector<int64_t> builds = scan_builds();
     std::mt19937 rng(12345);
     std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
     const std::pair<int32_t, int32_t> sizes[] = {{0, 0}, {0, 4}, {4, 0}, {1, 1}, {1, 6}, {6, 1},
@@ -312,21 +387,24 @@ TEST(RotateBilinear, FastScanMatchesPlainScanBitForBit)
             in[0] = 0.0f;
         }
         for (const float angle : angles) {
-            // An infinite background shows whether outside pixels are blended at
-            // their own fractions: a zero fraction turns inf * 0 into NaN.
-            for (const float bg : {-55.5f, std::numeric_limits<float>::infinity()})
+            for (const float bg : {-55.5f, std::numeric_limits<float>::infinity(), 128.0f, -0.0f})
             for (const bool keep : {false, true}) {
-                SCOPED_TRACE(testing::Message() << w << "x" << h << " angle " << angle
-                                                << " keep " << keep << " background " << bg);
                 const int marker = 0;
-                PixelBuffer fast{1.0f, 2.0f}, plain;
-                int32_t fw = -1, fh = -1, pw = -2, ph = -2;
-                rotate_bilinear(in, fast, w, h, &fw, &fh, &angle, &bg, keep ? &marker : nullptr);
+                PixelBuffer plain;
+                int32_t pw = -2, ph = -2;
                 rotate_bilinear_reference(in, plain, w, h, &pw, &ph, &angle, &bg, keep ? &marker : nullptr);
-                ASSERT_EQ(fw, pw);
-                ASSERT_EQ(fh, ph);
-                ASSERT_EQ(fast.size(), plain.size());
-                EXPECT_TRUE(fast.empty() || std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)) == 0);
+                for (const int64_t build : builds) {
+                    SCOPED_TRACE(testing::Message() << w << "x" << h << " angle " << angle << " keep " << keep
+                                                    << " background " << bg << " build " << build_name(build));
+                    const ForcedBuild forced(build);
+                    PixelBuffer fast{1.0f, 2.0f};
+                    int32_t fw = -1, fh = -1;
+                    rotate_bilinear(in, fast, w, h, &fw, &fh, &angle, &bg, keep ? &marker : nullptr);
+                    ASSERT_EQ(fw, pw);
+                    ASSERT_EQ(fh, ph);
+                    ASSERT_EQ(fast.size(), plain.size());
+                    EXPECT_TRUE(fast.empty() || std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)) == 0);
+                }
             }
         }
     }
@@ -423,10 +501,12 @@ bool padding_untouched(const Placed& p, float filler)
 // contiguous axis; whatever the pair of layouts, every pixel must carry the
 // bits of the plain column-order scan. A NaN in the input's padding shows
 // any read outside the view (it survives every blend), a marker in the
-// output's padding any write outside it. Sizes of 300 cross the 256-pixel
-// pieces and bands of the walk along either axis.
+// output's padding any write outside it. Sizes of 300 cross the 128-line
+// bands of the walk along either axis. Every build the machine
+// runs; the grey 128 of the host takes the fill of background runs.
 TEST(RotateBilinearView, MatchesThePlainScanForEveryPairOfLayouts)
 {
+    const std::vector<int64_t> builds = scan_builds();
     std::mt19937 rng(2024);
     std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -442,20 +522,65 @@ TEST(RotateBilinearView, MatchesThePlainScanForEveryPairOfLayouts)
         }
         for (const float angle : angles)
         for (const bool keep : {false, true})
-        for (const float bg : {-55.5f, std::numeric_limits<float>::infinity()}) {
+        for (const float bg : {-55.5f, std::numeric_limits<float>::infinity(), 128.0f}) {
             const int keep_marker = 0;
             const void* keep_size = keep ? &keep_marker : nullptr;
             PixelBuffer plain;
             int32_t ow = -1, oh = -1;
             rotate_bilinear_reference(in, plain, w, h, &ow, &oh, &angle, &bg, keep_size);
-            for (const Layout& in_layout : layouts)
-            for (const Layout& out_layout : layouts) {
-                SCOPED_TRACE(testing::Message() << w << "x" << h << " angle " << angle << " keep " << keep
-                                                << " background " << bg << ", " << in_layout.name
-                                                << " into " << out_layout.name);
+            for (const Layout& in_layout : layouts) {
                 const Placed source = place(in, w, h, in_layout, nan);
-                Placed turned = place(ow, oh, out_layout, marker);
-                rotate_bilinear_view(source.view, turned.view, &angle, &bg, keep_size);
+                for (const Layout& out_layout : layouts)
+                for (const int64_t build : builds) {
+                    SCOPED_TRACE(testing::Message() << w << "x" << h << " angle " << angle << " keep " << keep
+                                                    << " background " << bg << ", " << in_layout.name
+                                                    << " into " << out_layout.name << ", build "
+                                                    << build_name(build));
+                    const ForcedBuild forced(build);
+                    Placed turned = place(ow, oh, out_layout, marker);
+                    rotate_bilinear_view(source.view, turned.view, &angle, &bg, keep_size);
+                    ASSERT_TRUE(same_bits(natural_copy(turned.view), plain));
+                    ASSERT_TRUE(padding_untouched(turned, marker));
+                }
+            }
+        }
+    }
+}
+
+// Canvases beyond the pieces of 1024 pixels along a line, and beyond the
+// size from which the canvas is streamed out (2^22 pixels), in both walks:
+// the same bits as the plain scan on every build, nothing written outside
+// the view. The padded layouts put the output's lines off any alignment the
+// streaming stores need.
+TEST(RotateBilinearView, LargeCanvasesMatchThePlainScan)
+{
+    struct Large {
+        int32_t width, height;
+        float angle;
+    };
+    const Large cases[] = {{1500, 7, 3.0f}, {9, 1300, -93.0f}, {1600, 1500, 30.0f}, {1500, 1600, 200.5f}};
+    const Layout walks[] = {layouts[0], layouts[1], layouts[2], layouts[3]};
+    const std::vector<int64_t> builds = scan_builds();
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
+    const float bg = 128.0f, marker = -31337.0f;
+    for (const Large& c : cases) {
+        PixelBuffer in(static_cast<size_t>(c.width) * c.height);
+        for (float& p : in) {
+            p = value(rng);
+        }
+        PixelBuffer plain;
+        int32_t ow = -1, oh = -1;
+        rotate_bilinear_reference(in, plain, c.width, c.height, &ow, &oh, &c.angle, &bg, nullptr);
+        for (const Layout& walk : walks) {
+            const Placed source = place(in, c.width, c.height, walk, 0.0f);
+            for (const int64_t build : builds) {
+                SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " angle " << c.angle
+                                                << " canvas " << ow << "x" << oh << ", " << walk.name
+                                                << ", build " << build_name(build));
+                const ForcedBuild forced(build);
+                Placed turned = place(ow, oh, walk, marker);
+                rotate_bilinear_view(source.view, turned.view, &c.angle, &bg, nullptr);
                 ASSERT_TRUE(same_bits(natural_copy(turned.view), plain));
                 ASSERT_TRUE(padding_untouched(turned, marker));
             }

@@ -1,0 +1,360 @@
+#include "common/exact_arithmetic.h"
+// The rotation's background and interior runs on Google Highway, built once
+// per instruction set (foreach_target) and picked at run time on the running
+// CPU. Every lane does what the plain runs of rotate_bilinear.cpp do to one
+// pixel, rounding for rounding: float sums for the position, truncation or
+// floor for the cell, float differences for the fractions, and the blend of
+// bilinear_blend.h with its products and sums in double and one rounding to
+// float at the end. Products and sums stay separate operations (no fused
+// multiply-add), so every target gives the plain path's bits.
+//
+// A vector holds as many pixels as it holds doubles, so that the blend runs
+// in full double vectors while the positions, cells and neighbours sit in
+// float and int32 vectors of the same lane count.
+//
+// Built only with Highway (WARP_HAVE_HWY); elsewhere, and in the test build
+// of the cores without optimisation, the scan takes its plain runs.
+
+#if WARP_HAVE_HWY
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "spinwarp/rotate_bilinear_lanes.cpp"
+#include "hwy/foreach_target.h"  // IWYU pragma: keep
+
+#include "hwy/cache_control.h"
+#include "hwy/highway.h"
+#include "spinwarp/rotate_bilinear_lanes.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace rotation_lanes {
+namespace HWY_NAMESPACE {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Source positions u and v of pixels k .. k + lanes - 1 of the line.
+template <class DF>
+HWY_INLINE void positions(DF df, const line_positions& line, int32_t k, hn::Vec<DF>& u, hn::Vec<DF>& v)
+{
+    u = hn::Add(hn::Add(hn::LoadU(df, line.u_along + k), hn::Set(df, line.u_line)), hn::Set(df, line.off_x));
+    v = hn::Add(hn::Add(hn::LoadU(df, line.v_along + k), hn::Set(df, line.v_line)), hn::Set(df, line.off_y));
+}
+
+// Each double rounded to float as a cast rounds it. The hardware
+// conversions do; Highway's emulated targets (scalar, emu128) instead clamp
+// infinities and every value beyond the largest float to that largest
+// float, so there the lanes that round to an infinity (|x| >= 2^128 - 2^103,
+// the midpoint above the largest float, rounding to even upwards) get it back.
+template <class DD>
+HWY_INLINE hn::Vec<hn::Rebind<float, DD>> round_to_float(DD dd, hn::Vec<DD> x)
+{
+    const hn::Rebind<float, DD> df;
+    const auto rounded = hn::DemoteTo(df, x);
+#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
+    const double midpoint = 340282366920938463463374607431768211456.0 - 10141204801825835211973625643008.0;
+    // The mask crosses from double to float lanes as a demoted 1 or 0.
+    const auto flag = hn::IfThenElseZero(hn::Ge(hn::Abs(x), hn::Set(dd, midpoint)), hn::Set(dd, 1.0));
+    const auto to_infinity = hn::Gt(hn::DemoteTo(df, flag), hn::Zero(df));
+    const auto infinity = hn::Set(df, std::numeric_limits<float>::infinity());
+    return hn::IfThenElse(to_infinity, hn::CopySign(infinity, rounded), rounded);
+#else
+    static_cast<void>(dd);
+    return rounded;
+#endif
+}
+
+// bilinear_blend of bilinear_blend.h in each lane.
+template <class DD, class VF>
+HWY_INLINE VF blend(DD dd, VF p00, VF p10, VF p01, VF p11, VF fu, VF fv)
+{
+    const auto one = hn::Set(dd, 1.0);
+    const auto fv_wide = hn::PromoteTo(dd, fv);
+    const auto wu = hn::Sub(one, hn::PromoteTo(dd, fu));
+    const auto wv = hn::Sub(one, fv_wide);
+    const auto row0 = hn::Add(hn::Mul(hn::PromoteTo(dd, p00), wu), hn::PromoteTo(dd, hn::Mul(p10, fu)));
+    const auto row1 = hn::Add(hn::Mul(hn::PromoteTo(dd, p01), wu), hn::PromoteTo(dd, hn::Mul(p11, fu)));
+    return round_to_float(dd, hn::Add(hn::Mul(row0, wv), hn::Mul(row1, fv_wide)));
+}
+
+// Pixels k .. k + lanes - 1 with no neighbour inside. t - floor(t) is the
+// plain path's t - float(int64(floor(t))) for every |t| below 2^63 once the
+// floor's zero is made +0, which adding +0 does (floor(-0) is -0, the
+// integer's float +0).
+template <class DD>
+HWY_INLINE void background_block(DD dd, const line_positions& line, int32_t k, float background, float* out)
+{
+    const hn::Rebind<float, DD> df;
+    hn::Vec<decltype(df)> u, v;
+    positions(df, line, k, u, v);
+    const auto zero = hn::Zero(df);
+    const auto fu = hn::Sub(u, hn::Add(hn::Floor(u), zero));
+    const auto fv = hn::Sub(v, hn::Add(hn::Floor(v), zero));
+    const auto b = hn::Set(df, background);
+    hn::StoreU(blend(dd, b, b, b, b, fu, fv), df, out + k);
+}
+
+void FillBackground(float* HWY_RESTRICT out, const line_positions& line, int32_t n, float background)
+{
+    const hn::ScalableTag<double> dd;
+    const int32_t lanes = static_cast<int32_t>(hn::Lanes(dd));
+    if (n >= lanes) {
+        for (int32_t k = 0; n - k >= lanes; k += lanes) {
+            background_block(dd, line, k, background, out);
+        }
+        // The last pixels in one more full vector, which writes some pixels
+        // a second time with the same bits.
+        if (n % lanes != 0) {
+            background_block(dd, line, n - lanes, background, out);
+        }
+        return;
+    }
+    const hn::CappedTag<double, 1> d1;
+    for (int32_t k = 0; k < n; ++k) {
+        background_block(d1, line, k, background, out);
+    }
+}
+
+// The cells (i, j) of pixels k .. k + lanes - 1, all four neighbours inside
+// (so u, v >= 0 and truncation is floor), their fractions, and the index of
+// neighbour (i, j) in the lane source. (Out-parameters: vectors may be
+// sizeless, and cannot be members.)
+template <class DD, class VF, class VI>
+HWY_INLINE void cells_of(DD, const line_positions& line, int32_t k, const lane_source& in,
+    VF& fu, VF& fv, VI& at)
+{
+    const hn::Rebind<float, DD> df;
+    const hn::Rebind<int32_t, DD> di;
+    VF u, v;
+    positions(df, line, k, u, v);
+    const auto i = hn::ConvertTo(di, u);
+    const auto j = hn::ConvertTo(di, v);
+    fu = hn::Sub(u, hn::ConvertTo(df, i));
+    fv = hn::Sub(v, hn::ConvertTo(df, j));
+    // Each product and the sum lie within the source's index range, which
+    // fits in int32.
+    at = hn::Add(hn::Add(hn::Mul(i, hn::Set(di, in.x_step)), hn::Mul(j, hn::Set(di, in.y_step))),
+        hn::Set(di, in.origin));
+}
+
+// Four neighbours by four float gathers: for inputs with no unit step.
+template <class DD>
+HWY_INLINE void interior_block_single(DD dd, const line_positions& line, int32_t k, const lane_source& in,
+    float* out)
+{
+    const hn::Rebind<float, DD> df;
+    const hn::Rebind<int32_t, DD> di;
+    hn::Vec<decltype(df)> fu, fv;
+    hn::Vec<decltype(di)> at;
+    cells_of(dd, line, k, in, fu, fv, at);
+    const auto p00 = hn::GatherIndex(df, in.base, at);
+    const auto p10 = hn::GatherIndex(df, in.base, hn::Add(at, hn::Set(di, in.x_step)));
+    const auto p01 = hn::GatherIndex(df, in.base, hn::Add(at, hn::Set(di, in.y_step)));
+    const auto p11 = hn::GatherIndex(df, in.base, hn::Add(at, hn::Set(di, in.x_step + in.y_step)));
+    hn::StoreU(blend(dd, p00, p10, p01, p11, fu, fv), df, out + k);
+}
+
+// Where the input has a unit step, neighbours along it are adjacent floats:
+// two 64-bit loads per pixel fetch the four, each lane a pair whose first
+// float (in memory) sits in its low half on a little-endian machine.
+// along_x: the pairs are (p00, p10) and (p01, p11); otherwise (p00, p01) and
+// (p10, p11). The pairs are loaded one by one into a small array and then
+// as vectors: on the AMD Zen 4 measured this is 10 to 15% faster than
+// Highway's hardware 64-bit gathers (GatherOffset), whose throughput there is
+// low; the targets without hardware gathers do the same inside GatherOffset.
+template <class DD>
+HWY_INLINE void interior_block_pairs(DD dd, const line_positions& line, int32_t k, const lane_source& in,
+    bool along_x, float* out)
+{
+    const hn::Rebind<float, DD> df;
+    const hn::Rebind<uint64_t, DD> du64;
+    const hn::Rebind<uint32_t, DD> du32;
+    const hn::Rebind<int32_t, DD> di;
+    hn::Vec<decltype(df)> fu, fv;
+    hn::Vec<decltype(di)> at;
+    cells_of(dd, line, k, in, fu, fv, at);
+    HWY_ALIGN int32_t index[hn::MaxLanes(di)];
+    HWY_ALIGN uint64_t first[hn::MaxLanes(du64)];
+    HWY_ALIGN uint64_t second[hn::MaxLanes(du64)];
+    hn::Store(at, di, index);
+    const int32_t across = along_x ? in.y_step : in.x_step;
+    for (size_t lane = 0; lane < hn::Lanes(du64); ++lane) {
+        std::memcpy(&first[lane], in.base + index[lane], sizeof first[lane]);
+        std::memcpy(&second[lane], in.base + index[lane] + across, sizeof second[lane]);
+    }
+    const auto q0 = hn::Load(du64, first);
+    const auto q1 = hn::Load(du64, second);
+    const auto a0 = hn::BitCast(df, hn::TruncateTo(du32, q0));
+    const auto b0 = hn::BitCast(df, hn::TruncateTo(du32, hn::ShiftRight<32>(q0)));
+    const auto a1 = hn::BitCast(df, hn::TruncateTo(du32, q1));
+    const auto b1 = hn::BitCast(df, hn::TruncateTo(du32, hn::ShiftRight<32>(q1)));
+    const auto r = along_x ? blend(dd, a0, b0, a1, b1, fu, fv) : blend(dd, a0, a1, b0, b1, fu, fv);
+    hn::StoreU(r, df, out + k);
+}
+
+// The last pixels of a run, one lane at a time. Highway's gathers fetch a
+// whole register on some targets even for a vector of fewer lanes, reading
+// whatever the unused lanes index, so these fetch each neighbour by itself.
+template <class D1>
+HWY_INLINE void interior_block_last(D1 d1, const line_positions& line, int32_t k, const lane_source& in,
+    float* out)
+{
+    const hn::Rebind<float, D1> df;
+    const hn::Rebind<int32_t, D1> di;
+    hn::Vec<decltype(df)> fu, fv;
+    hn::Vec<decltype(di)> at;
+    cells_of(d1, line, k, in, fu, fv, at);
+    const float* p = in.base + hn::GetLane(at);
+    const auto p00 = hn::Set(df, p[0]);
+    const auto p10 = hn::Set(df, p[in.x_step]);
+    const auto p01 = hn::Set(df, p[in.y_step]);
+    const auto p11 = hn::Set(df, p[in.x_step + in.y_step]);
+    hn::StoreU(blend(d1, p00, p10, p01, p11, fu, fv), df, out + k);
+}
+
+// Which way the neighbours are fetched.
+enum class fetch { single, pairs_along_x, pairs_along_y };
+
+template <fetch how, class DD>
+HWY_INLINE void interior_block(DD dd, const line_positions& line, int32_t k, const lane_source& in, float* out)
+{
+    if (how == fetch::single) {
+        interior_block_single(dd, line, k, in, out);
+    } else {
+        interior_block_pairs(dd, line, k, in, how == fetch::pairs_along_x, out);
+    }
+}
+
+// A run of at least one full vector, with copies of the line and the source
+// held locally (the output cannot alias them then, so nothing is reloaded
+// per vector).
+template <fetch how>
+HWY_INLINE void interior_run(float* HWY_RESTRICT out, const line_positions& line_in, int32_t n,
+    const lane_source& in_source)
+{
+    const line_positions line = line_in;
+    const lane_source in = in_source;
+    const hn::ScalableTag<double> dd;
+    const int32_t lanes = static_cast<int32_t>(hn::Lanes(dd));
+    for (int32_t k = 0; n - k >= lanes; k += lanes) {
+        interior_block<how>(dd, line, k, in, out);
+    }
+    // As for the background: the last pixels in one more full vector.
+    if (n % lanes != 0) {
+        interior_block<how>(dd, line, n - lanes, in, out);
+    }
+}
+
+bool little_endian()
+{
+    const uint32_t one = 1;
+    unsigned char first;
+    std::memcpy(&first, &one, 1);
+    return first == 1;
+}
+
+void FillInterior(float* HWY_RESTRICT out, const line_positions& line, int32_t n, const lane_source& in)
+{
+    const hn::ScalableTag<double> dd;
+    if (n >= static_cast<int32_t>(hn::Lanes(dd))) {
+        if (little_endian() && in.x_step == 1) {
+            interior_run<fetch::pairs_along_x>(out, line, n, in);
+        } else if (little_endian() && in.y_step == 1) {
+            interior_run<fetch::pairs_along_y>(out, line, n, in);
+        } else {
+            interior_run<fetch::single>(out, line, n, in);
+        }
+        return;
+    }
+    const hn::CappedTag<double, 1> d1;
+    for (int32_t k = 0; k < n; ++k) {
+        interior_block_last(d1, line, k, in, out);
+    }
+}
+
+// Whole vectors from the first one aligned to its size: streaming stores
+// write whole aligned vectors; the ends are stored as usual.
+void StreamOut(float* HWY_RESTRICT out, const float* HWY_RESTRICT pixels, int32_t n)
+{
+    const hn::ScalableTag<float> df;
+    const int32_t lanes = static_cast<int32_t>(hn::Lanes(df));
+    const size_t vector_bytes = static_cast<size_t>(lanes) * sizeof(float);
+    int32_t k = 0;
+    for (; k < n && reinterpret_cast<uintptr_t>(out + k) % vector_bytes != 0; ++k) {
+        out[k] = pixels[k];
+    }
+    for (; n - k >= lanes; k += lanes) {
+        hn::Stream(hn::LoadU(df, pixels + k), df, out + k);
+    }
+    for (; k < n; ++k) {
+        out[k] = pixels[k];
+    }
+}
+
+void FinishStreaming()
+{
+    hwy::FlushStream();
+}
+
+int64_t DispatchedTarget()
+{
+    return HWY_TARGET;
+}
+
+// NOLINTNEXTLINE(google-readability-namespace-comments)
+}  // namespace HWY_NAMESPACE
+}  // namespace rotation_lanes
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+namespace rotation_lanes {
+
+HWY_EXPORT(FillBackground);
+HWY_EXPORT(FillInterior);
+HWY_EXPORT(StreamOut);
+HWY_EXPORT(FinishStreaming);
+HWY_EXPORT(DispatchedTarget);
+
+}  // namespace rotation_lanes
+
+// The dispatch names the kernels unqualified, from inside their namespace:
+// where a build has one target only (-march=native, say), Highway calls it
+// directly as <target namespace>::name, which a qualified name would break.
+using namespace rotation_lanes;
+
+void fill_background_lanes(float* out, const line_positions& line, int32_t n, float background)
+{
+    HWY_DYNAMIC_DISPATCH(FillBackground)(out, line, n, background);
+}
+
+void fill_interior_lanes(float* out, const line_positions& line, int32_t n, const lane_source& in)
+{
+    HWY_DYNAMIC_DISPATCH(FillInterior)(out, line, n, in);
+}
+
+void stream_out_lanes(float* out, const float* pixels, int32_t n)
+{
+    HWY_DYNAMIC_DISPATCH(StreamOut)(out, pixels, n);
+}
+
+void finish_streaming_lanes()
+{
+    HWY_DYNAMIC_DISPATCH(FinishStreaming)();
+}
+
+int64_t rotation_lanes_targets()
+{
+    return HWY_TARGETS;
+}
+
+int64_t rotation_lanes_dispatched_target()
+{
+    return HWY_DYNAMIC_DISPATCH(DispatchedTarget)();
+}
+
+#endif  // HWY_ONCE
+
+#endif  // WARP_HAVE_HWY

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+
+// What the rotation's scan and its vector runs share: the position tables of
+// one output line, and (with Highway) the runs filled lane by lane.
+
+// One coordinate of a source position: the product along the line, the
+// product of the line, then the offset.
+inline float source_coordinate(float along, float of_line, float offset)
+{
+    return static_cast<float>(along + of_line) + offset;
+}
+
+// The position tables of one line: pixel k of the line has its source at
+// u = source_coordinate(u_along[k], u_line, off_x), and v likewise.
+struct line_positions {
+    const float* u_along;
+    const float* v_along;
+    float u_line;
+    float v_line;
+    float off_x;
+    float off_y;
+
+    float u(int32_t k) const { return source_coordinate(u_along[k], u_line, off_x); }
+    float v(int32_t k) const { return source_coordinate(v_along[k], v_line, off_y); }
+    // The same line from pixel k on.
+    line_positions from(int32_t k) const { return {u_along + k, v_along + k, u_line, v_line, off_x, off_y}; }
+};
+
+#if WARP_HAVE_HWY
+
+// The input as the vector runs index it: pixel (i, j) is
+// base[origin + i * x_step + j * y_step], and that index lies in
+// [0, INT32_MAX] for every pixel, so 32-bit lanes hold it whatever the signs
+// of the steps.
+struct lane_source {
+    const float* base;
+    int32_t origin;
+    int32_t x_step;
+    int32_t y_step;
+};
+
+// The same bits as the plain runs of rotate_bilinear.cpp, on the best
+// instruction set the CPU has (Highway's run-time dispatch).
+// n pixels of a line with no neighbour inside the input: four backgrounds
+// blended at each pixel's own fractions.
+void fill_background_lanes(float* out, const line_positions& line, int32_t n, float background);
+// n pixels of a line with all four neighbours inside the input.
+void fill_interior_lanes(float* out, const line_positions& line, int32_t n, const lane_source& in);
+// Copies n pixels to out with streaming stores (past the caches), and makes
+// every streamed pixel visible before the call that streamed them returns.
+void stream_out_lanes(float* out, const float* pixels, int32_t n);
+void finish_streaming_lanes();
+// The instruction sets (Highway's target bits) the runs are built for, and
+// the one they dispatch to now: for tests, which force each in turn, and
+// benchmarks.
+int64_t rotation_lanes_targets();
+int64_t rotation_lanes_dispatched_target();
+
+#endif
