@@ -11,7 +11,10 @@ set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 
 # Target libraries and headers come from the cross compiler's root and from
 # any root given with -DCMAKE_FIND_ROOT_PATH (say, arm64 packages unpacked
-# into a folder); build tools from the host.
+# into a folder, as scripts/check_arm64.sh does with Debian's arm64 Highway);
+# build tools from the host. Libraries found in such a folder are outside the
+# emulator's root, so the programs reach them through the build RPATH that
+# CMake gives them (qemu tries a path under -L first, then the path itself).
 list(APPEND CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

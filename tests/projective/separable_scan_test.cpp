@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -64,6 +65,11 @@ TEST(SeparableScan, ForcedTargetIsTheOneThatRuns)
     const std::vector<Build> builds = every_build();
     ASSERT_GE(builds.size(), 1u);
     const int64_t chosen = separable_scan_dispatched_target();
+    // Named on the output so a run (say, under an emulator) shows which
+    // targets the kernel tests walked.
+    std::string names;
+    for (const Build& build : builds) names += " " + build.name;
+    std::printf("vector targets walked:%s\n", names.c_str());
     for (const Build& build : builds) {
         run_build(build, [&] { EXPECT_EQ(separable_scan_dispatched_target(), build.target) << build.name; });
     }
