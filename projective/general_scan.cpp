@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 #include "projective/spline_weights.h"
 #include "projective/tap_sums.h"
@@ -142,9 +143,55 @@ HWY_INLINE void output_positions(const ProjectiveFrame& f, VI i, VI j, VF& xpos,
     ypos = demote(hn::Div(y0, hn::Mul(z, setd(static_cast<double>(f.gb) + 1.0))));
 }
 
-HWY_INLINE void positions(const ProjectiveFrame& f, VI i, VI j, VF& xpos, VF& ypos)
+// Affine frames (ga = gb = 0, signed zeros included) skip the projective
+// division, which is then exact. Sampling-frame mode: x * ga / wo and
+// y * gb / ho are zeros (x and y are finite, wo and ho at least 1), so z is 1,
+// and xp = x * (ga + 1) / z = x, yp = y exactly. Output-frame mode, input of
+// at least one pixel each way: with x0 and y0 finite the ratios' terms are
+// zeros, z = 1 and the quotients give x0 and y0 back; with either one not
+// finite z is NaN and so are both positions, which the outside test turns
+// into the background whatever NaN they hold.
+HWY_INLINE bool frame_is_affine(const ProjectiveFrame& f)
 {
-    if (f.in_output) {
+    return f.ga == 0.0f && f.gb == 0.0f && (!f.in_output || (f.wd >= 1.0 && f.hd >= 1.0));
+}
+
+HWY_INLINE void affine_sampling_positions(const ProjectiveFrame& f, VI i, VI j, VF& xpos, VF& ypos)
+{
+    const DF df;
+    const VF x = demote(hn::Add(promote(hn::ConvertTo(df, i)), setd(0.5)));
+    const VF y = demote(hn::Add(promote(hn::ConvertTo(df, j)), setd(0.5)));
+    xpos = hn::Add(hn::Add(hn::Mul(x, setf(f.ux)), setf(f.p1x)), hn::Mul(y, setf(f.vx)));
+    ypos = hn::Add(hn::Add(hn::Mul(x, setf(f.uy)), setf(f.p1y)), hn::Mul(y, setf(f.vy)));
+}
+
+HWY_INLINE void affine_output_positions(const ProjectiveFrame& f, VI i, VI j, VF& xpos, VF& ypos)
+{
+    const DF df;
+    const VF dx = hn::Sub(hn::ConvertTo(df, i), setf(f.p1x));
+    const VF dy = hn::Sub(hn::ConvertTo(df, j), setf(f.p1y));
+    const VF det = setf(f.det);
+    const VF qx = hn::Div(hn::Sub(hn::Mul(dx, setf(f.vy)), hn::Mul(dy, setf(f.vx))), det);
+    const VF qy = hn::Div(hn::Sub(hn::Mul(dx, setf(f.uy)), hn::Mul(dy, setf(f.ux))), det);
+    const VF x0 = demote(hn::Add(promote(qx), setd(0.5)));
+    const VF y0 = demote(hn::Sub(setd(0.5), promote(qy)));
+    // v - v is 0 exactly when v is finite.
+    const VF zero = hn::Zero(df);
+    const MF finite = hn::And(hn::Eq(hn::Sub(x0, x0), zero), hn::Eq(hn::Sub(y0, y0), zero));
+    const VF nan = setf(std::numeric_limits<float>::quiet_NaN());
+    xpos = hn::IfThenElse(finite, x0, nan);
+    ypos = hn::IfThenElse(finite, y0, nan);
+}
+
+HWY_INLINE void positions(const ProjectiveFrame& f, bool affine, VI i, VI j, VF& xpos, VF& ypos)
+{
+    if (affine) {
+        if (f.in_output) {
+            affine_output_positions(f, i, j, xpos, ypos);
+        } else {
+            affine_sampling_positions(f, i, j, xpos, ypos);
+        }
+    } else if (f.in_output) {
         output_positions(f, i, j, xpos, ypos);
     } else {
         sampling_positions(f, i, j, xpos, ypos);
@@ -166,6 +213,20 @@ HWY_INLINE MF axis_lanes(VF pos, int32_t extent, VI& index, VF& t)
     index = hn::ConvertTo(di, hn::IfThenElseZero(inside, floored));
     t = hn::Sub(shifted, hn::ConvertTo(df, index));
     return inside;
+}
+
+// source[index[l]] in lane l, loaded lane by lane (see gather_row below).
+HWY_INLINE VF gather(const float* source, VI index)
+{
+    const DF df;
+    const DI di;
+    HWY_ALIGN int32_t at[kMaxLanes];
+    HWY_ALIGN float got[kMaxLanes];
+    hn::Store(index, di, at);
+    for (std::size_t l = 0; l < hn::Lanes(df); ++l) {
+        got[l] = source[at[l]];
+    }
+    return hn::Load(df, got);
 }
 
 // The weight functions of spline_weights.cpp, lane by lane: weight k of
@@ -301,8 +362,16 @@ HWY_INLINE void store_values(const Line& line, int32_t k, VF value, float* value
     }
 }
 
-// Walks the output line by line along its contiguous axis, so the stores run
-// through memory in order; the taps are gathered wherever the positions lead.
+// Tiles of the output walked one after the other. A line of a turned frame
+// runs diagonally through the input, one input row every pixel or two, so a
+// whole line would touch a cache line and a page per input row, and the next
+// line would find them evicted; a tile of kTileLines short lines of
+// kTileLength pixels reads a small patch of the input many times over while
+// it is in the caches. Within a tile the lines still run along the output's
+// contiguous axis, so the stores go through memory in order.
+constexpr int32_t kTileLines = 32;
+constexpr int32_t kTileLength = 64;   // a multiple of every target's lane count
+
 template <typename Chunk>
 void walk_lines(const GeneralScanJob& job, const Chunk& chunk)
 {
@@ -315,21 +384,32 @@ void walk_lines(const GeneralScanJob& job, const Chunk& chunk)
     const int32_t length = columns_inner ? out.height : out.width;
     const int32_t whole = length - static_cast<int32_t>(length % static_cast<int32_t>(N));
     HWY_ALIGN float values[kMaxLanes];
-    for (int32_t line_index = 0; line_index < lines; ++line_index) {
-        Line line;
-        line.first = columns_inner ? &out.at(line_index, 0) : &out.at(0, line_index);
-        line.step = columns_inner ? out.y_step : out.x_step;
-        line.line = line_index;
-        line.length = length;
-        line.columns_inner = columns_inner;
-        for (int32_t k = 0; k < whole; k += static_cast<int32_t>(N)) {
-            const VI along = hn::Iota(di, k);
-            const VI across = hn::Set(di, line_index);
-            VF xpos, ypos;
-            positions(*job.frame, columns_inner ? across : along, columns_inner ? along : across, xpos, ypos);
-            store_values(line, k, chunk(xpos, ypos, values), values);
+    const bool affine = frame_is_affine(*job.frame);
+    for (int32_t line0 = 0; line0 < lines; line0 += kTileLines) {
+        const int32_t line_end = lines - line0 > kTileLines ? line0 + kTileLines : lines;
+        for (int32_t k0 = 0; k0 < length; k0 += kTileLength) {
+            const int32_t k_end = whole - k0 > kTileLength ? k0 + kTileLength : whole;
+            const bool last = length - k0 <= kTileLength;
+            for (int32_t line_index = line0; line_index < line_end; ++line_index) {
+                Line line;
+                line.first = columns_inner ? &out.at(line_index, 0) : &out.at(0, line_index);
+                line.step = columns_inner ? out.y_step : out.x_step;
+                line.line = line_index;
+                line.length = length;
+                line.columns_inner = columns_inner;
+                const VI across = hn::Set(di, line_index);
+                for (int32_t k = k0; k < k_end; k += static_cast<int32_t>(N)) {
+                    const VI along = hn::Iota(di, k);
+                    VF xpos, ypos;
+                    positions(*job.frame, affine, columns_inner ? across : along,
+                        columns_inner ? along : across, xpos, ypos);
+                    store_values(line, k, chunk(xpos, ypos, values), values);
+                }
+                if (last) {
+                    scan_pixels(job, line_index, whole);
+                }
+            }
         }
-        scan_pixels(job, line_index, whole);
     }
 }
 
@@ -362,9 +442,14 @@ struct NearestChunk {
             hn::Mul(ix, hn::Set(di, static_cast<int32_t>(s.x_step))),
             hn::Mul(iy, hn::Set(di, static_cast<int32_t>(s.y_step)))));
         (void)values;
-        return hn::IfThenElse(hn::RebindMask(df, in), hn::GatherIndex(df, s.data, offset), bg);
+        return hn::IfThenElse(hn::RebindMask(df, in), gather(s.data, offset), bg);
     }
 };
+
+// The taps are read lane by lane, each lane's from its own first tap at the
+// same fixed offsets, a row of the support at a time, rather than by vector
+// gathers: on the machines measured (AMD Zen 4) a gather of 8 floats costs
+// several times the 8 loads it stands for.
 
 // Every other order: the Taps x Taps sum over the weights of each axis.
 template <typename Weights>
@@ -379,6 +464,17 @@ struct TapChunk {
         for (int r = 0; r < Taps; ++r) {
             for (int k = 0; k < Taps; ++k) {
                 offsets[r * Taps + k] = static_cast<int32_t>(r * job.source.y_step + k * job.source.x_step);
+            }
+        }
+    }
+
+    static HWY_INLINE void gather_row(const float* source, const int32_t* at, const int32_t* offsets,
+        float* row, std::size_t N)
+    {
+        for (std::size_t l = 0; l < N; ++l) {
+            const float* tap = source + at[l];
+            for (int k = 0; k < Taps; ++k) {
+                row[k * N + l] = tap[offsets[k]];
             }
         }
     }
@@ -409,11 +505,15 @@ struct TapChunk {
             const VI first = hn::IfThenElseZero(interior, hn::Add(
                 hn::Mul(hn::Sub(ix, hn::Set(di, n - 1)), hn::Set(di, static_cast<int32_t>(s.x_step))),
                 hn::Mul(hn::Sub(iy, hn::Set(di, n - 1)), hn::Set(di, static_cast<int32_t>(s.y_step)))));
+            HWY_ALIGN int32_t at[kMaxLanes];
+            hn::Store(first, di, at);
             for (int r = 0; r < Taps; ++r) {
+                // Row r of every lane's support, tap k of lane l at row[k * N + l].
+                HWY_ALIGN float row[Taps * kMaxLanes];
+                gather_row(s.data, at, offsets + r * Taps, row, N);
                 const VF wyr = hn::Load(df, wy + (Taps - 1 - r) * N);
                 for (int k = 0; k < Taps; ++k) {
-                    const VF c = hn::GatherIndex(df, s.data,
-                        hn::Add(first, hn::Set(di, offsets[r * Taps + k])));
+                    const VF c = hn::Load(df, row + k * N);
                     value = hn::Add(value, hn::Mul(hn::Mul(wyr, hn::Load(df, wx + (Taps - 1 - k) * N)), c));
                 }
             }
