@@ -11,7 +11,7 @@
 #include "projective/finvspline.h"
 #include "projective/general_scan.h"
 #include "projective/projective_frame.h"
-#include "projective/projective_resample_plain.h"
+#include "projective/projective_resample_scans.h"
 #include "projective/separable_scan.h"
 #include "projective/spline_weights.h"
 #include "projective/tap_sums.h"
@@ -100,10 +100,12 @@ void check_view_size(int32_t width, int32_t height)
     element_count(width, height);
 }
 
+}  // namespace
+
 // Orders 0, 1 and -3 read the input in place through its view; B-spline
 // orders first prefilter it into a scratch coefficient image in natural
 // order, the order in which the scans read their taps fastest.
-void resample(bool fast_paths, const_image_view input, image_view output,
+void projective_resample_scans(bool fast_paths, const_image_view input, image_view output,
     const float* background, const int32_t* order, const float* keys_a,
     const void* frame_in_output,
     float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
@@ -178,7 +180,7 @@ void resample(bool fast_paths, const_image_view input, image_view output,
 
 // The PixelBuffer entry points: sizes checked against the buffers, then the
 // natural views of both.
-void resample_buffers(bool fast_paths, const PixelBuffer& input, PixelBuffer& output,
+void projective_resample_scans(bool fast_paths, const PixelBuffer& input, PixelBuffer& output,
     int32_t width, int32_t height, const int32_t* out_width, const int32_t* out_height,
     const float* background, const int32_t* order, const float* keys_a,
     const void* frame_in_output,
@@ -205,12 +207,10 @@ void resample_buffers(bool fast_paths, const PixelBuffer& input, PixelBuffer& ou
     if (output.size() < static_cast<std::size_t>(element_count(ow, oh))) {
         throw std::invalid_argument("projective_resample: output smaller than out_width * out_height");
     }
-    resample(fast_paths, natural_view(input.data(), width, height),
+    projective_resample_scans(fast_paths, natural_view(input.data(), width, height),
         natural_view(output.data(), ow, oh), background, order, keys_a, frame_in_output,
         p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
 }
-
-}  // namespace
 
 void projective_resample(const PixelBuffer& input, PixelBuffer& output,
     int32_t width, int32_t height, const int32_t* out_width, const int32_t* out_height,
@@ -219,18 +219,7 @@ void projective_resample(const PixelBuffer& input, PixelBuffer& output,
     float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
     const float* p4x, const float* p4y)
 {
-    resample_buffers(true, input, output, width, height, out_width, out_height, background,
-        order, keys_a, frame_in_output, p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
-}
-
-void projective_resample_plain(const PixelBuffer& input, PixelBuffer& output,
-    int32_t width, int32_t height, const int32_t* out_width, const int32_t* out_height,
-    const float* background, const int32_t* order, const float* keys_a,
-    const void* frame_in_output,
-    float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
-    const float* p4x, const float* p4y)
-{
-    resample_buffers(false, input, output, width, height, out_width, out_height, background,
+    projective_resample_scans(true, input, output, width, height, out_width, out_height, background,
         order, keys_a, frame_in_output, p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
 }
 
@@ -240,16 +229,6 @@ void projective_resample_view(const_image_view input, image_view output,
     float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
     const float* p4x, const float* p4y)
 {
-    resample(true, input, output, background, order, keys_a, frame_in_output,
-        p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
-}
-
-void projective_resample_plain_view(const_image_view input, image_view output,
-    const float* background, const int32_t* order, const float* keys_a,
-    const void* frame_in_output,
-    float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
-    const float* p4x, const float* p4y)
-{
-    resample(false, input, output, background, order, keys_a, frame_in_output,
+    projective_resample_scans(true, input, output, background, order, keys_a, frame_in_output,
         p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
 }
