@@ -106,7 +106,24 @@ using MI = hn::Mask<DI>;
 constexpr std::size_t kMaxLanes = HWY_MAX_BYTES / sizeof(double);
 
 HWY_INLINE VD promote(VF v) { return hn::PromoteTo(DD(), v); }
-HWY_INLINE VF demote(VD v) { return hn::DemoteTo(DF(), v); }
+// Rounds double lanes to single as a cast does. The emulated targets'
+// DemoteTo saturates to the largest float where the cast gives infinity, so
+// there the lanes are cast one by one; the hardware conversions round by
+// IEEE 754 already.
+HWY_INLINE VF demote(VD v)
+{
+#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
+    HWY_ALIGN double wide[kMaxLanes];
+    HWY_ALIGN float narrow[kMaxLanes];
+    hn::Store(v, DD(), wide);
+    for (std::size_t l = 0; l < hn::Lanes(DD()); ++l) {
+        narrow[l] = static_cast<float>(wide[l]);
+    }
+    return hn::Load(DF(), narrow);
+#else
+    return hn::DemoteTo(DF(), v);
+#endif
+}
 HWY_INLINE VF setf(float v) { return hn::Set(DF(), v); }
 HWY_INLINE VD setd(double v) { return hn::Set(DD(), v); }
 

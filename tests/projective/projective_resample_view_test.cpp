@@ -117,6 +117,10 @@ const Frame kFrames[] = {
         true, 140.0f, 90.0f},
     {"turned, huge positions", false, 21, 11, 3.0e9f, -1.0f, -3.0e9f, 5.0f, 4.0e9f, 19.0f, false, 0, 0},
     {"degenerate output frame", true, 19, 10, 0.0f, 0.0f, 10.0f, 10.0f, 20.0f, 20.0f, false, 0, 0},
+    // Subnormal sides: quotients beyond the float range, which must round to
+    // infinity on every target.
+    {"projective, subnormal sides", false, 9, 4, 0.0f, 0x1.814p+3f, 0x1.c1fa1p-126f, 0x1.03fdf6p-119f,
+        -0x1.838p+2f, 0x1.08a04p-130f, true, 0.0f, 0.0f},
 };
 
 // The vector targets the fast paths are built for that this CPU runs (0:
