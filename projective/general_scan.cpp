@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include "projective/spline_weights.h"
 #include "projective/tap_sums.h"
@@ -379,6 +380,99 @@ HWY_INLINE void store_values(const Line& line, int32_t k, VF value, float* value
     }
 }
 
+// Projective sampling frames: s = x * ga / wo + y * gb / ho adds a term of
+// the column to a term of the row, and the quotients' numerators
+// x * (ga + 1) and y * (gb + 1) belong to one of them each, so the terms of
+// the axis along the lines are made once per call, those across once per line
+// (in vector form, the same operations as for a pixel), and a pixel pays
+// only its own sum and the two divisions by z.
+struct SamplingTerms {
+    std::vector<float> sum_term;      // x * ga / wo or y * gb / ho
+    std::vector<double> numerator;    // x * (ga + 1) or y * (gb + 1) in double
+};
+
+HWY_INLINE void sampling_terms(const ProjectiveFrame& f, bool along_y, VI index, VF& term, VD& numerator)
+{
+    const DF df;
+    const VF c = demote(hn::Add(promote(hn::ConvertTo(df, index)), setd(0.5)));
+    const float g = along_y ? f.gb : f.ga;
+    term = hn::Div(hn::Mul(c, setf(g)), setf(along_y ? f.ho : f.wo));
+    numerator = hn::Mul(promote(c), setd(static_cast<double>(g) + 1.0));
+}
+
+SamplingTerms along_terms(const ProjectiveFrame& f, bool along_y, int32_t whole)
+{
+    const DF df;
+    const DD dd;
+    const DI di;
+    const std::size_t N = hn::Lanes(df);
+    SamplingTerms t;
+    t.sum_term.resize(static_cast<std::size_t>(whole) + N);
+    t.numerator.resize(static_cast<std::size_t>(whole) + N);
+    for (int32_t k = 0; k < whole; k += static_cast<int32_t>(N)) {
+        VF term;
+        VD numerator;
+        sampling_terms(f, along_y, hn::Iota(di, k), term, numerator);
+        hn::StoreU(term, df, t.sum_term.data() + k);
+        hn::StoreU(numerator, dd, t.numerator.data() + k);
+    }
+    return t;
+}
+
+// sampling_positions from the terms: along ones at k, across ones of the line.
+HWY_INLINE void tabled_sampling_positions(const ProjectiveFrame& f, bool columns_inner,
+    const SamplingTerms& along, int32_t k, VF across_term, VD across_numerator, VF& xpos, VF& ypos)
+{
+    const DF df;
+    const DD dd;
+    const VF along_term = hn::LoadU(df, along.sum_term.data() + k);
+    const VD along_numerator = hn::LoadU(dd, along.numerator.data() + k);
+    const VF s = columns_inner ? hn::Add(across_term, along_term) : hn::Add(along_term, across_term);
+    const VD z = promote(demote(hn::Add(promote(s), setd(1.0))));
+    const VF xp = demote(hn::Div(columns_inner ? across_numerator : along_numerator, z));
+    const VF yp = demote(hn::Div(columns_inner ? along_numerator : across_numerator, z));
+    xpos = hn::Add(hn::Add(hn::Mul(xp, setf(f.ux)), setf(f.p1x)), hn::Mul(yp, setf(f.vx)));
+    ypos = hn::Add(hn::Add(hn::Mul(xp, setf(f.uy)), setf(f.p1y)), hn::Mul(yp, setf(f.vy)));
+}
+
+// Affine sampling frames: xpos = (x * ux + p1x) + y * vx, and likewise ypos,
+// add a term of the column to a term of the row, so each axis' terms are made
+// once (along the lines per call, across them per line) in vector form, the
+// same operations as for a pixel, and a pixel pays its two additions.
+struct AffineTerms {
+    std::vector<float> x_term, y_term;
+};
+
+HWY_INLINE void affine_terms(const ProjectiveFrame& f, bool along_y, VI index, VF& x_term, VF& y_term)
+{
+    const DF df;
+    const VF c = demote(hn::Add(promote(hn::ConvertTo(df, index)), setd(0.5)));
+    if (along_y) {
+        x_term = hn::Mul(c, setf(f.vx));
+        y_term = hn::Mul(c, setf(f.vy));
+    } else {
+        x_term = hn::Add(hn::Mul(c, setf(f.ux)), setf(f.p1x));
+        y_term = hn::Add(hn::Mul(c, setf(f.uy)), setf(f.p1y));
+    }
+}
+
+AffineTerms along_affine_terms(const ProjectiveFrame& f, bool along_y, int32_t whole)
+{
+    const DF df;
+    const DI di;
+    const std::size_t N = hn::Lanes(df);
+    AffineTerms t;
+    t.x_term.resize(static_cast<std::size_t>(whole) + N);
+    t.y_term.resize(static_cast<std::size_t>(whole) + N);
+    for (int32_t k = 0; k < whole; k += static_cast<int32_t>(N)) {
+        VF x_term, y_term;
+        affine_terms(f, along_y, hn::Iota(di, k), x_term, y_term);
+        hn::StoreU(x_term, df, t.x_term.data() + k);
+        hn::StoreU(y_term, df, t.y_term.data() + k);
+    }
+    return t;
+}
+
 // Tiles of the output walked one after the other. A line of a turned frame
 // runs diagonally through the input, one input row every pixel or two, so a
 // whole line would touch a cache line and a page per input row, and the next
@@ -401,7 +495,13 @@ void walk_lines(const GeneralScanJob& job, const Chunk& chunk)
     const int32_t length = columns_inner ? out.height : out.width;
     const int32_t whole = length - static_cast<int32_t>(length % static_cast<int32_t>(N));
     HWY_ALIGN float values[kMaxLanes];
-    const bool affine = frame_is_affine(*job.frame);
+    const ProjectiveFrame& f = *job.frame;
+    const bool affine = frame_is_affine(f);
+    const bool tabled = !affine && !f.in_output;
+    const SamplingTerms along = tabled ? along_terms(f, columns_inner, whole) : SamplingTerms{};
+    const bool affine_tabled = affine && !f.in_output;
+    const AffineTerms along_affine = affine_tabled ? along_affine_terms(f, columns_inner, whole)
+                                                   : AffineTerms{};
     for (int32_t line0 = 0; line0 < lines; line0 += kTileLines) {
         const int32_t line_end = lines - line0 > kTileLines ? line0 + kTileLines : lines;
         for (int32_t k0 = 0; k0 < length; k0 += kTileLength) {
@@ -415,11 +515,32 @@ void walk_lines(const GeneralScanJob& job, const Chunk& chunk)
                 line.length = length;
                 line.columns_inner = columns_inner;
                 const VI across = hn::Set(di, line_index);
+                VF across_term = hn::Zero(df);
+                VD across_numerator = hn::Zero(DD());
+                if (tabled) {
+                    sampling_terms(f, !columns_inner, across, across_term, across_numerator);
+                }
+                VF across_x = hn::Zero(df);
+                VF across_y = hn::Zero(df);
+                if (affine_tabled) {
+                    affine_terms(f, !columns_inner, across, across_x, across_y);
+                }
                 for (int32_t k = k0; k < k_end; k += static_cast<int32_t>(N)) {
-                    const VI along = hn::Iota(di, k);
                     VF xpos, ypos;
-                    positions(*job.frame, affine, columns_inner ? across : along,
-                        columns_inner ? along : across, xpos, ypos);
+                    if (affine_tabled) {
+                        // The column's term comes first, as in (x * ux + p1x) + y * vx.
+                        const VF along_x = hn::LoadU(df, along_affine.x_term.data() + k);
+                        const VF along_y = hn::LoadU(df, along_affine.y_term.data() + k);
+                        xpos = columns_inner ? hn::Add(across_x, along_x) : hn::Add(along_x, across_x);
+                        ypos = columns_inner ? hn::Add(across_y, along_y) : hn::Add(along_y, across_y);
+                    } else if (tabled) {
+                        tabled_sampling_positions(f, columns_inner, along, k, across_term,
+                            across_numerator, xpos, ypos);
+                    } else {
+                        const VI along_index = hn::Iota(di, k);
+                        positions(f, affine, columns_inner ? across : along_index,
+                            columns_inner ? along_index : across, xpos, ypos);
+                    }
                     store_values(line, k, chunk(xpos, ypos, values), values);
                 }
                 if (last) {
