@@ -1,3 +1,4 @@
+#include "common/exact_arithmetic.h"
 // Highway compiles this file once per vector target (foreach_target.h
 // includes it again for each); the scalar part is compiled once.
 #ifndef WARP_GENERAL_SCAN_SCALAR_PART
@@ -705,6 +706,14 @@ HWY_AFTER_NAMESPACE();
 
 namespace warp_general_scan {
 HWY_EXPORT(scan_target);
+
+// The name is dispatched from its own namespace: where only one target is
+// built (a -march build whose baseline is the best target) the dispatch
+// names it in place.
+void run_scan(const GeneralScanJob& job)
+{
+    HWY_DYNAMIC_DISPATCH(scan_target)(&job);
+}
 }  // namespace warp_general_scan
 
 namespace {
@@ -728,7 +737,7 @@ bool general_scan(const GeneralScanJob& job)
     if (!offsets_fit_int32(job.source)) {
         return false;
     }
-    HWY_DYNAMIC_DISPATCH(warp_general_scan::scan_target)(&job);
+    warp_general_scan::run_scan(job);
     return true;
 }
 

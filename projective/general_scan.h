@@ -1,4 +1,5 @@
 #pragma once
+#include "common/exact_arithmetic.h"
 
 #include <cstdint>
 

@@ -1,3 +1,4 @@
+#include "common/exact_arithmetic.h"
 #include "projective/projective_resample_plain.h"
 
 #include "projective/projective_resample_scans.h"
