@@ -129,32 +129,13 @@ HWY_INLINE VF demote(VD v)
 HWY_INLINE VF setf(float v) { return hn::Set(DF(), v); }
 HWY_INLINE VD setd(double v) { return hn::Set(DD(), v); }
 
-// sampling_frame_position, lane by lane.
-HWY_INLINE void sampling_positions(const ProjectiveFrame& f, VI i, VI j, VF& xpos, VF& ypos)
+// output_frame_position, lane by lane, from the numerators
+// nx = dx * vy - dy * vx and ny = dx * uy - dy * ux of output_frame_coordinates.
+HWY_INLINE void output_positions(const ProjectiveFrame& f, VF nx, VF ny, VF& xpos, VF& ypos)
 {
-    const DF df;
-    const VF x = demote(hn::Add(promote(hn::ConvertTo(df, i)), setd(0.5)));
-    const VF y = demote(hn::Add(promote(hn::ConvertTo(df, j)), setd(0.5)));
-    const VF s = hn::Add(hn::Div(hn::Mul(x, setf(f.ga)), setf(f.wo)),
-        hn::Div(hn::Mul(y, setf(f.gb)), setf(f.ho)));
-    const VD z = promote(demote(hn::Add(promote(s), setd(1.0))));
-    const VF xp = demote(hn::Div(hn::Mul(promote(x), setd(static_cast<double>(f.ga) + 1.0)), z));
-    const VF yp = demote(hn::Div(hn::Mul(promote(y), setd(static_cast<double>(f.gb) + 1.0)), z));
-    xpos = hn::Add(hn::Add(hn::Mul(xp, setf(f.ux)), setf(f.p1x)), hn::Mul(yp, setf(f.vx)));
-    ypos = hn::Add(hn::Add(hn::Mul(xp, setf(f.uy)), setf(f.p1y)), hn::Mul(yp, setf(f.vy)));
-}
-
-// output_frame_position, lane by lane.
-HWY_INLINE void output_positions(const ProjectiveFrame& f, VI i, VI j, VF& xpos, VF& ypos)
-{
-    const DF df;
-    const VF dx = hn::Sub(hn::ConvertTo(df, i), setf(f.p1x));
-    const VF dy = hn::Sub(hn::ConvertTo(df, j), setf(f.p1y));
     const VF det = setf(f.det);
-    const VF qx = hn::Div(hn::Sub(hn::Mul(dx, setf(f.vy)), hn::Mul(dy, setf(f.vx))), det);
-    const VF qy = hn::Div(hn::Sub(hn::Mul(dx, setf(f.uy)), hn::Mul(dy, setf(f.ux))), det);
-    const VD x0 = promote(demote(hn::Add(promote(qx), setd(0.5))));
-    const VD y0 = promote(demote(hn::Sub(setd(0.5), promote(qy))));
+    const VD x0 = promote(demote(hn::Add(promote(hn::Div(nx, det)), setd(0.5))));
+    const VD y0 = promote(demote(hn::Sub(setd(0.5), promote(hn::Div(ny, det)))));
     const VD z = promote(demote(hn::Sub(
         hn::Sub(setd(1.0), hn::Div(hn::Mul(setd(f.ga_ratio), x0), setd(f.wd))),
         hn::Div(hn::Mul(setd(f.gb_ratio), y0), setd(f.hd)))));
@@ -175,25 +156,12 @@ HWY_INLINE bool frame_is_affine(const ProjectiveFrame& f)
     return f.ga == 0.0f && f.gb == 0.0f && (!f.in_output || (f.wd >= 1.0 && f.hd >= 1.0));
 }
 
-HWY_INLINE void affine_sampling_positions(const ProjectiveFrame& f, VI i, VI j, VF& xpos, VF& ypos)
+HWY_INLINE void affine_output_positions(const ProjectiveFrame& f, VF nx, VF ny, VF& xpos, VF& ypos)
 {
     const DF df;
-    const VF x = demote(hn::Add(promote(hn::ConvertTo(df, i)), setd(0.5)));
-    const VF y = demote(hn::Add(promote(hn::ConvertTo(df, j)), setd(0.5)));
-    xpos = hn::Add(hn::Add(hn::Mul(x, setf(f.ux)), setf(f.p1x)), hn::Mul(y, setf(f.vx)));
-    ypos = hn::Add(hn::Add(hn::Mul(x, setf(f.uy)), setf(f.p1y)), hn::Mul(y, setf(f.vy)));
-}
-
-HWY_INLINE void affine_output_positions(const ProjectiveFrame& f, VI i, VI j, VF& xpos, VF& ypos)
-{
-    const DF df;
-    const VF dx = hn::Sub(hn::ConvertTo(df, i), setf(f.p1x));
-    const VF dy = hn::Sub(hn::ConvertTo(df, j), setf(f.p1y));
     const VF det = setf(f.det);
-    const VF qx = hn::Div(hn::Sub(hn::Mul(dx, setf(f.vy)), hn::Mul(dy, setf(f.vx))), det);
-    const VF qy = hn::Div(hn::Sub(hn::Mul(dx, setf(f.uy)), hn::Mul(dy, setf(f.ux))), det);
-    const VF x0 = demote(hn::Add(promote(qx), setd(0.5)));
-    const VF y0 = demote(hn::Sub(setd(0.5), promote(qy)));
+    const VF x0 = demote(hn::Add(promote(hn::Div(nx, det)), setd(0.5)));
+    const VF y0 = demote(hn::Sub(setd(0.5), promote(hn::Div(ny, det))));
     // v - v is 0 exactly when v is finite.
     const VF zero = hn::Zero(df);
     const MF finite = hn::And(hn::Eq(hn::Sub(x0, x0), zero), hn::Eq(hn::Sub(y0, y0), zero));
@@ -202,18 +170,24 @@ HWY_INLINE void affine_output_positions(const ProjectiveFrame& f, VI i, VI j, VF
     ypos = hn::IfThenElse(finite, y0, nan);
 }
 
-HWY_INLINE void positions(const ProjectiveFrame& f, bool affine, VI i, VI j, VF& xpos, VF& ypos)
+// Output-frame mode: the terms of the numerators nx = dx * vy - dy * vx and
+// ny = dx * uy - dy * ux that belong to one axis, for column (along_y false,
+// dx * vy and dx * uy) or row indices (dy * vx and dy * ux).
+HWY_INLINE void output_terms(const ProjectiveFrame& f, bool along_y, VI index, VF& a, VF& b)
+{
+    const DF df;
+    const VF d = hn::Sub(hn::ConvertTo(df, index), setf(along_y ? f.p1y : f.p1x));
+    a = hn::Mul(d, setf(along_y ? f.vx : f.vy));
+    b = hn::Mul(d, setf(along_y ? f.ux : f.uy));
+}
+
+HWY_INLINE void output_frame_positions(const ProjectiveFrame& f, bool affine, VF nx, VF ny,
+    VF& xpos, VF& ypos)
 {
     if (affine) {
-        if (f.in_output) {
-            affine_output_positions(f, i, j, xpos, ypos);
-        } else {
-            affine_sampling_positions(f, i, j, xpos, ypos);
-        }
-    } else if (f.in_output) {
-        output_positions(f, i, j, xpos, ypos);
+        affine_output_positions(f, nx, ny, xpos, ypos);
     } else {
-        sampling_positions(f, i, j, xpos, ypos);
+        output_positions(f, nx, ny, xpos, ypos);
     }
 }
 
@@ -420,7 +394,8 @@ SamplingTerms along_terms(const ProjectiveFrame& f, bool along_y, int32_t whole)
     return t;
 }
 
-// sampling_positions from the terms: along ones at k, across ones of the line.
+// sampling_frame_position, lane by lane, from the terms: those along the
+// lines at k, those across them of the line.
 HWY_INLINE void tabled_sampling_positions(const ProjectiveFrame& f, bool columns_inner,
     const SamplingTerms& along, int32_t k, VF across_term, VD across_numerator, VF& xpos, VF& ypos)
 {
@@ -474,6 +449,24 @@ AffineTerms along_affine_terms(const ProjectiveFrame& f, bool along_y, int32_t w
     return t;
 }
 
+// Output-frame mode: the terms of output_terms along the lines, once per call.
+AffineTerms along_output_terms(const ProjectiveFrame& f, bool along_y, int32_t whole)
+{
+    const DF df;
+    const DI di;
+    const std::size_t N = hn::Lanes(df);
+    AffineTerms t;
+    t.x_term.resize(static_cast<std::size_t>(whole) + N);
+    t.y_term.resize(static_cast<std::size_t>(whole) + N);
+    for (int32_t k = 0; k < whole; k += static_cast<int32_t>(N)) {
+        VF a, b;
+        output_terms(f, along_y, hn::Iota(di, k), a, b);
+        hn::StoreU(a, df, t.x_term.data() + k);
+        hn::StoreU(b, df, t.y_term.data() + k);
+    }
+    return t;
+}
+
 // Tiles of the output walked one after the other. A line of a turned frame
 // runs diagonally through the input, one input row every pixel or two, so a
 // whole line would touch a cache line and a page per input row, and the next
@@ -503,6 +496,8 @@ void walk_lines(const GeneralScanJob& job, const Chunk& chunk)
     const bool affine_tabled = affine && !f.in_output;
     const AffineTerms along_affine = affine_tabled ? along_affine_terms(f, columns_inner, whole)
                                                    : AffineTerms{};
+    const AffineTerms along_output = f.in_output ? along_output_terms(f, columns_inner, whole)
+                                                 : AffineTerms{};
     for (int32_t line0 = 0; line0 < lines; line0 += kTileLines) {
         const int32_t line_end = lines - line0 > kTileLines ? line0 + kTileLines : lines;
         for (int32_t k0 = 0; k0 < length; k0 += kTileLength) {
@@ -526,6 +521,9 @@ void walk_lines(const GeneralScanJob& job, const Chunk& chunk)
                 if (affine_tabled) {
                     affine_terms(f, !columns_inner, across, across_x, across_y);
                 }
+                if (f.in_output) {
+                    output_terms(f, !columns_inner, across, across_x, across_y);
+                }
                 for (int32_t k = k0; k < k_end; k += static_cast<int32_t>(N)) {
                     VF xpos, ypos;
                     if (affine_tabled) {
@@ -534,13 +532,16 @@ void walk_lines(const GeneralScanJob& job, const Chunk& chunk)
                         const VF along_y = hn::LoadU(df, along_affine.y_term.data() + k);
                         xpos = columns_inner ? hn::Add(across_x, along_x) : hn::Add(along_x, across_x);
                         ypos = columns_inner ? hn::Add(across_y, along_y) : hn::Add(along_y, across_y);
-                    } else if (tabled) {
+                    } else if (f.in_output) {
+                        // The column's term comes first, as in dx * vy - dy * vx.
+                        const VF along_a = hn::LoadU(df, along_output.x_term.data() + k);
+                        const VF along_b = hn::LoadU(df, along_output.y_term.data() + k);
+                        const VF nx = columns_inner ? hn::Sub(across_x, along_a) : hn::Sub(along_a, across_x);
+                        const VF ny = columns_inner ? hn::Sub(across_y, along_b) : hn::Sub(along_b, across_y);
+                        output_frame_positions(f, affine, nx, ny, xpos, ypos);
+                    } else {
                         tabled_sampling_positions(f, columns_inner, along, k, across_term,
                             across_numerator, xpos, ypos);
-                    } else {
-                        const VI along_index = hn::Iota(di, k);
-                        positions(f, affine, columns_inner ? across : along_index,
-                            columns_inner ? along_index : across, xpos, ypos);
                     }
                     store_values(line, k, chunk(xpos, ypos, values), values);
                 }
