@@ -720,7 +720,7 @@ void run_scan(const GeneralScanJob& job)
 namespace {
 
 // Whether every element of the view lies within int32_t of its first, the
-// reach of the gather indices.
+// reach of the tap offsets.
 bool offsets_fit_int32(const_image_view v)
 {
     if (v.width <= 0 || v.height <= 0) {
