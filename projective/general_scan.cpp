@@ -82,6 +82,8 @@ void scan_pixels(const GeneralScanJob& job, int32_t line, int32_t from)
 
 #if defined(WARP_HAVE_HWY)
 
+#include "projective/vector_targets.h"
+
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "projective/general_scan.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
