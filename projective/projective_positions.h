@@ -60,24 +60,3 @@ inline void output_frame_position(const ProjectiveFrame& f, int32_t i, int32_t j
     ypos = static_cast<float>(
         static_cast<double>(y0) / (static_cast<double>(z) * (static_cast<double>(f.gb) + 1.0)));
 }
-
-// The same over the frame's quantities one by one, for callers that still
-// pass them so.
-inline void sampling_frame_position(int32_t i, int32_t j,
-    float ux, float uy, float vx, float vy, float ga, float gb,
-    float p1x, float p1y, float wo, float ho, float& xpos, float& ypos)
-{
-    ProjectiveFrame f{};
-    f.ux = ux; f.uy = uy; f.vx = vx; f.vy = vy; f.ga = ga; f.gb = gb;
-    f.p1x = p1x; f.p1y = p1y; f.wo = wo; f.ho = ho;
-    sampling_frame_position(f, i, j, xpos, ypos);
-}
-
-inline void output_frame_coordinates(int32_t i, int32_t j,
-    float ux, float uy, float vx, float vy, float p1x, float p1y, float det,
-    float& x0, float& y0)
-{
-    ProjectiveFrame f{};
-    f.ux = ux; f.uy = uy; f.vx = vx; f.vy = vy; f.p1x = p1x; f.p1y = p1y; f.det = det;
-    output_frame_coordinates(f, i, j, x0, y0);
-}
