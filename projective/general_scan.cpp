@@ -59,6 +59,7 @@ float general_scan_pixel(const GeneralScanJob& job, float xpos, float ypos)
     }
 }
 
+#if defined(WARP_HAVE_HWY)
 namespace {
 
 // Pixel by pixel along the output's contiguous axis, as the per-pixel scan.
@@ -77,6 +78,7 @@ void scan_pixels(const GeneralScanJob& job, int32_t line, int32_t from)
 }
 
 }  // namespace
+#endif  // WARP_HAVE_HWY
 
 #endif  // WARP_GENERAL_SCAN_SCALAR_PART
 
