@@ -9,8 +9,9 @@
 
 #include "common/element_count.h"
 #include "projective/finvspline.h"
+#include "projective/general_scan.h"
 #include "projective/projective_frame.h"
-#include "projective/projective_resample_plain.h"
+#include "projective/projective_resample_scans.h"
 #include "projective/separable_scan.h"
 #include "projective/spline_weights.h"
 #include "projective/tap_sums.h"
@@ -70,12 +71,18 @@ void scan(const ProjectiveFrame& f, image_view output, const ValueAt& value_at)
     }
 }
 
+// The fast paths: the separable scan for axis-aligned frames, else the
+// vector scan of general_scan.cpp; the per-pixel scan below is the yardstick
+// both are held against, and the fallback where neither applies.
 template <int Taps, typename FillWeights>
-void scan_interpolated(const ProjectiveFrame& f, bool fast_paths,
+void scan_interpolated(const ProjectiveFrame& f, bool fast_paths, const GeneralScanJob& job,
     const_image_view coefficients, image_view output, float background, const FillWeights& fill)
 {
     if (fast_paths && frame_is_separable(f, coefficients.width, coefficients.height)) {
         separable_scan<Taps>(f, coefficients, output, background, fill);
+        return;
+    }
+    if (fast_paths && general_scan(job)) {
         return;
     }
     scan(f, output, [&](float xpos, float ypos) {
@@ -93,10 +100,12 @@ void check_view_size(int32_t width, int32_t height)
     element_count(width, height);
 }
 
+}  // namespace
+
 // Orders 0, 1 and -3 read the input in place through its view; B-spline
 // orders first prefilter it into a scratch coefficient image in natural
 // order, the order in which the scans read their taps fastest.
-void resample(bool fast_paths, const_image_view input, image_view output,
+void projective_resample_scans(bool fast_paths, const_image_view input, image_view output,
     const float* background, const int32_t* order, const float* keys_a,
     const void* frame_in_output,
     float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
@@ -118,22 +127,24 @@ void resample(bool fast_paths, const_image_view input, image_view output,
     const ProjectiveFrame f = make_projective_frame(width, height, output.width, output.height,
         frame_in_output, p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
     const float bg = *background;
+    GeneralScanJob job{&f, *order, *order == -3 ? *keys_a : 0.0f, nullptr, input, output, bg};
 
     switch (*order) {
     case 0:
+        if (fast_paths && general_scan(job)) {
+            return;
+        }
         scan(f, output, [&](float xpos, float ypos) {
             return nearest_at(input, bg, xpos, ypos);
         });
         return;
     case 1:
-        scan_interpolated<2>(f, fast_paths, input, output, bg, [](float* w, float t) {
-            w[0] = t;
-            w[1] = static_cast<float>(1.0 - static_cast<double>(t));
-        });
+        scan_interpolated<2>(f, fast_paths, job, input, output, bg,
+            [](float* w, float t) { linear_weights(w, t); });
         return;
     case -3: {
         const float a = *keys_a;
-        scan_interpolated<4>(f, fast_paths, input, output, bg,
+        scan_interpolated<4>(f, fast_paths, job, input, output, bg,
             [a](float* w, float t) { keys_weights(w, t, a); });
         return;
     }
@@ -147,27 +158,29 @@ void resample(bool fast_paths, const_image_view input, image_view output,
         new float[static_cast<std::size_t>(element_count(width, height))]);
     const image_view coefficients = natural_view(storage.get(), width, height);
     finvspline_view(input, spline_order, coefficients);
+    job.source = coefficients;
     if (spline_order == 3) {
-        scan_interpolated<4>(f, fast_paths, coefficients, output, bg,
+        scan_interpolated<4>(f, fast_paths, job, coefficients, output, bg,
             [](float* w, float t) { cubic_spline_weights(w, t); });
         return;
     }
     double table[12];
     spline_weight_table(table, spline_order);
+    job.table = table;
     const auto fill = [&table, spline_order](float* w, float t) {
         spline_weights(w, t, table, spline_order);
     };
     switch (spline_order) {
-    case 5: scan_interpolated<6>(f, fast_paths, coefficients, output, bg, fill); break;
-    case 7: scan_interpolated<8>(f, fast_paths, coefficients, output, bg, fill); break;
-    case 9: scan_interpolated<10>(f, fast_paths, coefficients, output, bg, fill); break;
-    default: scan_interpolated<12>(f, fast_paths, coefficients, output, bg, fill); break;
+    case 5: scan_interpolated<6>(f, fast_paths, job, coefficients, output, bg, fill); break;
+    case 7: scan_interpolated<8>(f, fast_paths, job, coefficients, output, bg, fill); break;
+    case 9: scan_interpolated<10>(f, fast_paths, job, coefficients, output, bg, fill); break;
+    default: scan_interpolated<12>(f, fast_paths, job, coefficients, output, bg, fill); break;
     }
 }
 
 // The PixelBuffer entry points: sizes checked against the buffers, then the
 // natural views of both.
-void resample_buffers(bool fast_paths, const PixelBuffer& input, PixelBuffer& output,
+void projective_resample_scans(bool fast_paths, const PixelBuffer& input, PixelBuffer& output,
     int32_t width, int32_t height, const int32_t* out_width, const int32_t* out_height,
     const float* background, const int32_t* order, const float* keys_a,
     const void* frame_in_output,
@@ -194,12 +207,10 @@ void resample_buffers(bool fast_paths, const PixelBuffer& input, PixelBuffer& ou
     if (output.size() < static_cast<std::size_t>(element_count(ow, oh))) {
         throw std::invalid_argument("projective_resample: output smaller than out_width * out_height");
     }
-    resample(fast_paths, natural_view(input.data(), width, height),
+    projective_resample_scans(fast_paths, natural_view(input.data(), width, height),
         natural_view(output.data(), ow, oh), background, order, keys_a, frame_in_output,
         p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
 }
-
-}  // namespace
 
 void projective_resample(const PixelBuffer& input, PixelBuffer& output,
     int32_t width, int32_t height, const int32_t* out_width, const int32_t* out_height,
@@ -208,18 +219,7 @@ void projective_resample(const PixelBuffer& input, PixelBuffer& output,
     float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
     const float* p4x, const float* p4y)
 {
-    resample_buffers(true, input, output, width, height, out_width, out_height, background,
-        order, keys_a, frame_in_output, p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
-}
-
-void projective_resample_plain(const PixelBuffer& input, PixelBuffer& output,
-    int32_t width, int32_t height, const int32_t* out_width, const int32_t* out_height,
-    const float* background, const int32_t* order, const float* keys_a,
-    const void* frame_in_output,
-    float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
-    const float* p4x, const float* p4y)
-{
-    resample_buffers(false, input, output, width, height, out_width, out_height, background,
+    projective_resample_scans(true, input, output, width, height, out_width, out_height, background,
         order, keys_a, frame_in_output, p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
 }
 
@@ -229,16 +229,6 @@ void projective_resample_view(const_image_view input, image_view output,
     float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
     const float* p4x, const float* p4y)
 {
-    resample(true, input, output, background, order, keys_a, frame_in_output,
-        p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
-}
-
-void projective_resample_plain_view(const_image_view input, image_view output,
-    const float* background, const int32_t* order, const float* keys_a,
-    const void* frame_in_output,
-    float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
-    const float* p4x, const float* p4y)
-{
-    resample(false, input, output, background, order, keys_a, frame_in_output,
+    projective_resample_scans(true, input, output, background, order, keys_a, frame_in_output,
         p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
 }

@@ -33,10 +33,9 @@ inline float separable_column_position(const ProjectiveFrame& f, int32_t i)
 {
     float x, y;
     if (f.in_output) {
-        output_frame_coordinates(i, 0, f.ux, f.uy, f.vx, f.vy, f.p1x, f.p1y, f.det, x, y);
+        output_frame_coordinates(f, i, 0, x, y);
     } else {
-        sampling_frame_position(i, 0, f.ux, f.uy, f.vx, f.vy, f.ga, f.gb, f.p1x, f.p1y,
-            f.wo, f.ho, x, y);
+        sampling_frame_position(f, i, 0, x, y);
     }
     return x;
 }
@@ -45,10 +44,9 @@ inline float separable_row_position(const ProjectiveFrame& f, int32_t j)
 {
     float x, y;
     if (f.in_output) {
-        output_frame_coordinates(0, j, f.ux, f.uy, f.vx, f.vy, f.p1x, f.p1y, f.det, x, y);
+        output_frame_coordinates(f, 0, j, x, y);
     } else {
-        sampling_frame_position(0, j, f.ux, f.uy, f.vx, f.vy, f.ga, f.gb, f.p1x, f.p1y,
-            f.wo, f.ho, x, y);
+        sampling_frame_position(f, 0, j, x, y);
     }
     return y;
 }

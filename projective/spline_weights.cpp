@@ -4,6 +4,11 @@
 // Every rounding point below is deliberate: results are defined to the bit,
 // so single and double steps are spelled out with explicit casts.
 
+// Keys' cubic convolution kernel: R. G. Keys, "Cubic convolution
+// interpolation for digital image processing", IEEE Transactions on
+// Acoustics, Speech, and Signal Processing 29(6), 1153-1160, 1981. The four
+// weights are the kernel's two pieces at distances t + 1, t, 1 - t, 2 - t,
+// with parameter a (a = -0.5 is Keys' choice, exact for quadratics).
 void keys_weights(float* w, float t, float a)
 {
     const float ta = t * a;
@@ -22,6 +27,11 @@ void keys_weights(float* w, float t, float a)
     w[3] = static_cast<float>(((dt - 2.0) * da) * dt2 + dta);
 }
 
+// The centred B-splines and their interpolation from prefiltered
+// coefficients: M. Unser, "Splines: a perfect fit for signal and image
+// processing", IEEE Signal Processing Magazine 16(6), 22-38, 1999.
+
+// The cubic B-spline at distances t + 1, t, 1 - t, 2 - t, in closed form.
 void cubic_spline_weights(float* w, float t)
 {
     // Ten-decimal constants, not 1/6 and 2/3: the weights are defined with them.
@@ -44,6 +54,8 @@ void cubic_spline_weights(float* w, float t)
 // about 1e-10, so each weight comes out within single rounding of the exact
 // B-spline value once it is rounded to single, once, at the end.
 
+// The B-spline of order n as a sum of truncated powers (Unser 1999, above):
+// beta_n(x) = sum_k (-1)^k binom(n + 1, k) (x + (n + 1) / 2 - k)_+^n / n!.
 void spline_weight_table(double* table, int32_t n)
 {
     // c_0 = 1/n!, one rounded quotient at a time.

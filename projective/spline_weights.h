@@ -7,6 +7,13 @@
 // Entry k belongs to the tap at offset (taps/2) - k from the floor of the
 // position: entry 0 is the farthest tap on the positive side.
 
+// Linear interpolation: 2 weights, t for the tap above the floor and 1 - t
+// (in double, rounded once) for the floor.
+inline void linear_weights(float* w, float t)
+{
+    w[0] = t;
+    w[1] = static_cast<float>(1.0 - static_cast<double>(t));
+}
 // Keys' cubic convolution with parameter a; 4 weights, applied to raw pixels.
 void keys_weights(float* w, float t, float a);
 // Cubic B-spline in closed form; 4 weights, applied to spline coefficients.

@@ -13,6 +13,7 @@
 #include "projective/projective_frame.h"
 #include "projective/projective_resample_plain.h"
 #include "projective/tap_sums.h"
+#include "for_each_target.h"
 
 namespace {
 
@@ -130,25 +131,29 @@ TEST(ProjectiveResample, FractionOfOneJustBelowTheFirstCentre)
     EXPECT_EQ(probe(image, 3, 3, 1, 100.0f, x, 1.5f), image[0 + 3 * 1]);
 }
 
+// On every vector target: the vector scan takes these frames (they are not
+// axis-aligned once a coordinate is not finite).
 TEST(ProjectiveResample, NonFiniteFramesGiveTheBackground)
 {
-    const PixelBuffer image = ramp_image(5, 4);
-    for (int32_t order : kAllOrders) {
-        for (bool in_output : {false, true}) {
-            for (float bad : {kNaN, kInf, -kInf}) {
-                Call c = identity(order, in_output, 5, 4);
-                c.background = 7.0f;
-                c.p1x = bad;
-                EXPECT_EQ(run(image, 5, 4, 5, 4, c), PixelBuffer(20, 7.0f)) << order;
-                c = identity(order, in_output, 5, 4);
-                c.background = 7.0f;
-                c.has_p4 = true;
-                c.p4x = bad;
-                c.p4y = 4.0f;
-                EXPECT_EQ(run(image, 5, 4, 5, 4, c), PixelBuffer(20, 7.0f)) << order;
+    for_each_vector_target([](const char* target) {
+        const PixelBuffer image = ramp_image(5, 4);
+        for (int32_t order : kAllOrders) {
+            for (bool in_output : {false, true}) {
+                for (float bad : {kNaN, kInf, -kInf}) {
+                    Call c = identity(order, in_output, 5, 4);
+                    c.background = 7.0f;
+                    c.p1x = bad;
+                    EXPECT_EQ(run(image, 5, 4, 5, 4, c), PixelBuffer(20, 7.0f)) << target << " " << order;
+                    c = identity(order, in_output, 5, 4);
+                    c.background = 7.0f;
+                    c.has_p4 = true;
+                    c.p4x = bad;
+                    c.p4y = 4.0f;
+                    EXPECT_EQ(run(image, 5, 4, 5, 4, c), PixelBuffer(20, 7.0f)) << target << " " << order;
+                }
             }
         }
-    }
+    });
 }
 
 TEST(ProjectiveResample, FourthPointAtTheParallelogramCornerKeepsTheMapAffine)

@@ -109,6 +109,18 @@ const Frame kFrames[] = {
     {"turned output frame", true, 37, 26, 2.0f, 1.0f, 30.0f, 7.0f, -3.0f, 20.0f, false, 0, 0},
     {"projective", false, 33, 21, 1.0f, 0.5f, 26.0f, 2.0f, 0.0f, 18.0f, true, 30.0f, 21.0f},
     {"projective output frame", true, 35, 24, 0.5f, 1.0f, 31.0f, 0.0f, 2.0f, 22.0f, true, 27.0f, 25.0f},
+    // The vector scan: several tiles each way with remainders of lanes, lines
+    // and tiles; positions beyond int32_t floors; a degenerate output frame
+    // (det 0, non-finite positions).
+    {"turned, across tiles", false, 150, 70, -6.0f, 4.0f, 33.0f, -5.0f, 2.0f, 28.0f, false, 0, 0},
+    {"projective output frame, across tiles", true, 131, 75, 5.0f, -8.0f, 120.0f, 12.0f, -10.0f, 60.0f,
+        true, 140.0f, 90.0f},
+    {"turned, huge positions", false, 21, 11, 3.0e9f, -1.0f, -3.0e9f, 5.0f, 4.0e9f, 19.0f, false, 0, 0},
+    {"degenerate output frame", true, 19, 10, 0.0f, 0.0f, 10.0f, 10.0f, 20.0f, 20.0f, false, 0, 0},
+    // Subnormal sides: quotients beyond the float range, which must round to
+    // infinity on every target.
+    {"projective, subnormal sides", false, 9, 4, 0.0f, 0x1.814p+3f, 0x1.c1fa1p-126f, 0x1.03fdf6p-119f,
+        -0x1.838p+2f, 0x1.08a04p-130f, true, 0.0f, 0.0f},
 };
 
 // The vector targets the fast paths are built for that this CPU runs (0:

@@ -1,0 +1,92 @@
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "common/image_view.h"
+#include "projective/projective_resample.h"
+#include "projective/projective_resample_plain.h"
+
+// The general per-pixel scan: a size x size input sampled through a frame
+// turned by 30 degrees about the centre (sampling-frame mode, size x size
+// output), affine or made projective by moving the fourth corner. Each case
+// prints nanoseconds per output pixel ("ns_per_pixel"); B-spline orders
+// include the prefilter.
+
+namespace {
+
+struct TurnedFrame {
+    float p[8];
+};
+
+TurnedFrame turned_frame(int32_t size, bool projective)
+{
+    const double c = std::cos(3.14159265358979323846 / 6.0);
+    const double s = std::sin(3.14159265358979323846 / 6.0);
+    const double centre = size / 2.0;
+    TurnedFrame f;
+    const double corners[4][2] = {{0, 0}, {double(size), 0}, {0, double(size)}, {double(size), double(size)}};
+    for (int k = 0; k < 4; ++k) {
+        const double dx = corners[k][0] - centre, dy = corners[k][1] - centre;
+        f.p[2 * k] = static_cast<float>(centre + c * dx - s * dy);
+        f.p[2 * k + 1] = static_cast<float>(centre + s * dx + c * dy);
+    }
+    if (projective) {
+        f.p[6] += 0.05f * size;
+        f.p[7] += 0.03f * size;
+    }
+    return f;
+}
+
+PixelBuffer picture(int32_t size)
+{
+    PixelBuffer input(static_cast<size_t>(size) * size);
+    for (size_t k = 0; k < input.size(); ++k) {
+        input[k] = static_cast<float>((k * 2654435761u) % 256u);
+    }
+    return input;
+}
+
+// Args: order, projective (0 or 1), layout (0 natural, 1 transposed for input
+// and output alike), size, plain (1: the per-pixel yardstick).
+void BM_general_scan_turned(benchmark::State& state)
+{
+    const int32_t order = static_cast<int32_t>(state.range(0));
+    const bool projective = state.range(1) != 0;
+    const bool transposed = state.range(2) != 0;
+    const int32_t size = static_cast<int32_t>(state.range(3));
+    const bool plain = state.range(4) != 0;
+    const PixelBuffer input = picture(size);
+    PixelBuffer output(input.size(), 0.0f);
+    const const_image_view in = transposed ? host_page_view(input.data(), size, size)
+                                           : natural_view(input.data(), size, size);
+    const image_view out = transposed ? host_page_view(output.data(), size, size)
+                                      : natural_view(output.data(), size, size);
+    const TurnedFrame f = turned_frame(size, projective);
+    const float background = 0.0f;
+    const float keys_a = -0.5f;
+    const auto call = plain ? projective_resample_plain_view : projective_resample_view;
+    for (auto _ : state) {
+        call(in, out, &background, &order, &keys_a, nullptr, f.p[0], f.p[1], f.p[2], f.p[3],
+            f.p[4], f.p[5], projective ? &f.p[6] : nullptr, projective ? &f.p[7] : nullptr);
+        benchmark::DoNotOptimize(output.data());
+        benchmark::ClobberMemory();
+    }
+    const double pixels = static_cast<double>(size) * size;
+    state.counters["ns_per_pixel"] = benchmark::Counter(pixels,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+// Every order the goals name, affine and projective, both layouts.
+BENCHMARK(BM_general_scan_turned)
+    ->ArgsProduct({{0, 1, -3, 5, 7}, {0, 1}, {0, 1}, {2048}, {0}})
+    ->Unit(benchmark::kMillisecond);
+// Cost per pixel against size.
+BENCHMARK(BM_general_scan_turned)
+    ->ArgsProduct({{1, 7}, {0}, {0}, {512, 4096}, {0}})
+    ->Unit(benchmark::kMillisecond);
+// The per-pixel yardstick.
+BENCHMARK(BM_general_scan_turned)
+    ->ArgsProduct({{0, 1, -3, 5, 7}, {0}, {0}, {2048}, {1}})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

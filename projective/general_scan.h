@@ -1,0 +1,29 @@
+#pragma once
+#include "common/exact_arithmetic.h"
+
+#include <cstdint>
+
+#include "common/image_view.h"
+#include "projective/projective_frame.h"
+
+// The per-pixel scan of projective_resample for frames the separable scan
+// does not take (turned or projective ones), every order, both frame modes.
+struct GeneralScanJob {
+    const ProjectiveFrame* frame;
+    int32_t order;             // 0, 1, -3 (Keys), 3, 5, 7, 9 or 11
+    float keys_a;              // order -3 only
+    const double* table;       // spline_weight_table of the order, orders 5 to 11
+    const_image_view source;   // the input for orders 0, 1, -3, else the coefficients
+    image_view output;
+    float background;
+};
+
+// Fills job.output with the values of the per-pixel scan, to the bit, on the
+// best vector target of the running CPU. Returns false, writing nothing, when
+// it does not take the job (built without Highway, or source offsets that do
+// not fit the int32_t tap offsets): the caller then scans pixel by pixel.
+bool general_scan(const GeneralScanJob& job);
+
+// The value of one pixel at input position (xpos, ypos) as the per-pixel scan
+// gives it; the vector scan hands it the pixels whose taps leave the input.
+float general_scan_pixel(const GeneralScanJob& job, float xpos, float ypos);
