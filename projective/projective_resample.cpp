@@ -42,6 +42,17 @@ bool is_supported_order(int32_t order)
     }
 }
 
+// An order the resampler does not know ends the process before anything is
+// allocated or written; both entry points check it first.
+void require_supported_order(int32_t order)
+{
+    if (!is_supported_order(order)) {
+        std::printf("unrecognized interpolation order.\n");
+        std::fflush(stdout);
+        std::exit(-1);
+    }
+}
+
 // Every pixel's position and value are its own, so the visiting order does
 // not change the result: the scan walks the output's contiguous axis inner
 // (rows for a natural output, columns for the host's column-major one), so
@@ -111,11 +122,7 @@ void projective_resample_scans(bool fast_paths, const_image_view input, image_vi
     float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
     const float* p4x, const float* p4y)
 {
-    if (!is_supported_order(*order)) {
-        std::printf("unrecognized interpolation order.\n");
-        std::fflush(stdout);
-        std::exit(-1);
-    }
+    require_supported_order(*order);
     const int32_t width = input.width;
     const int32_t height = input.height;
     check_view_size(width, height);
@@ -187,11 +194,7 @@ void projective_resample_scans(bool fast_paths, const PixelBuffer& input, PixelB
     float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
     const float* p4x, const float* p4y)
 {
-    if (!is_supported_order(*order)) {
-        std::printf("unrecognized interpolation order.\n");
-        std::fflush(stdout);
-        std::exit(-1);
-    }
+    require_supported_order(*order);
     if (width < 0 || height < 0) {
         throw std::length_error("projective_resample: negative input size");
     }
