@@ -44,7 +44,7 @@ namespace HWY_NAMESPACE {
 #if HWY_TARGET == HWY_SCALAR
 
 // One lane and no shuffles: the image goes line by line (only where the
-// compiler's portable 128-bit target is unusable and the CPU has no SSSE3).
+// compiler's portable 128-bit target is unusable and the CPU has no SSE4).
 void PrefilterImage(const_image_view input, image_view output, const double* poles, int32_t pole_count)
 {
     prefilter_image_plain(input, output, poles, pole_count);

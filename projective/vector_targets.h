@@ -7,14 +7,18 @@
 // them agree on one set.
 //
 // Highway builds each kernel once per target and picks the best one the CPU
-// has at run time (x86-64: SSSE3, SSE4, AVX2, AVX-512, and its portable
-// baseline; arm64: NEON). Add, multiply, divide and the float <-> double
+// has at run time (x86-64: SSE4, AVX2, AVX-512, and its portable baseline;
+// arm64: NEON). Add, multiply, divide and the float <-> double
 // conversions round the same on every target, and no kernel uses a fused
 // multiply-add, so the target changes speed only, never a result.
 //
 // SVE and RVV are left out: their vectors are sizeless, and the kernels keep
 // a group of lines in a small array of vectors held in registers, which
-// sizeless types cannot form. arm64 runs NEON.
+// sizeless types cannot form. arm64 runs NEON. SSSE3 is left out as well:
+// x86-64 CPUs without SSE4 (before 2008) are rare enough that the portable
+// baseline serves them, and every target built is compiled again in each of
+// the test builds.
 #ifndef HWY_DISABLED_TARGETS
-#define HWY_DISABLED_TARGETS (HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128 | HWY_RVV)
+#define HWY_DISABLED_TARGETS \
+    (HWY_SSSE3 | HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128 | HWY_RVV)
 #endif
