@@ -8,7 +8,7 @@ cmake --build build -j "$(nproc)"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
 # --- Sanitizer stage ---------------------------------------------------------
-# Every unit, consistency and host test again, with the cores, the tests and
+# Every unit and host test again, with the cores, the tests and
 # the host modules built with the address and undefined-behaviour sanitizers.
 # Any report stops the test that met it, and so fails this script. The host
 # tests preload the runtimes into octave-cli (tests/host/CMakeLists.txt).
