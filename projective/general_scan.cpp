@@ -436,7 +436,11 @@ HWY_INLINE void affine_terms(const ProjectiveFrame& f, bool along_y, VI index, V
     }
 }
 
-AffineTerms along_affine_terms(const ProjectiveFrame& f, bool along_y, int32_t whole)
+// The terms of one index along the lines, once per call, made by
+// terms(f, along_y, index, x_term, y_term) a vector of indices at a time:
+// affine_terms for affine sampling frames, output_terms for output frames.
+template <typename MakeTerms>
+AffineTerms along_line_terms(const ProjectiveFrame& f, bool along_y, int32_t whole, MakeTerms terms)
 {
     const DF df;
     const DI di;
@@ -446,27 +450,9 @@ AffineTerms along_affine_terms(const ProjectiveFrame& f, bool along_y, int32_t w
     t.y_term.resize(static_cast<std::size_t>(whole) + N);
     for (int32_t k = 0; k < whole; k += static_cast<int32_t>(N)) {
         VF x_term, y_term;
-        affine_terms(f, along_y, hn::Iota(di, k), x_term, y_term);
+        terms(f, along_y, hn::Iota(di, k), x_term, y_term);
         hn::StoreU(x_term, df, t.x_term.data() + k);
         hn::StoreU(y_term, df, t.y_term.data() + k);
-    }
-    return t;
-}
-
-// Output-frame mode: the terms of output_terms along the lines, once per call.
-AffineTerms along_output_terms(const ProjectiveFrame& f, bool along_y, int32_t whole)
-{
-    const DF df;
-    const DI di;
-    const std::size_t N = hn::Lanes(df);
-    AffineTerms t;
-    t.x_term.resize(static_cast<std::size_t>(whole) + N);
-    t.y_term.resize(static_cast<std::size_t>(whole) + N);
-    for (int32_t k = 0; k < whole; k += static_cast<int32_t>(N)) {
-        VF a, b;
-        output_terms(f, along_y, hn::Iota(di, k), a, b);
-        hn::StoreU(a, df, t.x_term.data() + k);
-        hn::StoreU(b, df, t.y_term.data() + k);
     }
     return t;
 }
@@ -498,9 +484,9 @@ void walk_lines(const GeneralScanJob& job, const Chunk& chunk)
     const bool tabled = !affine && !f.in_output;
     const SamplingTerms along = tabled ? along_terms(f, columns_inner, whole) : SamplingTerms{};
     const bool affine_tabled = affine && !f.in_output;
-    const AffineTerms along_affine = affine_tabled ? along_affine_terms(f, columns_inner, whole)
+    const AffineTerms along_affine = affine_tabled ? along_line_terms(f, columns_inner, whole, affine_terms)
                                                    : AffineTerms{};
-    const AffineTerms along_output = f.in_output ? along_output_terms(f, columns_inner, whole)
+    const AffineTerms along_output = f.in_output ? along_line_terms(f, columns_inner, whole, output_terms)
                                                  : AffineTerms{};
     for (int32_t line0 = 0; line0 < lines; line0 += kTileLines) {
         const int32_t line_end = lines - line0 > kTileLines ? line0 + kTileLines : lines;
