@@ -1,8 +1,17 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <chrono>
 #include <cstdint>
+#include <vector>
 
+#include "common/fresh_pages.h"
 #include "common/image_view.h"
+#include "projective/finvspline.h"
+#include "projective/separable_scan.h"
+#include <cstdio>
+#include <cstring>
 #include "tiltwarp/tilt_resample.h"
 
 namespace {
@@ -17,6 +26,29 @@ PixelBuffer test_image()
     }
     return input;
 }
+
+// A result array as the gateway makes it: advised into huge pages before
+// its first touch (common/fresh_pages.h), so that the walk down the columns
+// of a column-major result is not timed against 4 KiB pages the modules do
+// not have.
+class HugePageFloats {
+public:
+    explicit HugePageFloats(size_t count)
+        : bytes_((count * sizeof(float) + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes),
+          data_(static_cast<float*>(std::aligned_alloc(huge_page_bytes, bytes_)))
+    {
+        advise_huge_pages(data_, bytes_);
+        std::fill(data_, data_ + count, 0.0f);
+    }
+    HugePageFloats(const HugePageFloats&) = delete;
+    HugePageFloats& operator=(const HugePageFloats&) = delete;
+    ~HugePageFloats() { std::free(data_); }
+    float* data() const { return data_; }
+
+private:
+    size_t bytes_;
+    float* data_;
+};
 
 void report_per_pixel(benchmark::State& state, int32_t out_width, int32_t out_height)
 {
@@ -65,5 +97,52 @@ void BM_tilt_resample_view_2048(benchmark::State& state)
 }
 BENCHMARK(BM_tilt_resample_view_2048)->ArgsProduct({{200, 50}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
+
+// Natural and host-layout (column-major) tilts timed call by call in turn,
+// so that both see the same machine, beside the prefilter each one runs
+// (its input in the call's layout, coefficients natural): medians in ns per
+// output pixel, and the ratios. What is left after the prefilter is the
+// scan's share, where the layouts differ in how the output is written.
+void BM_tilt_view_transposed_vs_natural(benchmark::State& state)
+{
+    const PixelBuffer input = test_image();
+    const float tilt = static_cast<float>(state.range(0)) / 100.0f;
+    int32_t out_width = 0, out_height = 0;
+    tilt_output_size(kSize, kSize, tilt, &out_width, &out_height);
+    const HugePageFloats output(static_cast<size_t>(out_width) * out_height);
+    PixelBuffer coefficients(input.size(), 0.0f);
+    const const_image_view natural_in = natural_view(input.data(), kSize, kSize);
+    const const_image_view host_in = host_page_view(input.data(), kSize, kSize);
+    const image_view natural_out = natural_view(output.data(), out_width, out_height);
+    const image_view host_out = host_page_view(output.data(), out_height, out_width);
+    const image_view scratch = natural_view(coefficients.data(), kSize, kSize);
+    std::vector<double> times[4];
+    const auto timed = [](std::vector<double>& into, const auto& call) {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        benchmark::ClobberMemory();
+        into.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
+    };
+    for (auto _ : state) {
+        timed(times[0], [&] { tilt_resample_view(natural_in, tilt, natural_out); });
+        timed(times[1], [&] { tilt_resample_view(host_in, tilt, host_out); });
+        timed(times[2], [&] { finvspline_view(natural_in, 3, scratch); });
+        timed(times[3], [&] { finvspline_view(host_in, 3, scratch); });
+    }
+    double median[4];
+    for (int k = 0; k < 4; ++k) {
+        std::vector<double>& v = times[k];
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        median[k] = v[v.size() / 2];
+    }
+    const double pixels = static_cast<double>(out_width) * out_height;
+    state.counters["natural_ns_per_pixel"] = median[0] / pixels;
+    state.counters["transposed_ns_per_pixel"] = median[1] / pixels;
+    state.counters["transposed_over_natural"] = median[1] / median[0];
+    state.counters["prefilter_transposed_over_natural"] = median[3] / median[2];
+    state.counters["scan_transposed_over_natural"] = (median[1] - median[3]) / (median[0] - median[2]);
+}
+BENCHMARK(BM_tilt_view_transposed_vs_natural)->Arg(200)->Arg(50)
+    ->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace

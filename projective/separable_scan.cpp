@@ -19,6 +19,7 @@
 #include "projective/vector_targets.h"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 
+#include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
 HWY_BEFORE_NAMESPACE();
@@ -127,17 +128,57 @@ HWY_INLINE void turn_rest(const float* tile, std::ptrdiff_t tile_stride, int32_t
     }
 }
 
+#if HWY_TARGET != HWY_SCALAR
+// One column's rows run[0 .. rows - 1] to to[0 .. rows - 1]: the cache lines
+// it fills whole by streaming stores, the part lines at either end plainly
+// (the neighbouring tiles of the column fill the rest of those).
+HWY_INLINE void stream_column(const float* run, int32_t rows, float* to)
+{
+    const D d;
+    const int32_t N = static_cast<int32_t>(hn::Lanes(d));
+    constexpr int32_t kLineFloats = 64 / sizeof(float);
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(to);
+    int32_t head = static_cast<int32_t>((kLineFloats - address / sizeof(float) % kLineFloats) % kLineFloats);
+    if (address % sizeof(float) != 0 || head > rows) head = rows;
+    int32_t t = 0;
+    for (; t < head; ++t) to[t] = run[t];
+    for (; rows - t >= kLineFloats; t += kLineFloats) {
+        for (int32_t f = 0; f < kLineFloats; f += N) hn::Stream(hn::LoadU(d, run + t + f), d, to + t + f);
+    }
+    for (; t < rows; ++t) to[t] = run[t];
+}
+#endif
+
 void StoreColumns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns, int32_t rows,
-    float* column, std::ptrdiff_t column_step)
+    float* column, std::ptrdiff_t column_step, bool stream)
 {
     int32_t c0 = 0;
     int32_t full_rows = 0;
 #if HWY_TARGET != HWY_SCALAR
+    full_rows = rows - rows % 4;
+    if (stream && rows <= kStreamedRows && hn::Lanes(D()) <= 64 / sizeof(float)) {
+        // Four columns at a time turned into a small buffer, then each one
+        // written out a whole line at a time: streaming stores skip reading
+        // the lines first, which for a result larger than the caches halves
+        // the traffic (and lines visited a column apart are seldom still
+        // cached when the next tile fills their other part anyway).
+        HWY_ALIGN float turned[4 * kStreamedRows];
+        for (; columns - c0 >= 4; c0 += 4) {
+            for (int32_t t0 = 0; t0 < full_rows; t0 += 4) {
+                turn_4x4(tile + t0 * tile_stride + c0, tile_stride, turned + t0, kStreamedRows);
+            }
+            for (int32_t c = 0; c < 4; ++c) {
+                float* run = turned + c * kStreamedRows;
+                for (int32_t t = full_rows; t < rows; ++t) run[t] = tile[t * tile_stride + c0 + c];
+                stream_column(run, rows, column + (c0 + c) * column_step);
+            }
+        }
+        turn_rest(tile, tile_stride, columns, rows, column, column_step, c0, rows);
+        return;
+    }
     // Four output columns at a time, each taken down all the tile's rows
     // before the next, so the lines of a column are filled one after
-    // another. (Streaming stores past the caches measured slower here: the
-    // lines of the next tile's visit are then read back from memory.)
-    full_rows = rows - rows % 4;
+    // another.
     for (; columns - c0 >= 4; c0 += 4) {
         float* to = column + c0 * column_step;
         for (int32_t t0 = 0; t0 < full_rows; t0 += 4) {
@@ -145,7 +186,13 @@ void StoreColumns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns
         }
     }
 #endif
+    (void)stream;
     turn_rest(tile, tile_stride, columns, rows, column, column_step, c0, full_rows);
+}
+
+void FenceStreams()
+{
+    hwy::FlushStream();
 }
 
 void TurnColumns(const float* column, std::ptrdiff_t column_step, int32_t columns, int32_t rows,
@@ -188,6 +235,7 @@ HWY_AFTER_NAMESPACE();
 namespace warp_separable {
 HWY_EXPORT(RunSum);
 HWY_EXPORT(StoreColumns);
+HWY_EXPORT(FenceStreams);
 HWY_EXPORT(TurnColumns);
 HWY_EXPORT(DispatchedTarget);
 
@@ -198,9 +246,14 @@ void run_sum(int32_t taps, float* out, int32_t count, const float* const* rows,
 }
 
 void store_columns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns,
-    int32_t rows, float* column, std::ptrdiff_t column_step)
+    int32_t rows, float* column, std::ptrdiff_t column_step, bool stream)
 {
-    HWY_DYNAMIC_DISPATCH(StoreColumns)(tile, tile_stride, columns, rows, column, column_step);
+    HWY_DYNAMIC_DISPATCH(StoreColumns)(tile, tile_stride, columns, rows, column, column_step, stream);
+}
+
+void fence_streams()
+{
+    HWY_DYNAMIC_DISPATCH(FenceStreams)();
 }
 
 void turn_columns(const float* column, std::ptrdiff_t column_step, int32_t columns,
@@ -222,9 +275,14 @@ void separable_run_sum(int32_t taps, float* out, int32_t count, const float* con
 }
 
 void separable_store_columns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns,
-    int32_t rows, float* column, std::ptrdiff_t column_step)
+    int32_t rows, float* column, std::ptrdiff_t column_step, bool stream)
 {
-    warp_separable::store_columns(tile, tile_stride, columns, rows, column, column_step);
+    warp_separable::store_columns(tile, tile_stride, columns, rows, column, column_step, stream);
+}
+
+void separable_fence_streams()
+{
+    warp_separable::fence_streams();
 }
 
 void separable_turn_columns(const float* column, std::ptrdiff_t column_step, int32_t columns,

@@ -83,9 +83,14 @@ void separable_run_sum(int32_t taps, float* out, int32_t count, const float* con
     const float* wx_by_tap, std::ptrdiff_t wx_stride, const float* wy);
 // Pixel (c, t) of a tile, tile[t * tile_stride + c], to column[c * column_step + t]
 // for c < columns, t < rows: a tile made along rows stored into an output
-// whose columns are contiguous.
+// whose columns are contiguous. With `stream` (tiles of at most
+// kStreamedRows rows), the cache lines it fills whole go out by streaming
+// stores, which must be fenced by separable_fence_streams before the output
+// is read by anyone but this thread.
+constexpr int32_t kStreamedRows = 64;
 void separable_store_columns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns,
-    int32_t rows, float* column, std::ptrdiff_t column_step);
+    int32_t rows, float* column, std::ptrdiff_t column_step, bool stream);
+void separable_fence_streams();
 // The other way round: element t of source column c, column[c * column_step + t],
 // to row[t * row_step + c] for c < columns, t < rows, each source column read
 // down all its rows before the next (the columns are far apart in memory).
@@ -121,6 +126,12 @@ inline float interior_rows_sum(const float* const* rows, int32_t x0, const float
 // the bits are the rows' own.
 constexpr int32_t kStripColumns = 128;
 constexpr int32_t kTileRows = 64;
+// A column-major output of at least this size goes out by streaming stores:
+// its columns are visited a tile at a time, a column apart, so their lines
+// are rarely still cached when the next tile comes, and reading each one
+// before writing it (what plain stores do) then costs as much again.
+// Measured at 2048 x 4096: 4.3 ms plain, 2.0 ms streamed.
+constexpr std::size_t kStreamedOutputBytes = std::size_t{4} << 20;
 constexpr int32_t kWideStripColumns = 512;
 
 // Pixels (i0 + c, j0 + t) of the output from tile[t * kStripColumns + c],
@@ -296,6 +307,16 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
     }
     std::vector<float> tile;
     if (output.x_step != 1) tile.resize(static_cast<std::size_t>(kTileRows) * kStripColumns);
+    static_assert(kTileRows <= kStreamedRows, "the tiles are short enough to be streamed");
+    const bool stream = output.y_step == 1 && output.x_step != 1
+        && ow * static_cast<std::size_t>(out_height) * sizeof(float) >= kStreamedOutputBytes;
+    const auto fence_streams = [stream] {
+#if WARP_HAVE_HWY
+        if (stream) separable_fence_streams();
+#else
+        (void)stream;
+#endif
+    };
     // Output rows j0 .. j0 + rows - 1 of the strip's columns, made into the
     // output (natural) or into the tile and stored down its columns.
     const auto make_band = [&](int32_t i0, int32_t columns, int32_t j0, int32_t rows) {
@@ -311,7 +332,7 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
 #if WARP_HAVE_HWY
         if (output.y_step == 1) {
             separable_store_columns(tile.data(), kStripColumns, columns, rows,
-                &output.at(i0, j0), output.x_step);
+                &output.at(i0, j0), output.x_step, stream);
             return;
         }
 #endif
@@ -330,6 +351,7 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
             }
             j0 += rows;
         }
+        fence_streams();
         return;
     }
     // A column-major input goes strip by strip, each down all the output
@@ -360,4 +382,5 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
         }
         i0 += columns;
     }
+    fence_streams();
 }

@@ -222,4 +222,47 @@ TEST(SeparableScan, MatchesThePerPixelScanOverEveryLayoutOnEveryTarget)
     }
 }
 
+#if WARP_HAVE_HWY
+// The column store, plain and streamed, is a copy: every element of the tile
+// lands at its place down the columns and nothing else is written, for tiles
+// with ragged edges (columns and rows not multiples of four), columns that
+// start anywhere in a cache line, and column steps that are and are not
+// multiples of a line.
+TEST(SeparableScan, ColumnStoreCopiesEveryElementOnEveryTarget)
+{
+    const int32_t kColumnsRows[][2] = {{1, 1}, {3, 5}, {4, 4}, {9, 17}, {128, 64}, {130, 63}};
+    const std::ptrdiff_t kSteps[] = {64, 80, 67};
+    for (const Build& build : every_build()) {
+        for (bool stream : {false, true}) {
+            for (const auto& size : kColumnsRows) {
+                const int32_t columns = size[0];
+                const int32_t rows = size[1];
+                const std::ptrdiff_t tile_stride = columns + 3;
+                std::vector<float> tile(static_cast<size_t>(tile_stride) * rows);
+                for (size_t k = 0; k < tile.size(); ++k) tile[k] = static_cast<float>(k) + 0.5f;
+                for (std::ptrdiff_t step : kSteps) {
+                    if (step < rows) continue;
+                    for (std::ptrdiff_t skew : {0, 1, 5, 15}) {
+                        std::vector<float> memory(static_cast<size_t>(step) * columns + 64, -1.0f);
+                        float* column = memory.data() + 16 + skew;
+                        run_build(build, [&] {
+                            separable_store_columns(tile.data(), tile_stride, columns, rows, column, step, stream);
+                            separable_fence_streams();
+                        });
+                        std::vector<float> want(memory.size(), -1.0f);
+                        for (int32_t c = 0; c < columns; ++c) {
+                            for (int32_t t = 0; t < rows; ++t) {
+                                want[static_cast<size_t>(16 + skew + c * step + t)] = tile[t * tile_stride + c];
+                            }
+                        }
+                        ASSERT_EQ(want, memory) << build.name << (stream ? " streamed" : " plain") << ", "
+                                                << columns << " x " << rows << ", step " << step << ", skew " << skew;
+                    }
+                }
+            }
+        }
+    }
+}
+#endif
+
 }  // namespace
