@@ -1,7 +1,10 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "common/image_view.h"
 #include "projective/projective_resample.h"
@@ -88,5 +91,50 @@ BENCHMARK(BM_general_scan_turned)
 BENCHMARK(BM_general_scan_turned)
     ->ArgsProduct({{0, 1, -3, 5, 7}, {0}, {0}, {2048}, {1}})
     ->Unit(benchmark::kMillisecond);
+
+// Natural and host-layout (column-major) input and output timed call by
+// call in turn, so that both see the same machine: medians in ns per output
+// pixel and their ratio. Args: order, projective (0 or 1).
+void BM_general_scan_transposed_vs_natural(benchmark::State& state)
+{
+    const int32_t order = static_cast<int32_t>(state.range(0));
+    const bool projective = state.range(1) != 0;
+    constexpr int32_t size = 2048;
+    const PixelBuffer input = picture(size);
+    PixelBuffer transposed_input(input.size());
+    for (int32_t y = 0; y < size; ++y) {
+        for (int32_t x = 0; x < size; ++x) {
+            transposed_input[static_cast<size_t>(x) * size + y] = input[static_cast<size_t>(y) * size + x];
+        }
+    }
+    PixelBuffer output(input.size(), 0.0f);
+    const TurnedFrame f = turned_frame(size, projective);
+    const float background = 0.0f;
+    const float keys_a = -0.5f;
+    const auto timed = [&](const_image_view in, image_view out) {
+        const auto start = std::chrono::steady_clock::now();
+        projective_resample_view(in, out, &background, &order, &keys_a, nullptr, f.p[0], f.p[1],
+            f.p[2], f.p[3], f.p[4], f.p[5], projective ? &f.p[6] : nullptr, projective ? &f.p[7] : nullptr);
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> natural_ns, transposed_ns;
+    for (auto _ : state) {
+        natural_ns.push_back(timed(natural_view(input.data(), size, size), natural_view(output.data(), size, size)));
+        transposed_ns.push_back(timed(host_page_view(transposed_input.data(), size, size),
+            host_page_view(output.data(), size, size)));
+    }
+    const auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double pixels = static_cast<double>(size) * size;
+    state.counters["natural_ns_per_pixel"] = median(natural_ns) / pixels;
+    state.counters["transposed_ns_per_pixel"] = median(transposed_ns) / pixels;
+    state.counters["transposed_over_natural"] = median(transposed_ns) / median(natural_ns);
+}
+BENCHMARK(BM_general_scan_transposed_vs_natural)
+    ->ArgsProduct({{0, 1, -3, 3, 5, 7}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
