@@ -141,6 +141,8 @@ void BM_tilt_view_transposed_vs_natural(benchmark::State& state)
     state.counters["transposed_over_natural"] = median[1] / median[0];
     state.counters["prefilter_transposed_over_natural"] = median[3] / median[2];
     state.counters["scan_transposed_over_natural"] = (median[1] - median[3]) / (median[0] - median[2]);
+    state.counters["natural_scan_ns_per_pixel"] = (median[0] - median[2]) / pixels;
+    state.counters["transposed_scan_ns_per_pixel"] = (median[1] - median[3]) / pixels;
 }
 BENCHMARK(BM_tilt_view_transposed_vs_natural)->Arg(200)->Arg(50)
     ->Unit(benchmark::kMillisecond)->MinTime(3.0);

@@ -75,6 +75,65 @@ HWY_INLINE void run_sum(float* HWY_RESTRICT out, int32_t count, const float* con
     if (q < count) run_block<Taps, 1>(d, out, count - N, rows, wx_by_tap, wx_stride, wy);
 }
 
+// run_block for a run whose pixels share their column weights wx: the
+// products wy * wx are then the same for every pixel of the run, made once
+// per block as scalars (float times float rounds the same in a register as
+// in a lane), which leaves one multiply per term instead of two.
+template <int Taps, int kBlock>
+HWY_INLINE void shared_block(D d, float* HWY_RESTRICT out, int32_t q, const float* const* rows,
+    const float (&products)[Taps][Taps])
+{
+    const std::ptrdiff_t N = static_cast<std::ptrdiff_t>(hn::Lanes(d));
+    V s0 = hn::Zero(d), s1 = hn::Zero(d), s2 = hn::Zero(d), s3 = hn::Zero(d);
+    for (int r = 0; r < Taps; ++r) {
+        const float* src = rows[r] + q;
+        for (int k = 0; k < Taps; ++k) {
+            const V p = hn::Set(d, products[r][k]);
+            s0 = hn::Add(s0, hn::Mul(p, hn::LoadU(d, src + k)));
+            if (kBlock > 1) s1 = hn::Add(s1, hn::Mul(p, hn::LoadU(d, src + k + N)));
+            if (kBlock > 2) s2 = hn::Add(s2, hn::Mul(p, hn::LoadU(d, src + k + 2 * N)));
+            if (kBlock > 3) s3 = hn::Add(s3, hn::Mul(p, hn::LoadU(d, src + k + 3 * N)));
+        }
+    }
+    hn::StoreU(s0, d, out + q);
+    if (kBlock > 1) hn::StoreU(s1, d, out + q + N);
+    if (kBlock > 2) hn::StoreU(s2, d, out + q + 2 * N);
+    if (kBlock > 3) hn::StoreU(s3, d, out + q + 3 * N);
+}
+
+template <int Taps>
+HWY_INLINE void shared_run_sum(float* HWY_RESTRICT out, int32_t count, const float* const* rows,
+    const float* wx, const float* wy)
+{
+    const D d;
+    const int32_t N = static_cast<int32_t>(hn::Lanes(d));
+    if (count < N) {
+        interior_shared_run_sum<Taps>(out, count, rows, wx, wy);
+        return;
+    }
+    float products[Taps][Taps];
+    for (int r = 0; r < Taps; ++r) {
+        for (int k = 0; k < Taps; ++k) products[r][k] = wy[Taps - 1 - r] * wx[Taps - 1 - k];
+    }
+    int32_t q = 0;
+    for (; count - q >= 4 * N; q += 4 * N) shared_block<Taps, 4>(d, out, q, rows, products);
+    for (; count - q >= N; q += N) shared_block<Taps, 1>(d, out, q, rows, products);
+    if (q < count) shared_block<Taps, 1>(d, out, count - N, rows, products);
+}
+
+void SharedRunSum(int32_t taps, float* out, int32_t count, const float* const* rows,
+    const float* wx, const float* wy)
+{
+    switch (taps) {
+    case 2: shared_run_sum<2>(out, count, rows, wx, wy); break;
+    case 4: shared_run_sum<4>(out, count, rows, wx, wy); break;
+    case 6: shared_run_sum<6>(out, count, rows, wx, wy); break;
+    case 8: shared_run_sum<8>(out, count, rows, wx, wy); break;
+    case 10: shared_run_sum<10>(out, count, rows, wx, wy); break;
+    default: shared_run_sum<12>(out, count, rows, wx, wy); break;
+    }
+}
+
 void RunSum(int32_t taps, float* out, int32_t count, const float* const* rows,
     const float* wx_by_tap, std::ptrdiff_t wx_stride, const float* wy)
 {
@@ -234,6 +293,7 @@ HWY_AFTER_NAMESPACE();
 // AVX-512, say) it becomes a direct call into that target's namespace.
 namespace warp_separable {
 HWY_EXPORT(RunSum);
+HWY_EXPORT(SharedRunSum);
 HWY_EXPORT(StoreColumns);
 HWY_EXPORT(FenceStreams);
 HWY_EXPORT(TurnColumns);
@@ -243,6 +303,12 @@ void run_sum(int32_t taps, float* out, int32_t count, const float* const* rows,
     const float* wx_by_tap, std::ptrdiff_t wx_stride, const float* wy)
 {
     HWY_DYNAMIC_DISPATCH(RunSum)(taps, out, count, rows, wx_by_tap, wx_stride, wy);
+}
+
+void shared_run_sum(int32_t taps, float* out, int32_t count, const float* const* rows,
+    const float* wx, const float* wy)
+{
+    HWY_DYNAMIC_DISPATCH(SharedRunSum)(taps, out, count, rows, wx, wy);
 }
 
 void store_columns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns,
@@ -272,6 +338,12 @@ void separable_run_sum(int32_t taps, float* out, int32_t count, const float* con
     const float* wx_by_tap, std::ptrdiff_t wx_stride, const float* wy)
 {
     warp_separable::run_sum(taps, out, count, rows, wx_by_tap, wx_stride, wy);
+}
+
+void separable_shared_run_sum(int32_t taps, float* out, int32_t count, const float* const* rows,
+    const float* wx, const float* wy)
+{
+    warp_separable::shared_run_sum(taps, out, count, rows, wx, wy);
 }
 
 void separable_store_columns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns,

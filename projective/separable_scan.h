@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "common/image_view.h"
@@ -74,6 +75,27 @@ void interior_run_sum(float* out, int32_t count, const float* const* rows,
     }
 }
 
+// interior_run_sum for a run whose pixels all have the column weights wx
+// (tap k of every pixel weighted by wx[Taps - 1 - k]), as along an axis the
+// frame leaves unscaled: the same terms in the same order, so the same bits.
+// This is the plain form; separable_shared_run_sum is the vector one.
+template <int Taps>
+void interior_shared_run_sum(float* out, int32_t count, const float* const* rows,
+    const float* wx, const float* wy)
+{
+    for (int32_t q = 0; q < count; ++q) out[q] = 0.0f;
+    for (int r = 0; r < Taps; ++r) {
+        const float wyr = wy[Taps - 1 - r];
+        for (int k = 0; k < Taps; ++k) {
+            const float* src = rows[r] + k;
+            const float wk = wx[Taps - 1 - k];
+            for (int32_t q = 0; q < count; ++q) {
+                out[q] += (wyr * wk) * src[q];
+            }
+        }
+    }
+}
+
 #if WARP_HAVE_HWY
 // The vector kernels, built for every target the library has and dispatched
 // to the best one the CPU runs (projective/separable_scan.cpp).
@@ -81,6 +103,9 @@ void interior_run_sum(float* out, int32_t count, const float* const* rows,
 // interior_run_sum<taps> for taps of 2, 4, .., 12, to the same bits.
 void separable_run_sum(int32_t taps, float* out, int32_t count, const float* const* rows,
     const float* wx_by_tap, std::ptrdiff_t wx_stride, const float* wy);
+// interior_shared_run_sum<taps>, to the same bits.
+void separable_shared_run_sum(int32_t taps, float* out, int32_t count, const float* const* rows,
+    const float* wx, const float* wy);
 // Pixel (c, t) of a tile, tile[t * tile_stride + c], to column[c * column_step + t]
 // for c < columns, t < rows: a tile made along rows stored into an output
 // whose columns are contiguous. With `stream` (tiles of at most
@@ -212,6 +237,7 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
     const std::size_t ow = static_cast<std::size_t>(out_width);
     std::vector<int32_t> ix(ow);
     std::vector<int32_t> run_end(ow);
+    std::vector<int32_t> shared_end(ow);
     std::vector<float> wx_by_tap(ow * Taps);
     std::vector<int32_t> iy(static_cast<std::size_t>(out_height));
     std::vector<float> wy(static_cast<std::size_t>(out_height) * Taps);
@@ -229,10 +255,21 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
         return ix[i] != kAxisOutside && ix[i] >= n - 1 && ix[i] < width - n;
     };
     // run_end[i]: one past the last column of the run of interior columns with
-    // consecutive floors that starts at i.
+    // consecutive floors that starts at i. shared_end[i]: one past the last
+    // column from i on whose weights are column i's, bit for bit (all of
+    // them where the frame leaves x unscaled, as the tilt does).
+    const auto same_weights = [&](int32_t a, int32_t b) {
+        for (int k = 0; k < Taps; ++k) {
+            const float wa = wx_by_tap[k * ow + a];
+            const float wb = wx_by_tap[k * ow + b];
+            if (std::memcmp(&wa, &wb, sizeof wa) != 0) return false;
+        }
+        return true;
+    };
     for (int32_t i = out_width - 1; i >= 0; --i) {
         run_end[i] = (i + 1 < out_width && column_interior(i) && column_interior(i + 1)
                       && ix[i + 1] == ix[i] + 1) ? run_end[i + 1] : i + 1;
+        shared_end[i] = (i + 1 < out_width && same_weights(i, i + 1)) ? shared_end[i + 1] : i + 1;
     }
 
     // Interior taps are read through row pointers: the coefficients' own rows
@@ -272,13 +309,21 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
                 if (stop - i > 1) {
                     const float* run_rows[Taps];
                     for (int r = 0; r < Taps; ++r) run_rows[r] = rows[r] + (x + 1 - n);
+                    if (shared_end[i] >= stop) {
 #if WARP_HAVE_HWY
-                    separable_run_sum(Taps, out + (i - begin), stop - i, run_rows,
-                        wx_by_tap.data() + i, static_cast<std::ptrdiff_t>(ow), wyj);
+                        separable_shared_run_sum(Taps, out + (i - begin), stop - i, run_rows, wxi, wyj);
 #else
-                    interior_run_sum<Taps>(out + (i - begin), stop - i, run_rows,
-                        wx_by_tap.data() + i, static_cast<std::ptrdiff_t>(ow), wyj);
+                        interior_shared_run_sum<Taps>(out + (i - begin), stop - i, run_rows, wxi, wyj);
 #endif
+                    } else {
+#if WARP_HAVE_HWY
+                        separable_run_sum(Taps, out + (i - begin), stop - i, run_rows,
+                            wx_by_tap.data() + i, static_cast<std::ptrdiff_t>(ow), wyj);
+#else
+                        interior_run_sum<Taps>(out + (i - begin), stop - i, run_rows,
+                            wx_by_tap.data() + i, static_cast<std::ptrdiff_t>(ow), wyj);
+#endif
+                    }
                     i = stop;
                 } else {
                     out[i - begin] = interior_rows_sum<Taps>(rows, x + 1 - n, wxi, wyj);

@@ -111,13 +111,31 @@ void expect_run_sums_match_per_pixel_sums(const Build& build)
         interior_run_sum<Taps>(plain.data(), count, rows, wx_by_tap.data(), stride, wy);
         EXPECT_EQ(0, std::memcmp(plain.data(), expected.data(), expected.size() * sizeof(float)))
             << "plain, taps " << Taps << ", count " << count;
-#if WARP_HAVE_HWY
         std::vector<float> got(count + 1, 9.0f);
+#if WARP_HAVE_HWY
         run_build(build, [&] {
             separable_run_sum(Taps, got.data(), count, rows, wx_by_tap.data(), stride, wy);
         });
         EXPECT_EQ(0, std::memcmp(got.data(), expected.data(), expected.size() * sizeof(float)))
             << build.name << ", taps " << Taps << ", count " << count;
+#endif
+
+        // The same run with every pixel weighted by one set of column
+        // weights, through the shared-weight forms.
+        float shared_wx[Taps];
+        for (float& w : shared_wx) w = value(rng);
+        for (int32_t q = 0; q < count; ++q) {
+            expected[q] = interior_tap_sum<Taps>(top_left + q, width, shared_wx, wy);
+        }
+        interior_shared_run_sum<Taps>(plain.data(), count, rows, shared_wx, wy);
+        EXPECT_EQ(0, std::memcmp(plain.data(), expected.data(), expected.size() * sizeof(float)))
+            << "plain shared, taps " << Taps << ", count " << count;
+#if WARP_HAVE_HWY
+        run_build(build, [&] {
+            separable_shared_run_sum(Taps, got.data(), count, rows, shared_wx, wy);
+        });
+        EXPECT_EQ(0, std::memcmp(got.data(), expected.data(), expected.size() * sizeof(float)))
+            << build.name << " shared, taps " << Taps << ", count " << count;
 #else
         (void)build;
 #endif
