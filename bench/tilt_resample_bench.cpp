@@ -27,27 +27,29 @@ PixelBuffer test_image()
     return input;
 }
 
-// A result array as the gateway makes it: advised into huge pages before
-// its first touch (common/fresh_pages.h), so that the walk down the columns
-// of a column-major result is not timed against 4 KiB pages the modules do
-// not have.
+// A result array as the host hands it to the gateway: advised into huge
+// pages before its first touch (common/fresh_pages.h), so that the walk down
+// the columns of a column-major result is not timed against 4 KiB pages the
+// modules do not have, and starting 16 bytes past a cache line, where
+// Octave's large arrays start.
 class HugePageFloats {
 public:
+    static constexpr size_t kHostOffset = 16 / sizeof(float);
     explicit HugePageFloats(size_t count)
-        : bytes_((count * sizeof(float) + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes),
-          data_(static_cast<float*>(std::aligned_alloc(huge_page_bytes, bytes_)))
+        : bytes_(((count + kHostOffset) * sizeof(float) + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes),
+          memory_(static_cast<float*>(std::aligned_alloc(huge_page_bytes, bytes_)))
     {
-        advise_huge_pages(data_, bytes_);
-        std::fill(data_, data_ + count, 0.0f);
+        advise_huge_pages(memory_, bytes_);
+        std::fill(memory_, memory_ + count + kHostOffset, 0.0f);
     }
     HugePageFloats(const HugePageFloats&) = delete;
     HugePageFloats& operator=(const HugePageFloats&) = delete;
-    ~HugePageFloats() { std::free(data_); }
-    float* data() const { return data_; }
+    ~HugePageFloats() { std::free(memory_); }
+    float* data() const { return memory_ + kHostOffset; }
 
 private:
     size_t bytes_;
-    float* data_;
+    float* memory_;
 };
 
 void report_per_pixel(benchmark::State& state, int32_t out_width, int32_t out_height)

@@ -355,6 +355,21 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
     static_assert(kTileRows <= kStreamedRows, "the tiles are short enough to be streamed");
     const bool stream = output.y_step == 1 && output.x_step != 1
         && ow * static_cast<std::size_t>(out_height) * sizeof(float) >= kStreamedOutputBytes;
+    // Streamed, the bands start where the output's columns cross a cache
+    // line, so that each tile fills whole lines down its columns and only
+    // the first and last band leave part lines (plainly stored). That needs
+    // every column to start at the same place in a line: a column step of
+    // whole lines. Elsewhere the bands are kTileRows each from row 0.
+    constexpr int32_t kLineFloats = 64 / sizeof(float);
+    static_assert(kTileRows % kLineFloats == 0, "a band of whole lines");
+    int32_t first_band_rows = kTileRows;
+    const auto address = reinterpret_cast<std::uintptr_t>(output.data);
+    if (stream && output.x_step % kLineFloats == 0 && address % sizeof(float) == 0) {
+        first_band_rows = kTileRows - static_cast<int32_t>(address / sizeof(float) % kLineFloats);
+    }
+    const auto band_rows = [&](int32_t j0) {
+        return std::min(j0 == 0 ? first_band_rows : kTileRows, out_height - j0);
+    };
     const auto fence_streams = [stream] {
 #if WARP_HAVE_HWY
         if (stream) separable_fence_streams();
@@ -388,7 +403,7 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
         // the strips: the input rows of a band are read along whole rows,
         // as they lie in memory, and stay cached while the strips reuse them.
         for (int32_t j0 = 0; j0 < out_height;) {
-            const int32_t rows = std::min(kTileRows, out_height - j0);
+            const int32_t rows = band_rows(j0);
             for (int32_t i0 = 0; i0 < out_width;) {
                 const int32_t columns = std::min(kStripColumns, out_width - i0);
                 make_band(i0, columns, j0, rows);
@@ -421,7 +436,7 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
             && static_cast<int64_t>(x_hi) - x_lo <= 4 * static_cast<int64_t>(strip) + Taps;
         if (windowed) window.start(x_lo, x_hi);
         for (int32_t j0 = 0; j0 < out_height;) {
-            const int32_t rows = std::min(kTileRows, out_height - j0);
+            const int32_t rows = band_rows(j0);
             make_band(i0, columns, j0, rows);
             j0 += rows;
         }
