@@ -1,17 +1,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "common/fresh_pages.h"
 #include "common/image_view.h"
 #include "projective/finvspline.h"
 #include "projective/separable_scan.h"
-#include <cstdio>
-#include <cstring>
 #include "tiltwarp/tilt_resample.h"
 
 namespace {
@@ -146,6 +145,62 @@ void BM_tilt_view_transposed_vs_natural(benchmark::State& state)
     state.counters["natural_scan_ns_per_pixel"] = (median[0] - median[2]) / pixels;
     state.counters["transposed_scan_ns_per_pixel"] = (median[1] - median[3]) / pixels;
 }
+#if WARP_HAVE_HWY
+// The column store alone: 64 x 128 tiles (the scan's) written down the
+// columns of a 2048 x 4096 host-layout result, band by band as the scan
+// does, plain and streamed, beside a copy of as many bytes into a natural
+// one (the floor for writing the result): medians in ns per output pixel.
+void BM_column_store_vs_copy(benchmark::State& state)
+{
+    constexpr int32_t width = 2048, height = 4096, tile_rows = 64, tile_columns = 128;
+    const HugePageFloats output(static_cast<size_t>(width) * height);
+    const HugePageFloats copy(static_cast<size_t>(width) * height);
+    const PixelBuffer source = test_image();
+    std::vector<float> tile(source.begin(), source.begin() + tile_rows * tile_columns);
+    std::vector<double> times[3];
+    const auto timed = [](std::vector<double>& into, const auto& call) {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        benchmark::ClobberMemory();
+        into.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
+    };
+    const auto store_all = [&](bool stream) {
+        // The first band ends on a line boundary, as the scan's streamed
+        // bands do.
+        int32_t rows = tile_rows - static_cast<int32_t>(HugePageFloats::kHostOffset);
+        for (int32_t j0 = 0; j0 < height; j0 += rows, rows = std::min(tile_rows, height - j0)) {
+            for (int32_t i0 = 0; i0 < width; i0 += tile_columns) {
+                separable_store_columns(tile.data(), tile_columns, tile_columns, rows,
+                    output.data() + static_cast<size_t>(i0) * height + j0, height, stream);
+            }
+        }
+        separable_fence_streams();
+    };
+    for (auto _ : state) {
+        timed(times[0], [&] { store_all(false); });
+        timed(times[1], [&] { store_all(true); });
+        timed(times[2], [&] {
+            for (int32_t y = 0; y < height; ++y) {
+                std::memcpy(copy.data() + static_cast<size_t>(y) * width, source.data() + (y % 2048) * 2048,
+                    width * sizeof(float));
+            }
+        });
+    }
+    double median[3];
+    for (int k = 0; k < 3; ++k) {
+        std::vector<double>& v = times[k];
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        median[k] = v[v.size() / 2];
+    }
+    const double pixels = static_cast<double>(width) * height;
+    state.counters["plain_ns_per_pixel"] = median[0] / pixels;
+    state.counters["streamed_ns_per_pixel"] = median[1] / pixels;
+    state.counters["copy_ns_per_pixel"] = median[2] / pixels;
+    state.counters["streamed_over_copy"] = median[1] / median[2];
+}
+BENCHMARK(BM_column_store_vs_copy)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+#endif
+
 BENCHMARK(BM_tilt_view_transposed_vs_natural)->Arg(200)->Arg(50)
     ->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

@@ -174,6 +174,43 @@ HWY_INLINE void turn_4x4(const float* from, std::ptrdiff_t from_stride, float* t
 }
 #endif
 
+#if HWY_TARGET != HWY_SCALAR
+// The same turn eight by eight where vectors hold eight floats: pairs of
+// rows interleaved, then pairs of pairs, then the 128-bit halves joined, so
+// that each of the 24 steps moves eight floats (the 4 x 4 turn moves four).
+using D8 = hn::CappedTag<float, 8>;
+HWY_INLINE void turn_8x8(const float* from, std::ptrdiff_t from_stride, float* to,
+    std::ptrdiff_t to_stride)
+{
+    const D8 d8;
+    const hn::Repartition<double, D8> dd;
+    using V8 = hn::Vec<D8>;
+    V8 r[8];
+    for (int i = 0; i < 8; ++i) r[i] = hn::LoadU(d8, from + i * from_stride);
+    V8 t[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = hn::InterleaveLower(d8, r[i], r[i + 1]);
+        t[i + 1] = hn::InterleaveUpper(d8, r[i], r[i + 1]);
+    }
+    // u[4 * h + q]: columns q and q + 4 of rows 4h .. 4h + 3, one per half.
+    V8 u[8];
+    for (int h = 0; h < 2; ++h) {
+        const auto a_low = hn::BitCast(dd, t[4 * h]);
+        const auto a_high = hn::BitCast(dd, t[4 * h + 1]);
+        const auto b_low = hn::BitCast(dd, t[4 * h + 2]);
+        const auto b_high = hn::BitCast(dd, t[4 * h + 3]);
+        u[4 * h + 0] = hn::BitCast(d8, hn::InterleaveLower(dd, a_low, b_low));
+        u[4 * h + 1] = hn::BitCast(d8, hn::InterleaveUpper(dd, a_low, b_low));
+        u[4 * h + 2] = hn::BitCast(d8, hn::InterleaveLower(dd, a_high, b_high));
+        u[4 * h + 3] = hn::BitCast(d8, hn::InterleaveUpper(dd, a_high, b_high));
+    }
+    for (int q = 0; q < 4; ++q) {
+        hn::StoreU(hn::ConcatLowerLower(d8, u[4 + q], u[q]), d8, to + q * to_stride);
+        hn::StoreU(hn::ConcatUpperUpper(d8, u[4 + q], u[q]), d8, to + (q + 4) * to_stride);
+    }
+}
+#endif
+
 // What the 4 x 4 blocks leave of a turn: columns c0 .. columns - 1 over rows
 // 0 .. full_rows - 1, and rows full_rows .. rows - 1 of every column.
 HWY_INLINE void turn_rest(const float* tile, std::ptrdiff_t tile_stride, int32_t columns,
@@ -221,7 +258,18 @@ void StoreColumns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns
         // the lines first, which for a result larger than the caches halves
         // the traffic (and lines visited a column apart are seldom still
         // cached when the next tile fills their other part anyway).
-        HWY_ALIGN float turned[4 * kStreamedRows];
+        HWY_ALIGN float turned[8 * kStreamedRows];
+        const int32_t eight_rows = rows - rows % 8;
+        for (; hn::MaxLanes(D8()) == 8 && columns - c0 >= 8; c0 += 8) {
+            for (int32_t t0 = 0; t0 < eight_rows; t0 += 8) {
+                turn_8x8(tile + t0 * tile_stride + c0, tile_stride, turned + t0, kStreamedRows);
+            }
+            for (int32_t c = 0; c < 8; ++c) {
+                float* run = turned + c * kStreamedRows;
+                for (int32_t t = eight_rows; t < rows; ++t) run[t] = tile[t * tile_stride + c0 + c];
+                stream_column(run, rows, column + (c0 + c) * column_step);
+            }
+        }
         for (; columns - c0 >= 4; c0 += 4) {
             for (int32_t t0 = 0; t0 < full_rows; t0 += 4) {
                 turn_4x4(tile + t0 * tile_stride + c0, tile_stride, turned + t0, kStreamedRows);
