@@ -158,16 +158,26 @@ constexpr int32_t kTileRows = 64;
 // Measured at 2048 x 4096: 4.3 ms plain, 2.0 ms streamed.
 constexpr std::size_t kStreamedOutputBytes = std::size_t{4} << 20;
 constexpr int32_t kWideStripColumns = 512;
+// Streamed from natural coefficients, the tiles are bands of whole rows (up
+// to kStreamedStripColumns wide) kStreamedBandRows high, two cache lines
+// down each column: every output row is then made in one go, as for a
+// natural output, rather than in pieces of a strip's width, each with the
+// setting up of a row (measured at 2048 x 4096, host layout, t = 0.5: the
+// scan 15% faster, and 30% at t = 2). Their rows lie a line more than the
+// band's width apart, so that the turn's walk down them does not meet
+// itself in the cache every 4 KiB.
+constexpr int32_t kStreamedBandRows = 32;
+constexpr int32_t kStreamedStripColumns = 4096;
 
-// Pixels (i0 + c, j0 + t) of the output from tile[t * kStripColumns + c],
+// Pixels (i0 + c, j0 + t) of the output from tile[t * tile_stride + c],
 // c < columns, t < rows; y inner, along the output's columns.
-inline void store_tile(const float* tile, int32_t columns, int32_t rows,
+inline void store_tile(const float* tile, std::ptrdiff_t tile_stride, int32_t columns, int32_t rows,
     image_view output, int32_t i0, int32_t j0)
 {
     for (int32_t c = 0; c < columns; ++c) {
         float* column = &output.at(i0 + c, j0);
         for (int32_t t = 0; t < rows; ++t) {
-            column[t * output.y_step] = tile[t * kStripColumns + c];
+            column[t * output.y_step] = tile[t * tile_stride + c];
         }
     }
 }
@@ -350,25 +360,31 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
         }
         return;
     }
-    std::vector<float> tile;
-    if (output.x_step != 1) tile.resize(static_cast<std::size_t>(kTileRows) * kStripColumns);
-    static_assert(kTileRows <= kStreamedRows, "the tiles are short enough to be streamed");
+    static_assert(kTileRows <= kStreamedRows && kStreamedBandRows <= kStreamedRows,
+        "the tiles are short enough to be streamed");
     const bool stream = output.y_step == 1 && output.x_step != 1
         && ow * static_cast<std::size_t>(out_height) * sizeof(float) >= kStreamedOutputBytes;
+    const bool wide_bands = stream && natural;
+    const int32_t tile_rows = wide_bands ? kStreamedBandRows : kTileRows;
+    const int32_t tile_columns = wide_bands ? std::min(kStreamedStripColumns, out_width) : kStripColumns;
+    const std::ptrdiff_t tile_stride = wide_bands ? tile_columns + 16 : kStripColumns;
+    std::vector<float> tile;
+    if (output.x_step != 1) tile.resize(static_cast<std::size_t>(tile_rows) * static_cast<std::size_t>(tile_stride));
     // Streamed, the bands start where the output's columns cross a cache
     // line, so that each tile fills whole lines down its columns and only
     // the first and last band leave part lines (plainly stored). That needs
     // every column to start at the same place in a line: a column step of
     // whole lines. Elsewhere the bands are kTileRows each from row 0.
     constexpr int32_t kLineFloats = 64 / sizeof(float);
-    static_assert(kTileRows % kLineFloats == 0, "a band of whole lines");
-    int32_t first_band_rows = kTileRows;
+    static_assert(kTileRows % kLineFloats == 0 && kStreamedBandRows % kLineFloats == 0,
+        "bands of whole lines");
+    int32_t first_band_rows = tile_rows;
     const auto address = reinterpret_cast<std::uintptr_t>(output.data);
     if (stream && output.x_step % kLineFloats == 0 && address % sizeof(float) == 0) {
-        first_band_rows = kTileRows - static_cast<int32_t>(address / sizeof(float) % kLineFloats);
+        first_band_rows = tile_rows - static_cast<int32_t>(address / sizeof(float) % kLineFloats);
     }
     const auto band_rows = [&](int32_t j0) {
-        return std::min(j0 == 0 ? first_band_rows : kTileRows, out_height - j0);
+        return std::min(j0 == 0 ? first_band_rows : tile_rows, out_height - j0);
     };
     const auto fence_streams = [stream] {
 #if WARP_HAVE_HWY
@@ -387,25 +403,25 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
             return;
         }
         for (int32_t t = 0; t < rows; ++t) {
-            make_row(j0 + t, i0, i0 + columns, tile.data() + t * kStripColumns);
+            make_row(j0 + t, i0, i0 + columns, tile.data() + t * tile_stride);
         }
 #if WARP_HAVE_HWY
         if (output.y_step == 1) {
-            separable_store_columns(tile.data(), kStripColumns, columns, rows,
+            separable_store_columns(tile.data(), tile_stride, columns, rows,
                 &output.at(i0, j0), output.x_step, stream);
             return;
         }
 #endif
-        store_tile(tile.data(), columns, rows, output, i0, j0);
+        store_tile(tile.data(), tile_stride, columns, rows, output, i0, j0);
     };
     if (natural) {
-        // Band by band, kTileRows output rows at a time, each across all
+        // Band by band, tile_rows output rows at a time, each across all
         // the strips: the input rows of a band are read along whole rows,
         // as they lie in memory, and stay cached while the strips reuse them.
         for (int32_t j0 = 0; j0 < out_height;) {
             const int32_t rows = band_rows(j0);
             for (int32_t i0 = 0; i0 < out_width;) {
-                const int32_t columns = std::min(kStripColumns, out_width - i0);
+                const int32_t columns = std::min(tile_columns, out_width - i0);
                 make_band(i0, columns, j0, rows);
                 i0 += columns;
             }

@@ -240,11 +240,12 @@ TEST(SeparableScan, MatchesThePerPixelScanOverEveryLayoutOnEveryTarget)
     }
 }
 
-// A column-major output large enough to go out by streaming stores (a tilt
-// by 0.5 of 520 x 1008 coefficients), every build, against the per-pixel
-// path: columns a whole number of cache lines apart, where the bands are
-// shifted onto line boundaries, starting on a line, 16 bytes past one (where
-// Octave's arrays start) or at an odd float, and columns two floats longer.
+// Column-major outputs large enough to go out by streaming stores (tilts by
+// 0.5), every build, against the per-pixel path: one narrower than a
+// streamed band, one wider (two bands across); columns a whole number of
+// cache lines apart, where the bands are shifted onto line boundaries,
+// starting on a line, 16 bytes past one (where Octave's arrays start) or at
+// an odd float, and columns two floats longer.
 TEST(SeparableScan, StreamedColumnMajorOutputsMatchThePerPixelScan)
 {
     constexpr int Taps = 4;
@@ -252,51 +253,54 @@ TEST(SeparableScan, StreamedColumnMajorOutputsMatchThePerPixelScan)
         for (int k = 0; k < Taps; ++k) wt[k] = t * static_cast<float>(k + 1) - 0.25f * static_cast<float>(k);
     };
     const int marker = 1;
-    const int32_t w = 520, h = 1008, ow = 520, oh = 2016;
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<float> value(-3.0f, 3.0f);
-    std::vector<float> natural(static_cast<size_t>(w) * h), transposed(natural.size());
-    for (int32_t y = 0; y < h; ++y) {
-        for (int32_t x = 0; x < w; ++x) {
-            const float v = value(rng);
-            natural[x + static_cast<size_t>(w) * y] = v;
-            transposed[y + static_cast<size_t>(h) * x] = v;
-        }
-    }
-    const ProjectiveFrame f = make_projective_frame(w, h, ow, oh, &marker, 0.0f, 0.0f,
-        static_cast<float>(ow), 0.0f, 0.0f, static_cast<float>(oh), nullptr, nullptr);
-    ASSERT_TRUE(frame_is_separable(f, w, h));
-    const const_image_view coefficient_views[] = {{natural.data(), w, h, 1, w}, {transposed.data(), w, h, h, 1}};
-    for (const const_image_view& c : coefficient_views) {
-        std::vector<float> expected(static_cast<size_t>(ow) * oh);
-        for (int32_t j = 0; j < oh; ++j) {
-            for (int32_t i = 0; i < ow; ++i) {
-                float x, y;
-                frame_position(f, i, j, x, y);
-                expected[i + static_cast<size_t>(ow) * j] = interpolate_at<Taps>(c, 1.5f, x, y, fill);
+    const int32_t kSizes[][2] = {{520, 1008}, {4100, 128}};
+    for (const auto& size : kSizes) {
+        const int32_t w = size[0], h = size[1], ow = w, oh = 2 * h;
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> value(-3.0f, 3.0f);
+        std::vector<float> natural(static_cast<size_t>(w) * h), transposed(natural.size());
+        for (int32_t y = 0; y < h; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                const float v = value(rng);
+                natural[x + static_cast<size_t>(w) * y] = v;
+                transposed[y + static_cast<size_t>(h) * x] = v;
             }
         }
-        const std::ptrdiff_t kColumnSteps[] = {oh, oh + 2};
-        for (const Build& build : every_build()) {
-            for (std::ptrdiff_t step : kColumnSteps) {
-                for (std::ptrdiff_t skew : {0, 4, 3}) {
-                    std::vector<float> memory(static_cast<size_t>(step) * ow + 32, 9.0f);
-                    // Line-aligned start of the memory, then the skew.
-                    const std::ptrdiff_t lead = static_cast<std::ptrdiff_t>(
-                        (16 - reinterpret_cast<std::uintptr_t>(memory.data()) / sizeof(float) % 16) % 16);
-                    const image_view out{memory.data() + lead + skew, ow, oh, step, 1};
-                    run_build(build, [&] { separable_scan<Taps>(f, c, out, 1.5f, fill); });
-                    size_t wrong = 0;
-                    for (int32_t i = 0; i < ow; ++i) {
-                        for (int32_t j = 0; j < oh; ++j) {
-                            const float want = expected[i + static_cast<size_t>(ow) * j];
-                            if (std::memcmp(&out.at(i, j), &want, sizeof want) != 0) ++wrong;
-                            out.at(i, j) = 9.0f;
+        const ProjectiveFrame f = make_projective_frame(w, h, ow, oh, &marker, 0.0f, 0.0f,
+            static_cast<float>(ow), 0.0f, 0.0f, static_cast<float>(oh), nullptr, nullptr);
+        ASSERT_TRUE(frame_is_separable(f, w, h));
+        const const_image_view coefficient_views[] = {{natural.data(), w, h, 1, w}, {transposed.data(), w, h, h, 1}};
+        for (const const_image_view& c : coefficient_views) {
+            std::vector<float> expected(static_cast<size_t>(ow) * oh);
+            for (int32_t j = 0; j < oh; ++j) {
+                for (int32_t i = 0; i < ow; ++i) {
+                    float x, y;
+                    frame_position(f, i, j, x, y);
+                    expected[i + static_cast<size_t>(ow) * j] = interpolate_at<Taps>(c, 1.5f, x, y, fill);
+                }
+            }
+            const std::ptrdiff_t kColumnSteps[] = {oh, oh + 2};
+            for (const Build& build : every_build()) {
+                for (std::ptrdiff_t step : kColumnSteps) {
+                    for (std::ptrdiff_t skew : {0, 4, 3}) {
+                        std::vector<float> memory(static_cast<size_t>(step) * ow + 32, 9.0f);
+                        // Line-aligned start of the memory, then the skew.
+                        const std::ptrdiff_t lead = static_cast<std::ptrdiff_t>(
+                            (16 - reinterpret_cast<std::uintptr_t>(memory.data()) / sizeof(float) % 16) % 16);
+                        const image_view out{memory.data() + lead + skew, ow, oh, step, 1};
+                        run_build(build, [&] { separable_scan<Taps>(f, c, out, 1.5f, fill); });
+                        size_t wrong = 0;
+                        for (int32_t i = 0; i < ow; ++i) {
+                            for (int32_t j = 0; j < oh; ++j) {
+                                const float want = expected[i + static_cast<size_t>(ow) * j];
+                                if (std::memcmp(&out.at(i, j), &want, sizeof want) != 0) ++wrong;
+                                out.at(i, j) = 9.0f;
+                            }
                         }
+                        EXPECT_EQ(wrong, 0u) << build.name << ", " << w << " x " << h << ", coefficient x step "
+                                             << c.x_step << ", column step " << step << ", skew " << skew;
+                        for (float v : memory) ASSERT_EQ(v, 9.0f) << "written outside the output view";
                     }
-                    EXPECT_EQ(wrong, 0u) << build.name << ", coefficient x step " << c.x_step
-                                         << ", column step " << step << ", skew " << skew;
-                    for (float v : memory) ASSERT_EQ(v, 9.0f) << "written outside the output view";
                 }
             }
         }
