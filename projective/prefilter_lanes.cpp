@@ -93,9 +93,9 @@ HWY_INLINE hn::Vec<DF> round_to_floats(DF df, DD dd, hn::Vec<DD> v)
 // for the start sum (which needs the whole line), forward for the causal
 // recursion, backward for the anti-causal one. The recursions carry their
 // value in registers, G independent chains side by side.
-template <class Source, class Sink>
+template <class Source, class Sink, class Ahead>
 HWY_INLINE void filter_lanes(double* HWY_RESTRICT block, int32_t n, const double* poles,
-    int32_t pole_count, double gain, const Source& source, const Sink& sink)
+    int32_t pole_count, double gain, const Source& source, const Sink& sink, const Ahead& ahead)
 {
     const D d;
     using V = hn::Vec<D>;
@@ -157,6 +157,7 @@ HWY_INLINE void filter_lanes(double* HWY_RESTRICT block, int32_t n, const double
         }
         for (int32_t i = 1; i < n; ++i) {
             double* row = at(i);
+            if (first_pole) ahead(i);
             for (size_t g = 0; g < G; ++g) {
                 c[g] = hn::Add(hn::Mul(c[g], z_v), hn::Load(d, row + g * N));
                 hn::Store(c[g], d, row + g * N);
@@ -169,11 +170,9 @@ HWY_INLINE void filter_lanes(double* HWY_RESTRICT block, int32_t n, const double
             c[g] = hn::Mul(end_factor, hn::Add(hn::Mul(z_v, hn::Load(d, at(n - 2) + g * N)), c[g]));
         }
         for (int32_t i = n - 1;; --i) {
-            if (last_pole) {
-                sink(i, c);
-            } else {
-                for (size_t g = 0; g < G; ++g) hn::Store(c[g], d, at(i) + g * N);
-            }
+            if (first_pole) ahead(2 * n - 1 - i);
+            for (size_t g = 0; g < G; ++g) hn::Store(c[g], d, at(i) + g * N);
+            if (last_pole) sink(i);
             if (i == 0) {
                 break;
             }
@@ -185,6 +184,8 @@ HWY_INLINE void filter_lanes(double* HWY_RESTRICT block, int32_t n, const double
 
 // The source of filter_lanes when the samples are in the block already.
 constexpr auto samples_in_block = [](int32_t, double*) {};
+// The ahead of filter_lanes when there is nothing to fetch.
+constexpr auto nothing_ahead = [](int32_t) {};
 
 // Where the row pass result R(x, y), a double, waits for the column pass.
 //
@@ -233,13 +234,39 @@ HWY_INLINE double* panel_at(const RowResults& r, int32_t x, int32_t y)
         + static_cast<size_t>(y) * static_cast<size_t>(pw) + static_cast<size_t>(x - x0));
 }
 
+// Floats in a cache line, the unit the held rows are aligned to.
+constexpr int32_t kLineFloats = 16;
+
+// Where the held values of row y begin in a row-contiguous output whose
+// row pass result is streamed out: the first pixel on a cache line
+// boundary, so that tiles of held rows go out as whole lines (see
+// store_row_tile) whatever the alignment of the rows. Other outputs begin at
+// pixel 0 (with rows aligned to lines, stores of a tile into neighbouring
+// rows fall in one cache set, which costs more than partial lines do).
+HWY_INLINE int32_t held_shift(image_view out, bool stream, int32_t y)
+{
+    if (out.x_step != 1 || !stream) {
+        return 0;
+    }
+    const std::uintptr_t line_offset = reinterpret_cast<std::uintptr_t>(&out.at(0, y)) / sizeof(float) % kLineFloats;
+    return static_cast<int32_t>((kLineFloats - line_offset) % kLineFloats);
+}
+
+// The output pixel that holds the first half of R(x, y), x < held; the
+// second half is in the next pixel along x.
+HWY_INLINE int32_t held_pixel(const RowResults& r, int32_t x, int32_t y)
+{
+    return held_shift(r.output, r.stream, y) + 2 * x;
+}
+
 HWY_INLINE void put_row_result(const RowResults& r, int32_t x, int32_t y, double value)
 {
     if (x < r.held) {
         unsigned char bytes[sizeof value];
         std::memcpy(bytes, &value, sizeof value);
-        std::memcpy(&r.output.at(2 * x, y), bytes, sizeof(float));
-        std::memcpy(&r.output.at(2 * x + 1, y), bytes + sizeof(float), sizeof(float));
+        const int32_t pixel = held_pixel(r, x, y);
+        std::memcpy(&r.output.at(pixel, y), bytes, sizeof(float));
+        std::memcpy(&r.output.at(pixel + 1, y), bytes + sizeof(float), sizeof(float));
     } else {
         *panel_at(r, x, y) = value;
     }
@@ -250,8 +277,9 @@ HWY_INLINE double row_result(const RowResults& r, int32_t x, int32_t y)
     double value;
     if (x < r.held) {
         unsigned char bytes[sizeof value];
-        std::memcpy(bytes, &r.output.at(2 * x, y), sizeof(float));
-        std::memcpy(bytes + sizeof(float), &r.output.at(2 * x + 1, y), sizeof(float));
+        const int32_t pixel = held_pixel(r, x, y);
+        std::memcpy(bytes, &r.output.at(pixel, y), sizeof(float));
+        std::memcpy(bytes + sizeof(float), &r.output.at(pixel + 1, y), sizeof(float));
         std::memcpy(&value, bytes, sizeof value);
     } else {
         value = *panel_at(r, x, y);
@@ -282,11 +310,6 @@ inline bool pixels_distinct(const_image_view v)
         return b >= 1;
     }
     return (a >= 1 && b / width >= a) || (b >= 1 && a / height >= b);
-}
-
-inline bool aligned_16(const void* p)
-{
-    return reinterpret_cast<std::uintptr_t>(p) % 16 == 0;
 }
 
 // ---- Row pass input: kLanes lines along x into the block, sample x of
@@ -456,54 +479,59 @@ HWY_INLINE void store_tile_split(const double* block, const double* second, int3
     }
 }
 
-// The filtered block of rows y0 .. y0 + 15, and optionally a second one of
-// rows y0 + 16 .. y0 + 31, to where the column pass expects them.
-HWY_INLINE void store_rows(const double* block, const double* second, const RowResults& results,
-    int32_t y0)
+// Tile x0 .. x0 + kLanes - 1 of the filtered block of rows y0 .. y0 + 15,
+// and optionally of a second one of rows y0 + 16 .. y0 + 31, to where the
+// column pass expects it.
+HWY_INLINE void store_row_tile(const double* block, const double* second, const RowResults& results,
+    int32_t y0, int32_t x0)
 {
     const image_view out = results.output;
-    const int32_t width = results.width;
-    const bool held_rows_aligned = out.x_step == 1 && out.y_step % 4 == 0 && aligned_16(out.data);
-    const bool held_rows_whole_lines = out.x_step == 1 && out.y_step % kLanes == 0
-        && reinterpret_cast<std::uintptr_t>(out.data) % (kLanes * sizeof(float)) == 0;
     const bool stream = results.stream;
+    if (out.y_step == 1 && out.x_step != 1 && x0 < results.held) {
+        store_tile_split(block, second, x0, out, y0);
+        return;
+    }
     const int32_t blocks = second != nullptr ? 2 : 1;
-    int32_t x0 = 0;
-    for (; width - x0 >= kLanes; x0 += kLanes) {
-        if (out.y_step == 1 && out.x_step != 1 && x0 < results.held) {
-            store_tile_split(block, second, x0, out, y0);
-            continue;
-        }
-        for (int32_t b = 0; b < blocks; ++b) {
-            const double* from = b == 0 ? block : second;
-            const int32_t y = y0 + b * kLanes;
-            if (x0 >= results.held) {
-                float* panel = reinterpret_cast<float*>(panel_at(results, x0, y));
-                const auto row_at = [panel](int32_t l) { return panel + static_cast<size_t>(l) * kLanes * 2; };
-                if (stream) {
-                    stream_tile_lines(from, x0, row_at);
-                } else {
-                    store_tile_rows(from, x0, row_at, false);
-                }
-            } else if (out.x_step == 1) {
-                const auto row_at = [out, x0, y](int32_t l) { return &out.at(2 * x0, y + l); };
-                if (stream && held_rows_whole_lines) {
-                    stream_tile_lines(from, x0, row_at);
-                } else {
-                    store_tile_rows(from, x0, row_at, stream && held_rows_aligned);
-                }
+    for (int32_t b = 0; b < blocks; ++b) {
+        const double* from = b == 0 ? block : second;
+        const int32_t y = y0 + b * kLanes;
+        if (x0 >= results.held) {
+            float* panel = reinterpret_cast<float*>(panel_at(results, x0, y));
+            const auto row_at = [panel](int32_t l) { return panel + static_cast<size_t>(l) * kLanes * 2; };
+            if (stream) {
+                stream_tile_lines(from, x0, row_at);
             } else {
-                for (int32_t x = x0; x < x0 + kLanes; ++x) {
-                    for (int32_t l = 0; l < kLanes; ++l) {
-                        put_row_result(results, x, y + l, from[static_cast<size_t>(x) * kLanes + l]);
-                    }
+                store_tile_rows(from, x0, row_at, false);
+            }
+        } else if (out.x_step == 1) {
+            // Each row's run of 2 * kLanes floats starts on a line boundary.
+            const auto row_at = [&results, out, x0, y](int32_t l) {
+                return &out.at(held_pixel(results, x0, y + l), y + l);
+            };
+            if (stream) {
+                stream_tile_lines(from, x0, row_at);
+            } else {
+                store_tile_rows(from, x0, row_at, false);
+            }
+        } else {
+            for (int32_t x = x0; x < x0 + kLanes; ++x) {
+                for (int32_t l = 0; l < kLanes; ++l) {
+                    put_row_result(results, x, y + l, from[static_cast<size_t>(x) * kLanes + l]);
                 }
             }
         }
     }
+}
+
+// The columns past the last whole tile (x >= width - width % kLanes), one
+// value at a time.
+HWY_INLINE void store_row_tail(const double* block, const double* second, const RowResults& results,
+    int32_t y0)
+{
+    const int32_t blocks = second != nullptr ? 2 : 1;
     for (int32_t b = 0; b < blocks; ++b) {
         const double* from = b == 0 ? block : second;
-        for (int32_t x = x0; x < width; ++x) {
+        for (int32_t x = results.width - results.width % kLanes; x < results.width; ++x) {
             for (int32_t l = 0; l < kLanes; ++l) {
                 put_row_result(results, x, y0 + b * kLanes + l, from[static_cast<size_t>(x) * kLanes + l]);
             }
@@ -511,21 +539,59 @@ HWY_INLINE void store_rows(const double* block, const double* second, const RowR
     }
 }
 
-// Sink of the row pass: the final samples back into the block they came from.
-HWY_INLINE auto sink_into(double* lanes)
+// Sink of the row pass: the final samples back into the block they came
+// from, and each whole tile out (store_row_tile) as soon as the anti-causal
+// recursion, walking down x, has finished it. The stores of the result so
+// run beside the recursion's arithmetic instead of after it, and each tile
+// goes out from the first level cache. With a second block, this is the
+// sink of the second one, the first being finished already.
+HWY_INLINE auto sink_tiles(double* lanes, const double* first, const RowResults& results, int32_t y0)
 {
-    return [lanes](int32_t x, const hn::Vec<D>* c) {
-        const D d;
-        constexpr size_t N = hn::MaxLanes(D());
-        double* to = lanes + static_cast<size_t>(x) * kLanes;
-        for (size_t g = 0; g < kLanes / N; ++g) hn::Store(c[g], d, to + g * N);
+    return [lanes, first, &results, y0](int32_t x) {
+        if (x % kLanes == 0 && results.width - x >= kLanes) {
+            if (first != nullptr) {
+                store_row_tile(first, lanes, results, y0, x);
+            } else {
+                store_row_tile(lanes, nullptr, results, y0, x);
+            }
+        }
     };
+}
+
+// Sink of filter_lanes when the final samples only stay in the block.
+constexpr auto samples_stay = [](int32_t) {};
+
+// filter_lanes on a block of rows y0 .. (kLanes rows, after a first block
+// already filtered when `first` is given), then the result out. A result
+// larger than the caches goes out tile by tile from the sink (see
+// sink_tiles); a smaller one after the block is done, which keeps the
+// recursion's loop short where memory does not have to be waited for.
+template <class Source, class Ahead>
+HWY_INLINE void filter_rows_out(double* block, const double* first, int32_t width, const double* poles,
+    int32_t pole_count, double gain, const Source& source, const Ahead& ahead, const RowResults& results,
+    int32_t y0)
+{
+    const double* blocks[2] = {first != nullptr ? first : block, first != nullptr ? block : nullptr};
+    if (results.stream) {
+        filter_lanes(block, width, poles, pole_count, gain, source, sink_tiles(block, first, results, y0), ahead);
+    } else {
+        filter_lanes(block, width, poles, pole_count, gain, source, samples_stay, ahead);
+        for (int32_t x0 = 0; width - x0 >= kLanes; x0 += kLanes) {
+            store_row_tile(blocks[0], blocks[1], results, y0, x0);
+        }
+    }
+    store_row_tail(blocks[0], blocks[1], results, y0);
 }
 
 // Row pass. Groups of kLanes rows are filtered together as interleaved lines;
 // leftover rows go through prefilter_line one by one. Contiguous rows are
 // read as 16 sequential streams; a column-major page two groups at a time as
 // its column runs lie (see widen_lanes); any other view element by element.
+//
+// Contiguous rows: while one group is filtered, the next group's rows are
+// fetched into the cache a line per two recursion steps, so that reading
+// them overlaps this group's arithmetic rather than waiting for memory after
+// it (the hardware prefetchers follow only a few of sixteen streams).
 HWY_INLINE void filter_rows(const_image_view input, const RowResults& results, double* block,
     const double* poles, int32_t pole_count, double gain)
 {
@@ -545,11 +611,14 @@ HWY_INLINE void filter_rows(const_image_view input, const RowResults& results, d
                     widen_lanes(from, to);
                     if (pair) widen_lanes(from + kLanes, second + static_cast<size_t>(x) * kLanes);
                 };
-                filter_lanes(block, width, poles, pole_count, gain, source, sink_into(block));
                 if (pair) {
-                    filter_lanes(second, width, poles, pole_count, gain, samples_in_block, sink_into(second));
+                    filter_lanes(block, width, poles, pole_count, gain, source, samples_stay, nothing_ahead);
+                    filter_rows_out(second, block, width, poles, pole_count, gain, samples_in_block,
+                        nothing_ahead, results, y);
+                } else {
+                    filter_rows_out(block, nullptr, width, poles, pole_count, gain, source, nothing_ahead,
+                        results, y);
                 }
-                store_rows(block, pair ? second : nullptr, results, y);
                 y += pair ? 2 * kLanes : kLanes;
             } else {
                 if (input.x_step == 1) {
@@ -557,8 +626,20 @@ HWY_INLINE void filter_rows(const_image_view input, const RowResults& results, d
                 } else {
                     load_any_lines(input, y, block);
                 }
-                filter_lanes(block, width, poles, pole_count, gain, samples_in_block, sink_into(block));
-                store_rows(block, nullptr, results, y);
+                const bool next_group = input.x_step == 1 && height - y >= 2 * kLanes;
+                const float* next_rows = next_group ? &input.at(0, y + kLanes) : nullptr;
+                const std::ptrdiff_t row_step = input.y_step;
+                // The group's kLanes * width / kLineFloats lines, kLanes / 32
+                // of them per step (of 2 * width), across the rows in turn.
+                const auto ahead = [next_group, next_rows, row_step, width](int32_t s) {
+                    if (!next_group) return;
+                    for (int32_t j = s * kLanes / 32; j < (s + 1) * kLanes / 32; ++j) {
+                        const int32_t x = j / kLanes * kLineFloats;
+                        if (x < width) hwy::Prefetch(next_rows + (j % kLanes) * row_step + x);
+                    }
+                };
+                filter_rows_out(block, nullptr, width, poles, pole_count, gain, samples_in_block, ahead,
+                    results, y);
                 y += kLanes;
             }
         }
@@ -581,7 +662,7 @@ HWY_INLINE void filter_rows(const_image_view input, const RowResults& results, d
 HWY_INLINE void load_held_rows(const RowResults& r, int32_t x0, double* block)
 {
     for (int32_t y = 0; y < r.height; ++y) {
-        std::memcpy(block + static_cast<size_t>(y) * kLanes, &r.output.at(2 * x0, y),
+        std::memcpy(block + static_cast<size_t>(y) * kLanes, &r.output.at(held_pixel(r, x0, y), y),
             kLanes * sizeof(double));
     }
 }
@@ -675,6 +756,40 @@ HWY_INLINE void store_panel_columns(const double* panel, image_view out, int32_t
     }
 }
 
+// The ahead of filter_lanes in the column pass: step s of the panel filtered
+// now fetches a line of the panel of columns x1 .. x1 + kLanes - 1 into the
+// cache, 2 * height lines in all, about what that panel takes. Its reading
+// then overlaps this panel's arithmetic instead of stalling on memory.
+HWY_INLINE auto next_panel_ahead(const RowResults& r, int32_t x1)
+{
+    const bool whole = r.width - x1 >= kLanes;
+    const int32_t height = r.height;
+    const image_view out = r.output;
+    // 0: no panel to fetch; 1: a panel of its own; 2: held in rows of the
+    // output; 3: held in columns of a column-major output.
+    const int kind = !whole ? 0
+        : x1 >= r.held ? 1
+        : out.x_step == 1 ? 2
+        : out.y_step == 1 ? 3 : 0;
+    const char* panel = kind == 1 ? reinterpret_cast<const char*>(panel_at(r, x1, 0)) : nullptr;
+    // The panel's height * kLanes / 8 lines, kLanes / 16 of them per step.
+    return [kind, panel, out, x1, height, &r](int32_t s) {
+        for (int32_t j = s * kLanes / 16; j < (s + 1) * kLanes / 16; ++j) {
+            if (kind == 1) {
+                hwy::Prefetch(panel + static_cast<size_t>(j) * kLineFloats * sizeof(float));
+            } else if (kind == 2) {
+                // Row y's 2 * kLanes floats are kLanes / 8 lines.
+                const int32_t y = j / (kLanes / 8);
+                if (y < height) hwy::Prefetch(&out.at(held_pixel(r, x1, y) + j % (kLanes / 8) * kLineFloats, y));
+            } else if (kind == 3) {
+                // Each of the 2 * kLanes columns: a line per kLineFloats rows.
+                const int32_t y = j / (2 * kLanes) * kLineFloats;
+                if (y < height) hwy::Prefetch(&out.at(2 * x1 + j % (2 * kLanes), y));
+            }
+        }
+    };
+}
+
 // Column pass into the output, panels in increasing x0: full panels are
 // filtered as kLanes interleaved lines (those held in the output are first
 // copied out to the block), the last partial one column by column. A panel
@@ -686,11 +801,13 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
     const D d;
     constexpr size_t N = hn::MaxLanes(D());
     constexpr size_t G = kLanes / N;
-    using V = hn::Vec<D>;
+    static_assert(G % 2 == 0, "the lanes fill whole vectors of floats");
     const hn::Rebind<float, D> df;
     const image_view out = results.output;
     const int32_t width = results.width;
     const int32_t height = results.height;
+    const bool stream_lines = results.stream && out.x_step == 1 && out.y_step % kLanes == 0
+        && reinterpret_cast<std::uintptr_t>(out.data) % (kLanes * sizeof(float)) == 0;
     int32_t x0 = 0;
     if (height >= 2) {
         for (; width - x0 >= kLanes; x0 += kLanes) {
@@ -708,32 +825,51 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
                     }
                 }
             }
+            const auto ahead = next_panel_ahead(results, x0 + kLanes);
             if (out.x_step == 1) {
-                // Row y of the panel is one run of kLanes output floats.
-                const auto sink = [d, df, out, x0](int32_t y, const V* c) {
-                    float* row = &out.at(x0, y);
-                    for (size_t g = 0; g < G; ++g) hn::StoreU(round_to_floats(df, d, c[g]), df, row + g * N);
-                };
-                filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink);
+                // Row y of the panel is one run of kLanes output floats: a
+                // whole cache line when the rows are aligned for it, then
+                // written by a streaming store (see kStreamBytes).
+                if (stream_lines) {
+                    // The floats of two vectors of doubles make one full
+                    // vector, which a streaming store needs aligned.
+                    const hn::Twice<decltype(df)> df2;
+                    const auto sink = [d, df, df2, out, x0, panel](int32_t y) {
+                        const double* from = panel + static_cast<size_t>(y) * kLanes;
+                        float* row = &out.at(x0, y);
+                        for (size_t g = 0; g < G; g += 2) {
+                            const auto low = round_to_floats(df, d, hn::Load(d, from + g * N));
+                            const auto high = round_to_floats(df, d, hn::Load(d, from + (g + 1) * N));
+                            hn::Stream(hn::Combine(df2, high, low), df2, row + g * N);
+                        }
+                    };
+                    filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink, ahead);
+                } else {
+                    const auto sink = [d, df, out, x0, panel](int32_t y) {
+                        const double* from = panel + static_cast<size_t>(y) * kLanes;
+                        float* row = &out.at(x0, y);
+                        for (size_t g = 0; g < G; ++g) {
+                            hn::StoreU(round_to_floats(df, d, hn::Load(d, from + g * N)), df, row + g * N);
+                        }
+                    };
+                    filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink, ahead);
+                }
             } else if (out.y_step == 1) {
                 // Final samples wait in the panel (arriving from the last row
                 // down) until a tile of kLanes rows can go out by columns.
-                const auto sink = [d, panel, out, x0, height](int32_t y, const V* c) {
-                    double* to = panel + static_cast<size_t>(y) * kLanes;
-                    for (size_t g = 0; g < G; ++g) hn::Store(c[g], d, to + g * N);
+                const auto sink = [panel, out, x0, height](int32_t y) {
                     if (y % kLanes == 0) {
                         const int32_t end = height - y > kLanes ? y + kLanes : height;
                         store_panel_columns(panel, out, x0, y, end);
                     }
                 };
-                filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink);
+                filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink, ahead);
             } else {
-                const auto sink = [d, out, x0](int32_t y, const V* c) {
-                    HWY_ALIGN double lanes[kLanes];
-                    for (size_t g = 0; g < G; ++g) hn::Store(c[g], d, lanes + g * N);
+                const auto sink = [out, x0, panel](int32_t y) {
+                    const double* lanes = panel + static_cast<size_t>(y) * kLanes;
                     for (int32_t l = 0; l < kLanes; ++l) out.at(x0 + l, y) = static_cast<float>(lanes[l]);
                 };
-                filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink);
+                filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink, ahead);
             }
         }
     }
@@ -792,7 +928,16 @@ void PrefilterImage(const_image_view input, image_view output, const double* pol
     // than cleared first. With about half of the row pass doubles held, the
     // panels take about 4 bytes per pixel: with the float output, 8 in all,
     // plus the block's few lines; 12 for an output without distinct pixels.
-    const int32_t held = pixels_distinct(output) ? width / 2 / kLanes * kLanes : 0;
+    // Row-contiguous outputs give up to kLineFloats - 1 pixels of each row to
+    // the alignment of the held values (see held_shift).
+    const bool stream = w * h * sizeof(double) > kStreamBytes;
+    int32_t shift_room = 0;
+    if (output.x_step == 1 && stream) {
+        shift_room = height == 1 || output.y_step % kLineFloats == 0 ? held_shift(output, stream, 0)
+            : kLineFloats - 1;
+    }
+    const int32_t held = pixels_distinct(output) && width > shift_room
+        ? (width - shift_room) / 2 / kLanes * kLanes : 0;
     size_t block_size = w > h ? w : h;
     if (width >= 2 && height >= kLanes && block_size < w * kLanes) {
         block_size = w * kLanes;
@@ -806,7 +951,7 @@ void PrefilterImage(const_image_view input, image_view output, const double* pol
     }
     const AlignedDoubles panels = aligned_doubles(static_cast<size_t>(width - held) * h);
     const AlignedDoubles block = aligned_doubles(block_size);
-    const RowResults results{output, held, panels.get(), width, height, w * h * sizeof(double) > kStreamBytes};
+    const RowResults results{output, held, panels.get(), width, height, stream};
     filter_rows(input, results, block.get(), poles, pole_count, gain);
     // The streamed stores are complete before the column pass reads.
     hwy::FlushStream();
