@@ -83,19 +83,20 @@ HWY_INLINE hn::Vec<DF> round_to_floats(DF df, DD dd, hn::Vec<DD> v)
 }
 
 // prefilter_line on kLanes interleaved lines of n >= 2 samples: sample i of
-// lane l is block[i * kLanes + l]. source(i, row) writes the unscaled sample i
-// of every lane into row (the block's own) when the samples are fetched as
-// the first pole's start sum reaches them; samples_in_block says they are
-// there already. The gain is applied as they arrive. sink(i, c) receives the
-// final sample i as vectors c[0 .. G - 1]; the last pole no longer stores it.
+// lane l is block[i * kLanes + l]. source(i) writes the unscaled sample i of
+// every lane into the block when the samples are fetched as the first pole's
+// start sum reaches them; samples_in_block says they are there already. The
+// gain is applied as they arrive. sink(i) is told when the final sample i is
+// in the block (the last pole stores it as the others do, so that the
+// recursion's values stay in registers rather than pass through the sink).
 //
 // Each pole walks the block three times, as the recursions need: forward
 // for the start sum (which needs the whole line), forward for the causal
 // recursion, backward for the anti-causal one. The recursions carry their
 // value in registers, G independent chains side by side.
-template <class Source, class Sink, class Ahead>
+template <class Source, class Sink>
 HWY_INLINE void filter_lanes(double* HWY_RESTRICT block, int32_t n, const double* poles,
-    int32_t pole_count, double gain, const Source& source, const Sink& sink, const Ahead& ahead)
+    int32_t pole_count, double gain, const Source& source, const Sink& sink)
 {
     const D d;
     using V = hn::Vec<D>;
@@ -118,7 +119,7 @@ HWY_INLINE void filter_lanes(double* HWY_RESTRICT block, int32_t n, const double
         if (first_pole) {
             for (int32_t i : {n - 1, 0}) {
                 double* c = at(i);
-                source(i, c);
+                source(i);
                 for (size_t g = 0; g < G; ++g) {
                     hn::Store(hn::Mul(hn::Load(d, c + g * N), gain_v), d, c + g * N);
                 }
@@ -133,7 +134,7 @@ HWY_INLINE void filter_lanes(double* HWY_RESTRICT block, int32_t n, const double
             double* c = at(i);
             const V weight = hn::Set(d, u + v);
             if (first_pole) {
-                source(i, c);
+                source(i);
                 for (size_t g = 0; g < G; ++g) {
                     const V scaled = hn::Mul(hn::Load(d, c + g * N), gain_v);
                     hn::Store(scaled, d, c + g * N);
@@ -157,7 +158,6 @@ HWY_INLINE void filter_lanes(double* HWY_RESTRICT block, int32_t n, const double
         }
         for (int32_t i = 1; i < n; ++i) {
             double* row = at(i);
-            if (first_pole) ahead(i);
             for (size_t g = 0; g < G; ++g) {
                 c[g] = hn::Add(hn::Mul(c[g], z_v), hn::Load(d, row + g * N));
                 hn::Store(c[g], d, row + g * N);
@@ -170,7 +170,6 @@ HWY_INLINE void filter_lanes(double* HWY_RESTRICT block, int32_t n, const double
             c[g] = hn::Mul(end_factor, hn::Add(hn::Mul(z_v, hn::Load(d, at(n - 2) + g * N)), c[g]));
         }
         for (int32_t i = n - 1;; --i) {
-            if (first_pole) ahead(2 * n - 1 - i);
             for (size_t g = 0; g < G; ++g) hn::Store(c[g], d, at(i) + g * N);
             if (last_pole) sink(i);
             if (i == 0) {
@@ -183,19 +182,20 @@ HWY_INLINE void filter_lanes(double* HWY_RESTRICT block, int32_t n, const double
 }
 
 // The source of filter_lanes when the samples are in the block already.
-constexpr auto samples_in_block = [](int32_t, double*) {};
-// The ahead of filter_lanes when there is nothing to fetch.
-constexpr auto nothing_ahead = [](int32_t) {};
+constexpr auto samples_in_block = [](int32_t) {};
 
 // Where the row pass result R(x, y), a double, waits for the column pass.
 //
 // Columns x < held (a multiple of kLanes, at most width / 2) wait in the
-// output itself: R(x, y) fills the two output pixels (2x, y) and (2x + 1, y),
-// its first four bytes in the first. With rows contiguous (x_step 1) output
-// row y reads, h = held:
+// output itself: R(x, y) fills the two output pixels (s + 2x, y) and
+// (s + 2x + 1, y), its first four bytes in the first. The shift s is 0 but
+// for a row-contiguous output whose result is streamed, where it is the
+// pixels from row y's start to its first cache line boundary (0 to 15, see
+// held_shift), and held leaves room for it. With rows contiguous (x_step 1)
+// output row y reads, h = held:
 //
-//   pixel  0    1    2    3        2h-2 2h-1  2h   ...   width-1
-//        [ R(0, y) ][ R(1, y) ] ... [ R(h-1, y) ][ not used by the row pass ]
+//   pixel  0 .. s-1   s    s+1  s+2  s+3      s+2h-2 s+2h-1  s+2h ... width-1
+//        [ not used ][ R(0, y) ][ R(1, y) ] ... [  R(h-1, y)  ][ not used ]
 //
 // In a column-major page (y_step 1) the two pixels lie in neighbouring
 // columns: column 2x holds the first halves of R(x, 0 .. height - 1) and
@@ -203,8 +203,8 @@ constexpr auto nothing_ahead = [](int32_t) {};
 //
 // The column pass visits panels in increasing x0 and copies a held panel out
 // before filtering it; the floats it then writes for columns x0 .. x0 +
-// kLanes - 1 cover R of columns x0 / 2 .. x0 / 2 + kLanes / 2 - 1, which
-// belong to this panel (x0 = 0) or to earlier ones. So only the other columns
+// kLanes - 1 cover R of columns at most (x0 + kLanes - 1) / 2, which belong
+// to this panel (x0 = 0) or to earlier ones. So only the other columns
 // need fresh memory, which halves the pages touched for the first time. R of
 // row y sits in row y's own pixels, written after the row is read, so the
 // output may be the input itself (the same view) in any memory order.
@@ -539,59 +539,27 @@ HWY_INLINE void store_row_tail(const double* block, const double* second, const 
     }
 }
 
-// Sink of the row pass: the final samples back into the block they came
-// from, and each whole tile out (store_row_tile) as soon as the anti-causal
-// recursion, walking down x, has finished it. The stores of the result so
-// run beside the recursion's arithmetic instead of after it, and each tile
-// goes out from the first level cache. With a second block, this is the
-// sink of the second one, the first being finished already.
-HWY_INLINE auto sink_tiles(double* lanes, const double* first, const RowResults& results, int32_t y0)
-{
-    return [lanes, first, &results, y0](int32_t x) {
-        if (x % kLanes == 0 && results.width - x >= kLanes) {
-            if (first != nullptr) {
-                store_row_tile(first, lanes, results, y0, x);
-            } else {
-                store_row_tile(lanes, nullptr, results, y0, x);
-            }
-        }
-    };
-}
-
 // Sink of filter_lanes when the final samples only stay in the block.
 constexpr auto samples_stay = [](int32_t) {};
 
-// filter_lanes on a block of rows y0 .. (kLanes rows, after a first block
-// already filtered when `first` is given), then the result out. A result
-// larger than the caches goes out tile by tile from the sink (see
-// sink_tiles); a smaller one after the block is done, which keeps the
-// recursion's loop short where memory does not have to be waited for.
-template <class Source, class Ahead>
-HWY_INLINE void filter_rows_out(double* block, const double* first, int32_t width, const double* poles,
-    int32_t pole_count, double gain, const Source& source, const Ahead& ahead, const RowResults& results,
+// The whole tiles of a filtered block of rows y0 .. y0 + 15 (and of a
+// second one of rows y0 + 16 .. y0 + 31) out, then the columns past them.
+// They go out after the recursions rather than from their sink: the tile
+// transposes and streaming stores inside the anti-causal loop slow the
+// recursion more than they gain by overlapping it.
+HWY_INLINE void store_rows(const double* block, const double* second, const RowResults& results,
     int32_t y0)
 {
-    const double* blocks[2] = {first != nullptr ? first : block, first != nullptr ? block : nullptr};
-    if (results.stream) {
-        filter_lanes(block, width, poles, pole_count, gain, source, sink_tiles(block, first, results, y0), ahead);
-    } else {
-        filter_lanes(block, width, poles, pole_count, gain, source, samples_stay, ahead);
-        for (int32_t x0 = 0; width - x0 >= kLanes; x0 += kLanes) {
-            store_row_tile(blocks[0], blocks[1], results, y0, x0);
-        }
+    for (int32_t x0 = 0; results.width - x0 >= kLanes; x0 += kLanes) {
+        store_row_tile(block, second, results, y0, x0);
     }
-    store_row_tail(blocks[0], blocks[1], results, y0);
+    store_row_tail(block, second, results, y0);
 }
 
 // Row pass. Groups of kLanes rows are filtered together as interleaved lines;
 // leftover rows go through prefilter_line one by one. Contiguous rows are
 // read as 16 sequential streams; a column-major page two groups at a time as
 // its column runs lie (see widen_lanes); any other view element by element.
-//
-// Contiguous rows: while one group is filtered, the next group's rows are
-// fetched into the cache a line per two recursion steps, so that reading
-// them overlaps this group's arithmetic rather than waiting for memory after
-// it (the hardware prefetchers follow only a few of sixteen streams).
 HWY_INLINE void filter_rows(const_image_view input, const RowResults& results, double* block,
     const double* poles, int32_t pole_count, double gain)
 {
@@ -605,20 +573,17 @@ HWY_INLINE void filter_rows(const_image_view input, const RowResults& results, d
                 double* second = block + static_cast<size_t>(width) * kLanes;
                 const float* lines = &input.at(0, y);
                 const std::ptrdiff_t x_step = input.x_step;
-                const auto source = [lines, x_step, width, pair, second](int32_t x, double* to) {
+                const auto source = [lines, x_step, width, pair, block, second](int32_t x) {
                     const float* from = lines + x * x_step;
                     if (width - x > kPrefetchAhead) hwy::Prefetch(from + kPrefetchAhead * x_step);
-                    widen_lanes(from, to);
+                    widen_lanes(from, block + static_cast<size_t>(x) * kLanes);
                     if (pair) widen_lanes(from + kLanes, second + static_cast<size_t>(x) * kLanes);
                 };
+                filter_lanes(block, width, poles, pole_count, gain, source, samples_stay);
                 if (pair) {
-                    filter_lanes(block, width, poles, pole_count, gain, source, samples_stay, nothing_ahead);
-                    filter_rows_out(second, block, width, poles, pole_count, gain, samples_in_block,
-                        nothing_ahead, results, y);
-                } else {
-                    filter_rows_out(block, nullptr, width, poles, pole_count, gain, source, nothing_ahead,
-                        results, y);
+                    filter_lanes(second, width, poles, pole_count, gain, samples_in_block, samples_stay);
                 }
+                store_rows(block, pair ? second : nullptr, results, y);
                 y += pair ? 2 * kLanes : kLanes;
             } else {
                 if (input.x_step == 1) {
@@ -626,20 +591,8 @@ HWY_INLINE void filter_rows(const_image_view input, const RowResults& results, d
                 } else {
                     load_any_lines(input, y, block);
                 }
-                const bool next_group = input.x_step == 1 && height - y >= 2 * kLanes;
-                const float* next_rows = next_group ? &input.at(0, y + kLanes) : nullptr;
-                const std::ptrdiff_t row_step = input.y_step;
-                // The group's kLanes * width / kLineFloats lines, kLanes / 32
-                // of them per step (of 2 * width), across the rows in turn.
-                const auto ahead = [next_group, next_rows, row_step, width](int32_t s) {
-                    if (!next_group) return;
-                    for (int32_t j = s * kLanes / 32; j < (s + 1) * kLanes / 32; ++j) {
-                        const int32_t x = j / kLanes * kLineFloats;
-                        if (x < width) hwy::Prefetch(next_rows + (j % kLanes) * row_step + x);
-                    }
-                };
-                filter_rows_out(block, nullptr, width, poles, pole_count, gain, samples_in_block, ahead,
-                    results, y);
+                filter_lanes(block, width, poles, pole_count, gain, samples_in_block, samples_stay);
+                store_rows(block, nullptr, results, y);
                 y += kLanes;
             }
         }
@@ -756,38 +709,27 @@ HWY_INLINE void store_panel_columns(const double* panel, image_view out, int32_t
     }
 }
 
-// The ahead of filter_lanes in the column pass: step s of the panel filtered
-// now fetches a line of the panel of columns x1 .. x1 + kLanes - 1 into the
-// cache, 2 * height lines in all, about what that panel takes. Its reading
-// then overlaps this panel's arithmetic instead of stalling on memory.
-HWY_INLINE auto next_panel_ahead(const RowResults& r, int32_t x1)
+// The rows of the panel of columns x0 .. x0 + kLanes - 1 ready to filter:
+// a panel of its own is filtered where it is; a held one is copied out to
+// `to` first (height * kLanes doubles).
+HWY_INLINE double* column_panel(const RowResults& results, int32_t x0, double* to)
 {
-    const bool whole = r.width - x1 >= kLanes;
-    const int32_t height = r.height;
-    const image_view out = r.output;
-    // 0: no panel to fetch; 1: a panel of its own; 2: held in rows of the
-    // output; 3: held in columns of a column-major output.
-    const int kind = !whole ? 0
-        : x1 >= r.held ? 1
-        : out.x_step == 1 ? 2
-        : out.y_step == 1 ? 3 : 0;
-    const char* panel = kind == 1 ? reinterpret_cast<const char*>(panel_at(r, x1, 0)) : nullptr;
-    // The panel's height * kLanes / 8 lines, kLanes / 16 of them per step.
-    return [kind, panel, out, x1, height, &r](int32_t s) {
-        for (int32_t j = s * kLanes / 16; j < (s + 1) * kLanes / 16; ++j) {
-            if (kind == 1) {
-                hwy::Prefetch(panel + static_cast<size_t>(j) * kLineFloats * sizeof(float));
-            } else if (kind == 2) {
-                // Row y's 2 * kLanes floats are kLanes / 8 lines.
-                const int32_t y = j / (kLanes / 8);
-                if (y < height) hwy::Prefetch(&out.at(held_pixel(r, x1, y) + j % (kLanes / 8) * kLineFloats, y));
-            } else if (kind == 3) {
-                // Each of the 2 * kLanes columns: a line per kLineFloats rows.
-                const int32_t y = j / (2 * kLanes) * kLineFloats;
-                if (y < height) hwy::Prefetch(&out.at(2 * x1 + j % (2 * kLanes), y));
+    const image_view out = results.output;
+    if (x0 >= results.held) {
+        return panel_at(results, x0, 0);
+    }
+    if (out.x_step == 1) {
+        load_held_rows(results, x0, to);
+    } else if (out.y_step == 1) {
+        load_held_split(results, x0, to);
+    } else {
+        for (int32_t y = 0; y < results.height; ++y) {
+            for (int32_t l = 0; l < kLanes; ++l) {
+                to[static_cast<size_t>(y) * kLanes + l] = row_result(results, x0 + l, y);
             }
         }
-    };
+    }
+    return to;
 }
 
 // Column pass into the output, panels in increasing x0: full panels are
@@ -806,54 +748,39 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
     const image_view out = results.output;
     const int32_t width = results.width;
     const int32_t height = results.height;
-    const bool stream_lines = results.stream && out.x_step == 1 && out.y_step % kLanes == 0
-        && reinterpret_cast<std::uintptr_t>(out.data) % (kLanes * sizeof(float)) == 0;
+    // Row y of a panel is one run of kLanes output floats in a row-contiguous
+    // output: whole cache lines when the rows are aligned for it, then
+    // written by streaming stores (see kStreamBytes), which spare the reads
+    // of lines that plain stores would make first.
+    const bool stream_lines = results.stream && out.x_step == 1 && out.y_step % kLineFloats == 0
+        && reinterpret_cast<std::uintptr_t>(out.data) % (kLineFloats * sizeof(float)) == 0;
     int32_t x0 = 0;
     if (height >= 2) {
         for (; width - x0 >= kLanes; x0 += kLanes) {
-            double* panel = block;
-            if (x0 >= results.held) {
-                panel = panel_at(results, x0, 0);
-            } else if (out.x_step == 1) {
-                load_held_rows(results, x0, block);
-            } else if (out.y_step == 1) {
-                load_held_split(results, x0, block);
-            } else {
-                for (int32_t y = 0; y < height; ++y) {
-                    for (int32_t l = 0; l < kLanes; ++l) {
-                        block[static_cast<size_t>(y) * kLanes + l] = row_result(results, x0 + l, y);
+            double* const panel = column_panel(results, x0, block);
+            if (out.x_step == 1 && stream_lines) {
+                // The floats of two vectors of doubles make one full vector,
+                // which a streaming store needs aligned.
+                const hn::Twice<decltype(df)> df2;
+                const auto sink = [d, df, df2, out, x0, panel](int32_t y) {
+                    const double* from = panel + static_cast<size_t>(y) * kLanes;
+                    float* row = &out.at(x0, y);
+                    for (size_t g = 0; g < G; g += 2) {
+                        const auto low = round_to_floats(df, d, hn::Load(d, from + g * N));
+                        const auto high = round_to_floats(df, d, hn::Load(d, from + (g + 1) * N));
+                        hn::Stream(hn::Combine(df2, high, low), df2, row + g * N);
                     }
-                }
-            }
-            const auto ahead = next_panel_ahead(results, x0 + kLanes);
-            if (out.x_step == 1) {
-                // Row y of the panel is one run of kLanes output floats: a
-                // whole cache line when the rows are aligned for it, then
-                // written by a streaming store (see kStreamBytes).
-                if (stream_lines) {
-                    // The floats of two vectors of doubles make one full
-                    // vector, which a streaming store needs aligned.
-                    const hn::Twice<decltype(df)> df2;
-                    const auto sink = [d, df, df2, out, x0, panel](int32_t y) {
-                        const double* from = panel + static_cast<size_t>(y) * kLanes;
-                        float* row = &out.at(x0, y);
-                        for (size_t g = 0; g < G; g += 2) {
-                            const auto low = round_to_floats(df, d, hn::Load(d, from + g * N));
-                            const auto high = round_to_floats(df, d, hn::Load(d, from + (g + 1) * N));
-                            hn::Stream(hn::Combine(df2, high, low), df2, row + g * N);
-                        }
-                    };
-                    filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink, ahead);
-                } else {
-                    const auto sink = [d, df, out, x0, panel](int32_t y) {
-                        const double* from = panel + static_cast<size_t>(y) * kLanes;
-                        float* row = &out.at(x0, y);
-                        for (size_t g = 0; g < G; ++g) {
-                            hn::StoreU(round_to_floats(df, d, hn::Load(d, from + g * N)), df, row + g * N);
-                        }
-                    };
-                    filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink, ahead);
-                }
+                };
+                filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink);
+            } else if (out.x_step == 1) {
+                const auto sink = [d, df, out, x0, panel](int32_t y) {
+                    const double* from = panel + static_cast<size_t>(y) * kLanes;
+                    float* row = &out.at(x0, y);
+                    for (size_t g = 0; g < G; ++g) {
+                        hn::StoreU(round_to_floats(df, d, hn::Load(d, from + g * N)), df, row + g * N);
+                    }
+                };
+                filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink);
             } else if (out.y_step == 1) {
                 // Final samples wait in the panel (arriving from the last row
                 // down) until a tile of kLanes rows can go out by columns.
@@ -863,13 +790,13 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
                         store_panel_columns(panel, out, x0, y, end);
                     }
                 };
-                filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink, ahead);
+                filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink);
             } else {
                 const auto sink = [out, x0, panel](int32_t y) {
                     const double* lanes = panel + static_cast<size_t>(y) * kLanes;
                     for (int32_t l = 0; l < kLanes; ++l) out.at(x0 + l, y) = static_cast<float>(lanes[l]);
                 };
-                filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink, ahead);
+                filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink);
             }
         }
     }

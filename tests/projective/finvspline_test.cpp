@@ -613,21 +613,32 @@ TEST(FinvsplineView, LargeImagesStreamingTheirRowResultsKeepTheBits)
     PixelBuffer expected(count);
     prefilter_image_plain(natural_view(input.data(), width, height), natural_view(expected.data(), width, height),
         stored_poles[1].data(), 1);
-    std::vector<float> memory(count + 32);
+    // Padded rows of a step that is no multiple of a cache line: each row's
+    // held values start at a shift of its own.
+    const std::ptrdiff_t padded_step = width + 3;
+    std::vector<float> memory(static_cast<size_t>(padded_step) * height + 32);
     float* aligned_64 = memory.data();
     while (reinterpret_cast<std::uintptr_t>(aligned_64) % 64 != 0) ++aligned_64;
     float* aligned_16_only = aligned_64 + 4;
-    struct Case { const char* what; const_image_view in; float* out; };
+    float* aligned_4_only = aligned_64 + 1;
+    struct Case { const char* what; const_image_view in; float* out; std::ptrdiff_t y_step; };
     const Case cases[] = {
-        {"aligned 64", natural_view(input.data(), width, height), aligned_64},
-        {"aligned 16", natural_view(input.data(), width, height), aligned_16_only},
-        {"transposed in", const_image_view{transposed.data(), width, height, height, 1}, aligned_64},
+        {"aligned 64", natural_view(input.data(), width, height), aligned_64, width},
+        {"aligned 16", natural_view(input.data(), width, height), aligned_16_only, width},
+        {"aligned 4", natural_view(input.data(), width, height), aligned_4_only, width},
+        {"padded rows", natural_view(input.data(), width, height), aligned_16_only, padded_step},
+        {"transposed in", const_image_view{transposed.data(), width, height, height, 1}, aligned_64, width},
     };
     for (const Build& build : every_build()) {
         if (build.target == 0) continue;
         for (const Case& c : cases) {
-            run_build(build, c.in, natural_view(c.out, width, height), stored_poles[1].data(), 1);
-            EXPECT_EQ(std::memcmp(c.out, expected.data(), count * sizeof(float)), 0) << build.name << " " << c.what;
+            const image_view out{c.out, width, height, 1, c.y_step};
+            run_build(build, c.in, out, stored_poles[1].data(), 1);
+            bool same = true;
+            for (int32_t y = 0; y < height && same; ++y) {
+                same = std::memcmp(&out.at(0, y), &expected[static_cast<size_t>(y) * width], width * sizeof(float)) == 0;
+            }
+            EXPECT_TRUE(same) << build.name << " " << c.what;
         }
     }
 }
