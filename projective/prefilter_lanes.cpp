@@ -611,10 +611,19 @@ HWY_INLINE void filter_rows(const_image_view input, const RowResults& results, d
 // ---- Column pass input of a held panel: R(x0 + l, y) to block[y * kLanes
 // + l].
 
-// Rows contiguous: row y's kLanes doubles are one run.
+// Rows contiguous: row y's kLanes doubles are one run. The runs lie a row
+// apart, each in a page of its own, where no hardware prefetcher follows, so
+// the two lines of the run kRowsAhead rows on are fetched beforehand: more
+// rows in flight than the reads alone would keep.
 HWY_INLINE void load_held_rows(const RowResults& r, int32_t x0, double* block)
 {
+    constexpr int32_t kRowsAhead = 24;
     for (int32_t y = 0; y < r.height; ++y) {
+        if (r.height - y > kRowsAhead) {
+            const float* ahead = &r.output.at(held_pixel(r, x0, y + kRowsAhead), y + kRowsAhead);
+            hwy::Prefetch(ahead);
+            hwy::Prefetch(ahead + 2 * kLanes - 1);
+        }
         std::memcpy(block + static_cast<size_t>(y) * kLanes, &r.output.at(held_pixel(r, x0, y), y),
             kLanes * sizeof(double));
     }
