@@ -86,9 +86,8 @@ HWY_INLINE hn::Vec<DF> round_to_floats(DF df, DD dd, hn::Vec<DD> v)
 // lane l is block[i * kLanes + l]. source(i) writes the unscaled sample i of
 // every lane into the block when the samples are fetched as the first pole's
 // start sum reaches them; samples_in_block says they are there already. The
-// gain is applied as they arrive. sink(i) is told when the final sample i is
-// in the block (the last pole stores it as the others do, so that the
-// recursion's values stay in registers rather than pass through the sink).
+// gain is applied as they arrive. sink(i, c) receives the final sample i as
+// vectors c[0 .. G - 1]; the last pole no longer stores it.
 //
 // Each pole walks the block three times, as the recursions need: forward
 // for the start sum (which needs the whole line), forward for the causal
@@ -170,8 +169,11 @@ HWY_INLINE void filter_lanes(double* HWY_RESTRICT block, int32_t n, const double
             c[g] = hn::Mul(end_factor, hn::Add(hn::Mul(z_v, hn::Load(d, at(n - 2) + g * N)), c[g]));
         }
         for (int32_t i = n - 1;; --i) {
-            for (size_t g = 0; g < G; ++g) hn::Store(c[g], d, at(i) + g * N);
-            if (last_pole) sink(i);
+            if (last_pole) {
+                sink(i, c);
+            } else {
+                for (size_t g = 0; g < G; ++g) hn::Store(c[g], d, at(i) + g * N);
+            }
             if (i == 0) {
                 break;
             }
@@ -539,8 +541,16 @@ HWY_INLINE void store_row_tail(const double* block, const double* second, const 
     }
 }
 
-// Sink of filter_lanes when the final samples only stay in the block.
-constexpr auto samples_stay = [](int32_t) {};
+// Sink of the row pass: the final samples back into the block they came from.
+HWY_INLINE auto sink_into(double* lanes)
+{
+    return [lanes](int32_t x, const hn::Vec<D>* c) {
+        const D d;
+        constexpr size_t N = hn::MaxLanes(D());
+        double* to = lanes + static_cast<size_t>(x) * kLanes;
+        for (size_t g = 0; g < kLanes / N; ++g) hn::Store(c[g], d, to + g * N);
+    };
+}
 
 // The whole tiles of a filtered block of rows y0 .. y0 + 15 (and of a
 // second one of rows y0 + 16 .. y0 + 31) out, then the columns past them.
@@ -579,9 +589,9 @@ HWY_INLINE void filter_rows(const_image_view input, const RowResults& results, d
                     widen_lanes(from, block + static_cast<size_t>(x) * kLanes);
                     if (pair) widen_lanes(from + kLanes, second + static_cast<size_t>(x) * kLanes);
                 };
-                filter_lanes(block, width, poles, pole_count, gain, source, samples_stay);
+                filter_lanes(block, width, poles, pole_count, gain, source, sink_into(block));
                 if (pair) {
-                    filter_lanes(second, width, poles, pole_count, gain, samples_in_block, samples_stay);
+                    filter_lanes(second, width, poles, pole_count, gain, samples_in_block, sink_into(second));
                 }
                 store_rows(block, pair ? second : nullptr, results, y);
                 y += pair ? 2 * kLanes : kLanes;
@@ -591,7 +601,7 @@ HWY_INLINE void filter_rows(const_image_view input, const RowResults& results, d
                 } else {
                     load_any_lines(input, y, block);
                 }
-                filter_lanes(block, width, poles, pole_count, gain, samples_in_block, samples_stay);
+                filter_lanes(block, width, poles, pole_count, gain, samples_in_block, sink_into(block));
                 store_rows(block, nullptr, results, y);
                 y += kLanes;
             }
@@ -753,6 +763,7 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
     constexpr size_t N = hn::MaxLanes(D());
     constexpr size_t G = kLanes / N;
     static_assert(G % 2 == 0, "the lanes fill whole vectors of floats");
+    using V = hn::Vec<D>;
     const hn::Rebind<float, D> df;
     const image_view out = results.output;
     const int32_t width = results.width;
@@ -771,29 +782,27 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
                 // The floats of two vectors of doubles make one full vector,
                 // which a streaming store needs aligned.
                 const hn::Twice<decltype(df)> df2;
-                const auto sink = [d, df, df2, out, x0, panel](int32_t y) {
-                    const double* from = panel + static_cast<size_t>(y) * kLanes;
+                const auto sink = [d, df, df2, out, x0](int32_t y, const V* c) {
                     float* row = &out.at(x0, y);
                     for (size_t g = 0; g < G; g += 2) {
-                        const auto low = round_to_floats(df, d, hn::Load(d, from + g * N));
-                        const auto high = round_to_floats(df, d, hn::Load(d, from + (g + 1) * N));
+                        const auto low = round_to_floats(df, d, c[g]);
+                        const auto high = round_to_floats(df, d, c[g + 1]);
                         hn::Stream(hn::Combine(df2, high, low), df2, row + g * N);
                     }
                 };
                 filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink);
             } else if (out.x_step == 1) {
-                const auto sink = [d, df, out, x0, panel](int32_t y) {
-                    const double* from = panel + static_cast<size_t>(y) * kLanes;
+                const auto sink = [d, df, out, x0](int32_t y, const V* c) {
                     float* row = &out.at(x0, y);
-                    for (size_t g = 0; g < G; ++g) {
-                        hn::StoreU(round_to_floats(df, d, hn::Load(d, from + g * N)), df, row + g * N);
-                    }
+                    for (size_t g = 0; g < G; ++g) hn::StoreU(round_to_floats(df, d, c[g]), df, row + g * N);
                 };
                 filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink);
             } else if (out.y_step == 1) {
                 // Final samples wait in the panel (arriving from the last row
                 // down) until a tile of kLanes rows can go out by columns.
-                const auto sink = [panel, out, x0, height](int32_t y) {
+                const auto sink = [d, panel, out, x0, height](int32_t y, const V* c) {
+                    double* to = panel + static_cast<size_t>(y) * kLanes;
+                    for (size_t g = 0; g < G; ++g) hn::Store(c[g], d, to + g * N);
                     if (y % kLanes == 0) {
                         const int32_t end = height - y > kLanes ? y + kLanes : height;
                         store_panel_columns(panel, out, x0, y, end);
@@ -801,8 +810,9 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
                 };
                 filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink);
             } else {
-                const auto sink = [out, x0, panel](int32_t y) {
-                    const double* lanes = panel + static_cast<size_t>(y) * kLanes;
+                const auto sink = [d, out, x0](int32_t y, const V* c) {
+                    HWY_ALIGN double lanes[kLanes];
+                    for (size_t g = 0; g < G; ++g) hn::Store(c[g], d, lanes + g * N);
                     for (int32_t l = 0; l < kLanes; ++l) out.at(x0 + l, y) = static_cast<float>(lanes[l]);
                 };
                 filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink);
