@@ -38,12 +38,19 @@
 // core's second-level cache; pieces much shorter than 1024 pay their fixed
 // cost (runs clipped, calls, the vector loop's ends) too often, and bands
 // much narrower than 128 fetch the input lines along their edges twice.
-// Where the output lines run nearly across the input's lines (within about
-// 40 degrees of a quarter turn), a piece of 1024 would cross 1024 input
-// lines, often a power-of-two stride apart, more than the caches' sets hold:
-// there tiles of 256 x 256 are kept. The runs are found once per line, for
-// the lines of a band, so nothing the size of the canvas is allocated. The
-// value of a pixel does not depend on the walk.
+//
+// Where the output's contiguous lines run nearly across the input's lines
+// (within about 40 degrees of a quarter turn), every pixel of such a line
+// reads other input lines, often a power-of-two stride apart, and the
+// first-level cache, whose sets hold eight lines of one stride, misses on
+// nearly every read. There the lines are taken along the other output axis,
+// which runs mostly along the input's lines: a tile of 128 such lines by 512
+// pixels is made in a buffer, then transposed into the output's contiguous
+// lines (about twice as fast at a quarter turn as walking across). Where the
+// output has no unit step, the lines stay along its shorter step, in tiles
+// of 256 x 256. The runs are found once per line, for the lines of a band,
+// so nothing the size of the canvas is allocated. The value of a pixel does
+// not depend on the walk.
 //
 // With Highway, a canvas too large for the caches is written by streaming
 // stores from a piece made in a small buffer: the canvas's memory is then not
@@ -53,11 +60,18 @@
 namespace {
 
 // Tiles (band lines by piece pixels) for lines mostly along the input's
-// lines, and for lines mostly across them.
+// lines, for lines mostly across them, and for lines along the output's
+// other axis, transposed into its contiguous lines.
 constexpr int32_t band_along = 128;
 constexpr int32_t piece_along = 1024;
 constexpr int32_t band_across = 256;
 constexpr int32_t piece_across = 256;
+constexpr int32_t band_transposed = 128;
+constexpr int32_t piece_transposed = 512;
+// Elements between the lines of a transposed tile: its piece and a few
+// more, so that the lines do not lie a power of two apart (a transpose reads
+// one element of each).
+constexpr int32_t tile_padding = 16;
 // Input lines crossed per output pixel from which a line counts as across.
 constexpr float across_rate = 0.75f;
 // Canvases of at least this many pixels (16 MB) are streamed out.
@@ -359,6 +373,22 @@ inline int32_t block_end(int32_t k0, int32_t n, int32_t side)
     return k0 + std::min(side, n - k0);
 }
 
+// dst[b * dst_step + a] = src[a * src_step + b] for a < rows, b < columns;
+// by the vector runs where Highway is built.
+void transpose(const float* src, std::ptrdiff_t src_step, float* dst, std::ptrdiff_t dst_step,
+    int32_t rows, int32_t columns)
+{
+#if WARP_HAVE_HWY
+    transpose_lanes(src, src_step, dst, dst_step, rows, columns);
+#else
+    for (int32_t b = 0; b < columns; ++b) {
+        for (int32_t a = 0; a < rows; ++a) {
+            dst[b * dst_step + a] = src[a * src_step + b];
+        }
+    }
+#endif
+}
+
 // Fills every pixel of out (whose size is the canvas) from in.
 void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_min, int32_t y_min,
     float off_x, float off_y, float background)
@@ -384,9 +414,20 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
         y_c[Y] = y * c;
     }
 
-    // Lines along the output's contiguous axis: columns when y_step is the
-    // shorter step, rows otherwise.
-    const bool along_columns = std::abs(out.y_step) < std::abs(out.x_step);
+    // The output's contiguous axis: columns when y_step is the shorter step,
+    // rows otherwise. The source moves by (c, s) per pixel along an output
+    // row, (-s, c) along a column; the input's lines run along its shorter
+    // step, and `rate` is how many of them a step along an output line
+    // crosses.
+    const bool contiguous_columns = std::abs(out.y_step) < std::abs(out.x_step);
+    const bool input_rows = std::abs(in.x_step) <= std::abs(in.y_step);
+    auto rate = [&](bool columns) { return std::abs(input_rows ? (columns ? c : s) : (columns ? s : c)); };
+    const bool across = rate(contiguous_columns) >= across_rate;
+    const std::ptrdiff_t contiguous_step = contiguous_columns ? out.y_step : out.x_step;
+    // Lines along the other axis, transposed into the contiguous ones.
+    const bool transposed = across && contiguous_step == 1;
+    const bool along_columns = transposed ? !contiguous_columns : contiguous_columns;
+
     const int32_t along = along_columns ? oh : ow;
     const int32_t lines = along_columns ? ow : oh;
     const std::ptrdiff_t along_step = along_columns ? out.y_step : out.x_step;
@@ -397,27 +438,27 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
     const float* v_of_line = along_columns ? x_s.data() : y_c.data();
 
     const run_fills fills = choose_fills(in, background);
-    // The source moves by (c, s) per pixel along an output row, (-s, c)
-    // along a column; the input's lines run along its shorter step.
-    const float du = along_columns ? -s : c;
-    const float dv = along_columns ? c : s;
-    const float rate = std::abs(in.x_step) <= std::abs(in.y_step) ? std::abs(dv) : std::abs(du);
-    const int32_t band_lines = rate >= across_rate ? band_across : band_along;
-    const int32_t piece_length = rate >= across_rate ? piece_across : piece_along;
+    const int32_t band_lines = transposed ? band_transposed : across ? band_across : band_along;
+    const int32_t piece_length = transposed ? piece_transposed : across ? piece_across : piece_along;
     const int32_t piece = std::min(along, piece_length);
+    const int32_t band = std::min(lines, band_lines);
     std::vector<float> scratch(6 * static_cast<size_t>(piece));
     std::vector<std::ptrdiff_t> at(static_cast<size_t>(piece));
     // A line whose pixels are not adjacent in memory is made here and then
     // spread out, so that the fills always write a contiguous piece; so is a
-    // piece of a streamed canvas, then copied out by streaming stores.
+    // piece of a streamed canvas, then copied out by streaming stores (for a
+    // transposed tile: four of its output lines at a time).
 #if WARP_HAVE_HWY
-    const bool streamed = along_step == 1 && static_cast<int64_t>(ow) * oh >= streamed_canvas;
+    const bool streamed = (along_step == 1 || transposed) && static_cast<int64_t>(ow) * oh >= streamed_canvas;
 #else
     const bool streamed = false;
 #endif
-    const bool buffered = along_step != 1 || streamed;
-    std::vector<float> spaced(buffered ? static_cast<size_t>(piece) : 0);
-    std::vector<int32_t> runs(4 * static_cast<size_t>(std::min(lines, band_lines)));
+    const bool buffered = (along_step != 1 && !transposed) || streamed;
+    const size_t spaced_size = transposed ? 4 * static_cast<size_t>(band) : static_cast<size_t>(piece);
+    std::vector<float> spaced(buffered ? spaced_size : 0);
+    std::vector<int32_t> runs(4 * static_cast<size_t>(band));
+    const std::ptrdiff_t tile_step = static_cast<std::ptrdiff_t>(piece) + tile_padding;
+    std::vector<float> tile(transposed ? static_cast<size_t>(tile_step) * static_cast<size_t>(band) : 0);
 
     for (int32_t L0 = 0; L0 < lines; L0 = block_end(L0, lines, band_lines)) {
         const int32_t L1 = block_end(L0, lines, band_lines);
@@ -427,6 +468,34 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
         }
         for (int32_t k0 = 0; k0 < along; k0 = block_end(k0, along, piece_length)) {
             const int32_t k1 = block_end(k0, along, piece_length);
+            if (transposed) {
+                for (int32_t L = L0; L < L1; ++L) {
+                    const line_positions line = {u_along, v_along, u_of_line[L], v_of_line[L], off_x, off_y};
+                    fill_line_piece(tile.data() + static_cast<std::ptrdiff_t>(L - L0) * tile_step, line,
+                        &runs[4 * static_cast<size_t>(L - L0)], k0, k1, in, background, scratch.data(), at.data(),
+                        fills);
+                }
+                // Pixel k of tile line L is output pixel L of contiguous line
+                // k; four contiguous lines at a time.
+                const int32_t m = L1 - L0;
+                for (int32_t k = k0; k < k1; k += 4) {
+                    const int32_t count = std::min(4, k1 - k);
+                    float* dest = out.data + static_cast<std::ptrdiff_t>(k) * along_step
+                        + static_cast<std::ptrdiff_t>(L0) * line_step;
+                    const float* from = tile.data() + (k - k0);
+                    if (!streamed) {
+                        transpose(from, tile_step, dest, along_step, m, count);
+                        continue;
+                    }
+#if WARP_HAVE_HWY
+                    transpose(from, tile_step, spaced.data(), m, m, count);
+                    for (int32_t q = 0; q < count; ++q) {
+                        stream_out_lanes(dest + q * along_step, spaced.data() + static_cast<std::ptrdiff_t>(q) * m, m);
+                    }
+#endif
+                }
+                continue;
+            }
             for (int32_t L = L0; L < L1; ++L) {
                 const line_positions line = {u_along, v_along, u_of_line[L], v_of_line[L], off_x, off_y};
                 float* dest = out.data + static_cast<std::ptrdiff_t>(L) * line_step

@@ -17,12 +17,14 @@
 
 #if WARP_HAVE_HWY
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "spinwarp/rotate_bilinear_lanes.cpp"
+#include "projective/vector_targets.h"  // the one target set of every kernel
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
 
 #include "hwy/cache_control.h"
@@ -160,29 +162,47 @@ HWY_INLINE void interior_block_single(DD dd, const line_positions& line, int32_t
 // two 64-bit loads per pixel fetch the four, each lane a pair whose first
 // float (in memory) sits in its low half on a little-endian machine.
 // along_x: the pairs are (p00, p10) and (p01, p11); otherwise (p00, p01) and
-// (p10, p11). The pairs are loaded one by one into a small array and then
-// as vectors: on the AMD Zen 4 measured this is 10 to 15% faster than
-// Highway's hardware 64-bit gathers (GatherOffset), whose throughput there is
-// low; the targets without hardware gathers do the same inside GatherOffset.
+// (p10, p11). The loads are scalar and assembled into vectors: on the AMD
+// Zen 4 measured that is 10 to 15% faster than Highway's hardware 64-bit
+// gathers (GatherOffset), whose throughput there is low; the targets
+// without hardware gathers do the same inside GatherOffset.
+//
+// The cells of a chunk of pixels are made first, in whole vectors, and kept
+// in small arrays (fractions and neighbour indices); the pairs are then
+// fetched by indices read back from memory. Done in one pass, the compiler
+// moves each index from a vector lane into a general register by shuffles,
+// which compete with the blend's conversions for the same execution ports;
+// a store and eight scalar loads use the load ports instead (about 20% less
+// time per pixel on the Zen 4 measured).
+constexpr int32_t cell_chunk = 256;
+
 template <class DD>
-HWY_INLINE void interior_block_pairs(DD dd, const line_positions& line, int32_t k, const lane_source& in,
-    bool along_x, float* out)
+HWY_INLINE void store_cells(DD dd, const line_positions& line, int32_t k, const lane_source& in,
+    float* HWY_RESTRICT fu_out, float* HWY_RESTRICT fv_out, int32_t* HWY_RESTRICT at_out)
 {
     const hn::Rebind<float, DD> df;
-    const hn::Rebind<uint64_t, DD> du64;
-    const hn::Rebind<uint32_t, DD> du32;
     const hn::Rebind<int32_t, DD> di;
     hn::Vec<decltype(df)> fu, fv;
     hn::Vec<decltype(di)> at;
     cells_of(dd, line, k, in, fu, fv, at);
-    HWY_ALIGN int32_t index[hn::MaxLanes(di)];
+    hn::StoreU(fu, df, fu_out + k);
+    hn::StoreU(fv, df, fv_out + k);
+    hn::StoreU(at, di, at_out + k);
+}
+
+template <class DD>
+HWY_INLINE void blend_pairs(DD dd, const float* HWY_RESTRICT base, int32_t across, bool along_x,
+    const float* HWY_RESTRICT fu_in, const float* HWY_RESTRICT fv_in, const int32_t* HWY_RESTRICT at, int32_t k,
+    float* HWY_RESTRICT out)
+{
+    const hn::Rebind<float, DD> df;
+    const hn::Rebind<uint64_t, DD> du64;
+    const hn::Rebind<uint32_t, DD> du32;
     HWY_ALIGN uint64_t first[hn::MaxLanes(du64)];
     HWY_ALIGN uint64_t second[hn::MaxLanes(du64)];
-    hn::Store(at, di, index);
-    const int32_t across = along_x ? in.y_step : in.x_step;
     for (size_t lane = 0; lane < hn::Lanes(du64); ++lane) {
-        std::memcpy(&first[lane], in.base + index[lane], sizeof first[lane]);
-        std::memcpy(&second[lane], in.base + index[lane] + across, sizeof second[lane]);
+        std::memcpy(&first[lane], base + at[k + lane], sizeof first[lane]);
+        std::memcpy(&second[lane], base + at[k + lane] + across, sizeof second[lane]);
     }
     const auto q0 = hn::Load(du64, first);
     const auto q1 = hn::Load(du64, second);
@@ -190,8 +210,43 @@ HWY_INLINE void interior_block_pairs(DD dd, const line_positions& line, int32_t 
     const auto b0 = hn::BitCast(df, hn::TruncateTo(du32, hn::ShiftRight<32>(q0)));
     const auto a1 = hn::BitCast(df, hn::TruncateTo(du32, q1));
     const auto b1 = hn::BitCast(df, hn::TruncateTo(du32, hn::ShiftRight<32>(q1)));
+    const auto fu = hn::LoadU(df, fu_in + k);
+    const auto fv = hn::LoadU(df, fv_in + k);
     const auto r = along_x ? blend(dd, a0, b0, a1, b1, fu, fv) : blend(dd, a0, a1, b0, b1, fu, fv);
     hn::StoreU(r, df, out + k);
+}
+
+// A run of at least one full vector by pairs, chunk by chunk. A chunk
+// shorter than a vector (the run's last) is moved back to end at the run's
+// end, and within a chunk the last vector overlaps the one before it: some
+// pixels are made twice, with the same bits.
+template <bool along_x>
+HWY_NOINLINE void interior_run_pairs(float* HWY_RESTRICT out, const line_positions& line_in, int32_t n,
+    const lane_source& in_source)
+{
+    const line_positions line = line_in;
+    const lane_source in = in_source;
+    const hn::ScalableTag<double> dd;
+    const int32_t lanes = static_cast<int32_t>(hn::Lanes(dd));
+    HWY_ALIGN float fu[cell_chunk];
+    HWY_ALIGN float fv[cell_chunk];
+    HWY_ALIGN int32_t at[cell_chunk];
+    const int32_t across = along_x ? in.y_step : in.x_step;
+    for (int32_t k0 = 0; k0 < n; k0 += cell_chunk) {
+        int32_t start = k0;
+        int32_t m = n - k0 < cell_chunk ? n - k0 : cell_chunk;
+        if (m < lanes) {
+            start = n - lanes;
+            m = lanes;
+        }
+        const line_positions chunk = line.from(start);
+        for (int32_t k = 0; k < m; k += lanes) {
+            store_cells(dd, chunk, k < m - lanes ? k : m - lanes, in, fu, fv, at);
+        }
+        for (int32_t k = 0; k < m; k += lanes) {
+            blend_pairs(dd, in.base, across, along_x, fu, fv, at, k < m - lanes ? k : m - lanes, out + start);
+        }
+    }
 }
 
 // The last pixels of a run, one lane at a time. Highway's gathers fetch a
@@ -214,24 +269,10 @@ HWY_INLINE void interior_block_last(D1 d1, const line_positions& line, int32_t k
     hn::StoreU(blend(d1, p00, p10, p01, p11, fu, fv), df, out + k);
 }
 
-// Which way the neighbours are fetched.
-enum class fetch { single, pairs_along_x, pairs_along_y };
-
-template <fetch how, class DD>
-HWY_INLINE void interior_block(DD dd, const line_positions& line, int32_t k, const lane_source& in, float* out)
-{
-    if (how == fetch::single) {
-        interior_block_single(dd, line, k, in, out);
-    } else {
-        interior_block_pairs(dd, line, k, in, how == fetch::pairs_along_x, out);
-    }
-}
-
-// A run of at least one full vector, with copies of the line and the source
-// held locally (the output cannot alias them then, so nothing is reloaded
-// per vector).
-template <fetch how>
-HWY_INLINE void interior_run(float* HWY_RESTRICT out, const line_positions& line_in, int32_t n,
+// A run of at least one full vector by four gathers a pixel, with copies of
+// the line and the source held locally (the output cannot alias them then,
+// so nothing is reloaded per vector).
+HWY_INLINE void interior_run_single(float* HWY_RESTRICT out, const line_positions& line_in, int32_t n,
     const lane_source& in_source)
 {
     const line_positions line = line_in;
@@ -239,11 +280,11 @@ HWY_INLINE void interior_run(float* HWY_RESTRICT out, const line_positions& line
     const hn::ScalableTag<double> dd;
     const int32_t lanes = static_cast<int32_t>(hn::Lanes(dd));
     for (int32_t k = 0; n - k >= lanes; k += lanes) {
-        interior_block<how>(dd, line, k, in, out);
+        interior_block_single(dd, line, k, in, out);
     }
     // As for the background: the last pixels in one more full vector.
     if (n % lanes != 0) {
-        interior_block<how>(dd, line, n - lanes, in, out);
+        interior_block_single(dd, line, n - lanes, in, out);
     }
 }
 
@@ -260,11 +301,11 @@ void FillInterior(float* HWY_RESTRICT out, const line_positions& line, int32_t n
     const hn::ScalableTag<double> dd;
     if (n >= static_cast<int32_t>(hn::Lanes(dd))) {
         if (little_endian() && in.x_step == 1) {
-            interior_run<fetch::pairs_along_x>(out, line, n, in);
+            interior_run_pairs<true>(out, line, n, in);
         } else if (little_endian() && in.y_step == 1) {
-            interior_run<fetch::pairs_along_y>(out, line, n, in);
+            interior_run_pairs<false>(out, line, n, in);
         } else {
-            interior_run<fetch::single>(out, line, n, in);
+            interior_run_single(out, line, n, in);
         }
         return;
     }
@@ -293,6 +334,48 @@ void StreamOut(float* HWY_RESTRICT out, const float* HWY_RESTRICT pixels, int32_
     }
 }
 
+// dst[b * dst_step + a] = src[a * src_step + b] for a < rows, b < columns:
+// in blocks of 4 x 4 held in four 128-bit vectors, the rest one by one.
+// Loads and stores are of whole 128-bit vectors on both sides, so the
+// shuffles of the block are the only cost beyond the copy itself.
+void Transpose(const float* HWY_RESTRICT src, std::ptrdiff_t src_step, float* HWY_RESTRICT dst,
+    std::ptrdiff_t dst_step, int32_t rows, int32_t columns)
+{
+    int32_t b0 = 0;
+#if HWY_TARGET != HWY_SCALAR
+    const hn::Full128<float> d4;
+    for (; columns - b0 >= 4; b0 += 4) {
+        int32_t a0 = 0;
+        for (; rows - a0 >= 4; a0 += 4) {
+            const float* from = src + a0 * src_step + b0;
+            const auto r0 = hn::LoadU(d4, from);
+            const auto r1 = hn::LoadU(d4, from + src_step);
+            const auto r2 = hn::LoadU(d4, from + 2 * src_step);
+            const auto r3 = hn::LoadU(d4, from + 3 * src_step);
+            const auto low01 = hn::InterleaveLower(d4, r0, r1);   // r0[0] r1[0] r0[1] r1[1]
+            const auto low23 = hn::InterleaveLower(d4, r2, r3);
+            const auto high01 = hn::InterleaveUpper(d4, r0, r1);  // r0[2] r1[2] r0[3] r1[3]
+            const auto high23 = hn::InterleaveUpper(d4, r2, r3);
+            float* to = dst + b0 * dst_step + a0;
+            hn::StoreU(hn::ConcatLowerLower(d4, low23, low01), d4, to);
+            hn::StoreU(hn::ConcatUpperUpper(d4, low23, low01), d4, to + dst_step);
+            hn::StoreU(hn::ConcatLowerLower(d4, high23, high01), d4, to + 2 * dst_step);
+            hn::StoreU(hn::ConcatUpperUpper(d4, high23, high01), d4, to + 3 * dst_step);
+        }
+        for (; a0 < rows; ++a0) {
+            for (int32_t b = b0; b < b0 + 4; ++b) {
+                dst[b * dst_step + a0] = src[a0 * src_step + b];
+            }
+        }
+    }
+#endif
+    for (; b0 < columns; ++b0) {
+        for (int32_t a = 0; a < rows; ++a) {
+            dst[b0 * dst_step + a] = src[a * src_step + b0];
+        }
+    }
+}
+
 void FinishStreaming()
 {
     hwy::FlushStream();
@@ -315,6 +398,7 @@ namespace rotation_lanes {
 HWY_EXPORT(FillBackground);
 HWY_EXPORT(FillInterior);
 HWY_EXPORT(StreamOut);
+HWY_EXPORT(Transpose);
 HWY_EXPORT(FinishStreaming);
 HWY_EXPORT(DispatchedTarget);
 
@@ -338,6 +422,12 @@ void fill_interior_lanes(float* out, const line_positions& line, int32_t n, cons
 void stream_out_lanes(float* out, const float* pixels, int32_t n)
 {
     HWY_DYNAMIC_DISPATCH(StreamOut)(out, pixels, n);
+}
+
+void transpose_lanes(const float* src, std::ptrdiff_t src_step, float* dst, std::ptrdiff_t dst_step,
+    int32_t rows, int32_t columns)
+{
+    HWY_DYNAMIC_DISPATCH(Transpose)(src, src_step, dst, dst_step, rows, columns);
 }
 
 void finish_streaming_lanes()

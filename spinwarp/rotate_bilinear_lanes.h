@@ -1,6 +1,7 @@
 #pragma once
 #include "common/exact_arithmetic.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // What the rotation's scan and its vector runs share: the position tables of
@@ -53,6 +54,10 @@ void fill_interior_lanes(float* out, const line_positions& line, int32_t n, cons
 // every streamed pixel visible before the call that streamed them returns.
 void stream_out_lanes(float* out, const float* pixels, int32_t n);
 void finish_streaming_lanes();
+// dst[b * dst_step + a] = src[a * src_step + b] for a < rows, b < columns;
+// src and dst do not overlap.
+void transpose_lanes(const float* src, std::ptrdiff_t src_step, float* dst, std::ptrdiff_t dst_step,
+    int32_t rows, int32_t columns);
 // The instruction sets (Highway's target bits) the runs are built for, and
 // the one they dispatch to now: for tests, which force each in turn, and
 // benchmarks.

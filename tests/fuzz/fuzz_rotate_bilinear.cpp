@@ -12,6 +12,7 @@
 #include <vector>
 
 #if WARP_HAVE_HWY
+#include "projective/vector_targets.h"
 #include <hwy/targets.h>
 
 #include "spinwarp/rotate_bilinear_lanes.h"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #if WARP_HAVE_HWY
+#include "projective/vector_targets.h"
 #include <hwy/targets.h>
 
 #include "spinwarp/rotate_bilinear_lanes.h"
@@ -348,12 +349,20 @@ TEST(RotateBilinear, RefusesACanvasTooLargeAfterReportingItsSize)
 
 #if WARP_HAVE_HWY
 // Forcing a build must send the vector runs to it, or the tests below would
-// check one build many times; afterwards the CPU's choice is back.
+// check one build many times; afterwards the CPU's choice is back. The
+// builds walked are every one the vector runs were compiled for and this CPU
+// runs: the runs and these tests share one target set.
 TEST(RotateBilinear, EachBuildIsDispatchedWhenForced)
 {
     const int64_t chosen = rotation_lanes_dispatched_target();
     const std::vector<int64_t> builds = scan_builds();
     ASSERT_FALSE(builds.empty());
+    int64_t walked = 0;
+    for (const int64_t build : builds) {
+        walked |= build;
+    }
+    EXPECT_EQ(walked, rotation_lanes_targets() & hwy::SupportedTargets());
+    EXPECT_EQ(rotation_lanes_targets(), static_cast<int64_t>(HWY_TARGETS));
     for (const int64_t build : builds) {
         const ForcedBuild forced(build);
         EXPECT_EQ(rotation_lanes_dispatched_target(), build) << build_name(build);
@@ -548,17 +557,19 @@ TEST(RotateBilinearView, MatchesThePlainScanForEveryPairOfLayouts)
 }
 
 // Canvases beyond the pieces of 1024 pixels along a line, and beyond the
-// size from which the canvas is streamed out (2^22 pixels), in both walks:
-// the same bits as the plain scan on every build, nothing written outside
-// the view. The padded layouts put the output's lines off any alignment the
-// streaming stores need.
+// size from which the canvas is streamed out (2^22 pixels), in both walks,
+// the last also with output lines across the input's (80 degrees), made in
+// transposed tiles: the same bits as the plain scan on every build, nothing
+// written outside the view. The padded layouts put the output's lines off
+// any alignment the streaming stores need.
 TEST(RotateBilinearView, LargeCanvasesMatchThePlainScan)
 {
     struct Large {
         int32_t width, height;
         float angle;
     };
-    const Large cases[] = {{1500, 7, 3.0f}, {9, 1300, -93.0f}, {1600, 1500, 30.0f}, {1500, 1600, 200.5f}};
+    const Large cases[] = {{1500, 7, 3.0f}, {9, 1300, -93.0f}, {1600, 1500, 30.0f}, {1500, 1600, 200.5f},
+        {2000, 1800, 80.0f}};
     const Layout walks[] = {layouts[0], layouts[1], layouts[2], layouts[3]};
     const std::vector<int64_t> builds = scan_builds();
     std::mt19937 rng(77);
