@@ -1,6 +1,9 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <vector>
 
 #include "common/image_view.h"
 #include "spinwarp/rotate_bilinear.h"
@@ -27,6 +30,13 @@ void count_pixels(benchmark::State& state, int32_t out_width, int32_t out_height
     state.counters["out_pixels"] = pixels;
     state.counters["ns_per_pixel"] = benchmark::Counter(
         pixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
 using RotateFunction = decltype(&rotate_bilinear);
@@ -71,6 +81,61 @@ void turn_2048_view(benchmark::State& state, bool transposed)
     count_pixels(state, out_width, out_height);
 }
 
+// Natural and transposed views in interleaved pairs (which goes first
+// alternates), so that a drift of the machine's speed hits both alike:
+// "ratio" is the median of the per-pair ratios transposed / natural, and
+// the medians of both sides are printed in nanoseconds per output pixel.
+void BM_rotate_view_layouts(benchmark::State& state)
+{
+    PixelBuffer input = test_image();
+    PixelBuffer transposed_input(input.size());
+    // The same picture in the host's column-major layout.
+    for (int32_t y = 0; y < side; ++y) {
+        for (int32_t x = 0; x < side; ++x) {
+            transposed_input[static_cast<size_t>(x) * side + y] = input[static_cast<size_t>(y) * side + x];
+        }
+    }
+    const float angle = static_cast<float>(state.range(0));
+    const float background = 128.0f;
+    int32_t out_width = 0, out_height = 0;
+    rotation_canvas(side, side, &angle, nullptr, &out_width, &out_height);
+    PixelBuffer natural_output(static_cast<size_t>(out_width) * out_height);
+    PixelBuffer transposed_output(natural_output.size());
+    const const_image_view natural_in = natural_view(input.data(), side, side);
+    const const_image_view transposed_in = host_page_view(transposed_input.data(), side, side);
+    const image_view natural_out = natural_view(natural_output.data(), out_width, out_height);
+    const image_view transposed_out = host_page_view(transposed_output.data(), out_height, out_width);
+    auto seconds_of = [&](const_image_view in, image_view out) {
+        const auto start = std::chrono::steady_clock::now();
+        rotate_bilinear_view(in, out, &angle, &background, nullptr);
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    seconds_of(natural_in, natural_out);
+    seconds_of(transposed_in, transposed_out);
+    std::vector<double> natural, transposed, ratio;
+    bool natural_first = true;
+    for (auto _ : state) {
+        double tn, tt;
+        if (natural_first) {
+            tn = seconds_of(natural_in, natural_out);
+            tt = seconds_of(transposed_in, transposed_out);
+        } else {
+            tt = seconds_of(transposed_in, transposed_out);
+            tn = seconds_of(natural_in, natural_out);
+        }
+        natural_first = !natural_first;
+        natural.push_back(tn);
+        transposed.push_back(tt);
+        ratio.push_back(tt / tn);
+        state.SetIterationTime(tn + tt);
+    }
+    const double pixels = static_cast<double>(out_width) * out_height;
+    state.counters["natural_ns_px"] = median(natural) * 1e9 / pixels;
+    state.counters["transposed_ns_px"] = median(transposed) * 1e9 / pixels;
+    state.counters["ratio"] = median(ratio);
+}
+
 void BM_rotate_bilinear(benchmark::State& state) { turn_2048(state, rotate_bilinear); }
 void BM_rotate_bilinear_reference(benchmark::State& state) { turn_2048(state, rotate_bilinear_reference); }
 void BM_rotate_view_natural(benchmark::State& state) { turn_2048_view(state, false); }
@@ -82,3 +147,5 @@ BENCHMARK(BM_rotate_bilinear)->Arg(30)->Arg(90)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_rotate_bilinear_reference)->Arg(30)->Arg(90)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_rotate_view_natural)->Arg(30)->Arg(90)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_rotate_view_transposed)->Arg(30)->Arg(90)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_rotate_view_layouts)->Arg(30)->Arg(60)->Arg(90)->Arg(135)->Arg(200)->UseManualTime()->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);

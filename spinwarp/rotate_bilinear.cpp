@@ -313,8 +313,14 @@ run_fills choose_fills(const_image_view in, float background)
     f.interior_lanes = in.width > 0 && in.height > 0 && high - low <= INT32_MAX
         && std::abs(in.x_step) <= INT32_MAX && std::abs(in.y_step) <= INT32_MAX;
     if (f.interior_lanes) {
-        f.lanes = {in.data + low, static_cast<int32_t>(-low), static_cast<int32_t>(in.x_step),
-            static_cast<int32_t>(in.y_step)};
+        const int32_t origin = static_cast<int32_t>(-low);
+        const int32_t x_step = static_cast<int32_t>(in.x_step);
+        const int32_t y_step = static_cast<int32_t>(in.y_step);
+        const bool short_sides = in.width <= (1 << 23) && in.height <= (1 << 23);
+        const uint32_t two_23_bits = 0x4B000000u;
+        const uint32_t bits_origin = static_cast<uint32_t>(origin) - two_23_bits * static_cast<uint32_t>(x_step)
+            - two_23_bits * static_cast<uint32_t>(y_step);
+        f.lanes = {in.data + low, origin, x_step, y_step, short_sides, static_cast<int32_t>(bits_origin)};
     }
 #else
     static_cast<void>(in);
@@ -498,11 +504,27 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
             }
             for (int32_t L = L0; L < L1; ++L) {
                 const line_positions line = {u_along, v_along, u_of_line[L], v_of_line[L], off_x, off_y};
+                const int32_t* line_runs = &runs[4 * static_cast<size_t>(L - L0)];
                 float* dest = out.data + static_cast<std::ptrdiff_t>(L) * line_step
                     + static_cast<std::ptrdiff_t>(k0) * along_step;
+#if WARP_HAVE_HWY
+                if (streamed && fills.background_fill) {
+                    // Background runs that are a plain fill go straight
+                    // out; only the pixels between them are made in the
+                    // piece buffer.
+                    const int32_t first = std::clamp(line_runs[0], k0, k1);
+                    const int32_t last = std::clamp(line_runs[3], first, k1);
+                    stream_fill_lanes(dest, background, first - k0);
+                    fill_line_piece(spaced.data(), line, line_runs, first, last, in, background, scratch.data(),
+                        at.data(), fills);
+                    stream_out_lanes(dest + (first - k0), spaced.data(), last - first);
+                    stream_fill_lanes(dest + (last - k0), background, k1 - last);
+                    continue;
+                }
+#endif
                 float* piece_out = buffered ? spaced.data() : dest;
-                fill_line_piece(piece_out, line, &runs[4 * static_cast<size_t>(L - L0)], k0, k1, in,
-                    background, scratch.data(), at.data(), fills);
+                fill_line_piece(piece_out, line, line_runs, k0, k1, in, background, scratch.data(), at.data(),
+                    fills);
 #if WARP_HAVE_HWY
                 if (streamed) {
                     stream_out_lanes(dest, spaced.data(), k1 - k0);

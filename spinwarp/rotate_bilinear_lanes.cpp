@@ -176,18 +176,57 @@ HWY_INLINE void interior_block_single(DD dd, const line_positions& line, int32_t
 // time per pixel on the Zen 4 measured).
 constexpr int32_t cell_chunk = 256;
 
-template <class DD>
+// How the cells of a chunk are made.
+enum class cells {
+    // By truncation to int32, as cells_of does: for any input.
+    truncated,
+    // Inputs whose sides are at most 2^23 (lane_source::short_sides): an
+    // interior floor m lies in [0, 2^23), so floor(u) + 2^23 is exact and its
+    // bits are 0x4B000000 + m, an index without a conversion; subtracting
+    // 2^23 again gives m as a float (+0 for 0, as the plain path's float of
+    // its integer), and u - m is the plain path's fraction.
+    float_bits,
+    // The same where the offsets are +0 and the line's products are not -0:
+    // then (along + of_line) + 0 is the sum itself (a sum is -0 only of two
+    // -0), and the addition of the offsets is left out.
+    float_bits_no_offsets,
+};
+
+template <cells how, bool along_x, class DD>
 HWY_INLINE void store_cells(DD dd, const line_positions& line, int32_t k, const lane_source& in,
     float* HWY_RESTRICT fu_out, float* HWY_RESTRICT fv_out, int32_t* HWY_RESTRICT at_out)
 {
     const hn::Rebind<float, DD> df;
     const hn::Rebind<int32_t, DD> di;
-    hn::Vec<decltype(df)> fu, fv;
-    hn::Vec<decltype(di)> at;
-    cells_of(dd, line, k, in, fu, fv, at);
-    hn::StoreU(fu, df, fu_out + k);
-    hn::StoreU(fv, df, fv_out + k);
-    hn::StoreU(at, di, at_out + k);
+    if (how == cells::truncated) {
+        hn::Vec<decltype(df)> fu, fv;
+        hn::Vec<decltype(di)> at;
+        cells_of(dd, line, k, in, fu, fv, at);
+        hn::StoreU(fu, df, fu_out + k);
+        hn::StoreU(fv, df, fv_out + k);
+        hn::StoreU(at, di, at_out + k);
+        return;
+    }
+    hn::Vec<decltype(df)> u, v;
+    if (how == cells::float_bits_no_offsets) {
+        u = hn::Add(hn::LoadU(df, line.u_along + k), hn::Set(df, line.u_line));
+        v = hn::Add(hn::LoadU(df, line.v_along + k), hn::Set(df, line.v_line));
+    } else {
+        positions(df, line, k, u, v);
+    }
+    const auto two_23 = hn::Set(df, 8388608.0f);
+    const auto i_bits = hn::Add(hn::Floor(u), two_23);
+    const auto j_bits = hn::Add(hn::Floor(v), two_23);
+    hn::StoreU(hn::Sub(u, hn::Sub(i_bits, two_23)), df, fu_out + k);
+    hn::StoreU(hn::Sub(v, hn::Sub(j_bits, two_23)), df, fv_out + k);
+    // index = (bits_i - 0x4B000000) * x_step + (bits_j - 0x4B000000) * y_step
+    // + origin, wrapping in 32 bits, with the constant terms folded into
+    // in.bits_origin; one of the steps is 1.
+    const auto bi = hn::BitCast(di, i_bits);
+    const auto bj = hn::BitCast(di, j_bits);
+    const auto at = along_x ? hn::Add(bi, hn::Mul(bj, hn::Set(di, in.y_step)))
+                            : hn::Add(hn::Mul(bi, hn::Set(di, in.x_step)), bj);
+    hn::StoreU(hn::Add(at, hn::Set(di, in.bits_origin)), di, at_out + k);
 }
 
 template <class DD>
@@ -220,7 +259,7 @@ HWY_INLINE void blend_pairs(DD dd, const float* HWY_RESTRICT base, int32_t acros
 // shorter than a vector (the run's last) is moved back to end at the run's
 // end, and within a chunk the last vector overlaps the one before it: some
 // pixels are made twice, with the same bits.
-template <bool along_x>
+template <cells how, bool along_x>
 HWY_NOINLINE void interior_run_pairs(float* HWY_RESTRICT out, const line_positions& line_in, int32_t n,
     const lane_source& in_source)
 {
@@ -241,7 +280,7 @@ HWY_NOINLINE void interior_run_pairs(float* HWY_RESTRICT out, const line_positio
         }
         const line_positions chunk = line.from(start);
         for (int32_t k = 0; k < m; k += lanes) {
-            store_cells(dd, chunk, k < m - lanes ? k : m - lanes, in, fu, fv, at);
+            store_cells<how, along_x>(dd, chunk, k < m - lanes ? k : m - lanes, in, fu, fv, at);
         }
         for (int32_t k = 0; k < m; k += lanes) {
             blend_pairs(dd, in.base, across, along_x, fu, fv, at, k < m - lanes ? k : m - lanes, out + start);
@@ -296,16 +335,36 @@ bool little_endian()
     return first == 1;
 }
 
+// Whether (along + of_line) + offset is (along + of_line) for every pixel of
+// the line, in both coordinates: the offsets are +0 and no product of the
+// line is -0.
+bool offsets_add_nothing(const line_positions& line)
+{
+    auto bits = [](float value) {
+        uint32_t b;
+        std::memcpy(&b, &value, sizeof b);
+        return b;
+    };
+    return bits(line.off_x) == 0 && bits(line.off_y) == 0 && bits(line.u_line) != 0x80000000u
+        && bits(line.v_line) != 0x80000000u;
+}
+
 void FillInterior(float* HWY_RESTRICT out, const line_positions& line, int32_t n, const lane_source& in)
 {
     const hn::ScalableTag<double> dd;
     if (n >= static_cast<int32_t>(hn::Lanes(dd))) {
-        if (little_endian() && in.x_step == 1) {
-            interior_run_pairs<true>(out, line, n, in);
-        } else if (little_endian() && in.y_step == 1) {
-            interior_run_pairs<false>(out, line, n, in);
-        } else {
+        const bool along_x = in.x_step == 1;
+        if (!little_endian() || (!along_x && in.y_step != 1)) {
             interior_run_single(out, line, n, in);
+        } else if (!in.short_sides) {
+            (along_x ? interior_run_pairs<cells::truncated, true> : interior_run_pairs<cells::truncated, false>)(
+                out, line, n, in);
+        } else if (offsets_add_nothing(line)) {
+            (along_x ? interior_run_pairs<cells::float_bits_no_offsets, true>
+                     : interior_run_pairs<cells::float_bits_no_offsets, false>)(out, line, n, in);
+        } else {
+            (along_x ? interior_run_pairs<cells::float_bits, true> : interior_run_pairs<cells::float_bits, false>)(
+                out, line, n, in);
         }
         return;
     }
@@ -331,6 +390,25 @@ void StreamOut(float* HWY_RESTRICT out, const float* HWY_RESTRICT pixels, int32_
     }
     for (; k < n; ++k) {
         out[k] = pixels[k];
+    }
+}
+
+// n copies of value, in whole aligned vectors streamed as StreamOut does.
+void StreamFill(float* HWY_RESTRICT out, float value, int32_t n)
+{
+    const hn::ScalableTag<float> df;
+    const int32_t lanes = static_cast<int32_t>(hn::Lanes(df));
+    const size_t vector_bytes = static_cast<size_t>(lanes) * sizeof(float);
+    const auto v = hn::Set(df, value);
+    int32_t k = 0;
+    for (; k < n && reinterpret_cast<uintptr_t>(out + k) % vector_bytes != 0; ++k) {
+        out[k] = value;
+    }
+    for (; n - k >= lanes; k += lanes) {
+        hn::Stream(v, df, out + k);
+    }
+    for (; k < n; ++k) {
+        out[k] = value;
     }
 }
 
@@ -398,6 +476,7 @@ namespace rotation_lanes {
 HWY_EXPORT(FillBackground);
 HWY_EXPORT(FillInterior);
 HWY_EXPORT(StreamOut);
+HWY_EXPORT(StreamFill);
 HWY_EXPORT(Transpose);
 HWY_EXPORT(FinishStreaming);
 HWY_EXPORT(DispatchedTarget);
@@ -428,6 +507,11 @@ void transpose_lanes(const float* src, std::ptrdiff_t src_step, float* dst, std:
     int32_t rows, int32_t columns)
 {
     HWY_DYNAMIC_DISPATCH(Transpose)(src, src_step, dst, dst_step, rows, columns);
+}
+
+void stream_fill_lanes(float* out, float value, int32_t n)
+{
+    HWY_DYNAMIC_DISPATCH(StreamFill)(out, value, n);
 }
 
 void finish_streaming_lanes()

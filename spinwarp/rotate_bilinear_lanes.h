@@ -41,6 +41,11 @@ struct lane_source {
     int32_t origin;
     int32_t x_step;
     int32_t y_step;
+    // Both sides at most 2^23, so that the floors of interior positions are
+    // whole floats below 2^23; then bits_origin is origin - 0x4B000000 *
+    // (x_step + y_step), wrapped to 32 bits (see the cells of the vector runs).
+    bool short_sides;
+    int32_t bits_origin;
 };
 
 // The same bits as the plain runs of rotate_bilinear.cpp, on the best
@@ -53,6 +58,8 @@ void fill_interior_lanes(float* out, const line_positions& line, int32_t n, cons
 // Copies n pixels to out with streaming stores (past the caches), and makes
 // every streamed pixel visible before the call that streamed them returns.
 void stream_out_lanes(float* out, const float* pixels, int32_t n);
+// n copies of value, streamed likewise.
+void stream_fill_lanes(float* out, float value, int32_t n);
 void finish_streaming_lanes();
 // dst[b * dst_step + a] = src[a * src_step + b] for a < rows, b < columns;
 // src and dst do not overlap.

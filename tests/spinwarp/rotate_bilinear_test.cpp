@@ -419,6 +419,39 @@ TEST(RotateBilinear, FastScanMatchesPlainScanBitForBit)
     }
 }
 
+// Signed zeros: at the frame's origin of a turn past a quarter, the source
+// position is a sum of two -0 products, and the sign of a zero fraction
+// decides the sign of a zero result where the neighbours are -0 and
+// negative. The vector runs must keep every such sign as the plain scan
+// does, offsets or none, on every build.
+TEST(RotateBilinear, SignedZerosAsThePlainScan)
+{
+    const std::vector<int64_t> builds = scan_builds();
+    const int32_t w = 20, h = 12;
+    PixelBuffer in(static_cast<size_t>(w) * h, -3.0f);
+    for (const size_t corner : {size_t{0}, size_t{w - 1}, static_cast<size_t>(w) * (h - 1), in.size() - 1}) {
+        in[corner] = -0.0f;
+    }
+    const float angles[] = {180.0f, -180.0f, 90.0f, -90.0f, 270.0f, 0.0f, -0.0f, 360.0f, 135.0f};
+    for (const float angle : angles)
+    for (const bool keep : {false, true}) {
+        const int marker = 0;
+        const float bg = -0.0f;
+        PixelBuffer plain;
+        int32_t pw = -1, ph = -1;
+        rotate_bilinear_reference(in, plain, w, h, &pw, &ph, &angle, &bg, keep ? &marker : nullptr);
+        for (const int64_t build : builds) {
+            SCOPED_TRACE(testing::Message() << "angle " << angle << " keep " << keep << " build " << build_name(build));
+            const ForcedBuild forced(build);
+            PixelBuffer fast;
+            int32_t fw = -1, fh = -1;
+            rotate_bilinear(in, fast, w, h, &fw, &fh, &angle, &bg, keep ? &marker : nullptr);
+            ASSERT_EQ(fast.size(), plain.size());
+            EXPECT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)), 0);
+        }
+    }
+}
+
 namespace {
 
 // How an image lies in memory: its contiguous axis (x for the natural
