@@ -395,6 +395,32 @@ void transpose(const float* src, std::ptrdiff_t src_step, float* dst, std::ptrdi
 #endif
 }
 
+// Writes a tile of `lines` lines of `pixels` pixels, tile_step apart, into
+// the output: pixel k of tile line L is pixel L of the output's contiguous
+// line k, which starts at dest + k * line_gap. Four contiguous lines at a
+// time; a streamed canvas takes them through `rows` (4 * lines floats) and
+// streaming stores.
+void write_tile(const float* tile, std::ptrdiff_t tile_step, int32_t lines, int32_t pixels, float* dest,
+    std::ptrdiff_t line_gap, bool streamed, float* rows)
+{
+    for (int32_t k = 0; k < pixels; k += 4) {
+        const int32_t count = std::min(4, pixels - k);
+        float* to = dest + k * line_gap;
+        if (!streamed) {
+            transpose(tile + k, tile_step, to, line_gap, lines, count);
+            continue;
+        }
+#if WARP_HAVE_HWY
+        transpose(tile + k, tile_step, rows, lines, lines, count);
+        for (int32_t q = 0; q < count; ++q) {
+            stream_out_lanes(to + q * line_gap, rows + static_cast<std::ptrdiff_t>(q) * lines, lines);
+        }
+#else
+        static_cast<void>(rows);
+#endif
+    }
+}
+
 // Fills every pixel of out (whose size is the canvas) from in.
 void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_min, int32_t y_min,
     float off_x, float off_y, float background)
@@ -430,9 +456,10 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
     auto rate = [&](bool columns) { return std::abs(input_rows ? (columns ? c : s) : (columns ? s : c)); };
     const bool across = rate(contiguous_columns) >= across_rate;
     const std::ptrdiff_t contiguous_step = contiguous_columns ? out.y_step : out.x_step;
-    // Lines along the other axis, transposed into the contiguous ones.
-    const bool transposed = across && contiguous_step == 1;
-    const bool along_columns = transposed ? !contiguous_columns : contiguous_columns;
+    // Lines along the other axis, made in tiles transposed into the
+    // contiguous lines.
+    const bool transposing = across && contiguous_step == 1;
+    const bool along_columns = transposing ? !contiguous_columns : contiguous_columns;
 
     const int32_t along = along_columns ? oh : ow;
     const int32_t lines = along_columns ? ow : oh;
@@ -444,8 +471,8 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
     const float* v_of_line = along_columns ? x_s.data() : y_c.data();
 
     const run_fills fills = choose_fills(in, background);
-    const int32_t band_lines = transposed ? band_transposed : across ? band_across : band_along;
-    const int32_t piece_length = transposed ? piece_transposed : across ? piece_across : piece_along;
+    const int32_t band_lines = transposing ? band_transposed : across ? band_across : band_along;
+    const int32_t piece_length = transposing ? piece_transposed : across ? piece_across : piece_along;
     const int32_t piece = std::min(along, piece_length);
     const int32_t band = std::min(lines, band_lines);
     std::vector<float> scratch(6 * static_cast<size_t>(piece));
@@ -455,16 +482,16 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
     // piece of a streamed canvas, then copied out by streaming stores (for a
     // transposed tile: four of its output lines at a time).
 #if WARP_HAVE_HWY
-    const bool streamed = (along_step == 1 || transposed) && static_cast<int64_t>(ow) * oh >= streamed_canvas;
+    const bool streamed = (along_step == 1 || transposing) && static_cast<int64_t>(ow) * oh >= streamed_canvas;
 #else
     const bool streamed = false;
 #endif
-    const bool buffered = (along_step != 1 && !transposed) || streamed;
-    const size_t spaced_size = transposed ? 4 * static_cast<size_t>(band) : static_cast<size_t>(piece);
+    const bool buffered = (along_step != 1 && !transposing) || streamed;
+    const size_t spaced_size = transposing ? 4 * static_cast<size_t>(band) : static_cast<size_t>(piece);
     std::vector<float> spaced(buffered ? spaced_size : 0);
     std::vector<int32_t> runs(4 * static_cast<size_t>(band));
     const std::ptrdiff_t tile_step = static_cast<std::ptrdiff_t>(piece) + tile_padding;
-    std::vector<float> tile(transposed ? static_cast<size_t>(tile_step) * static_cast<size_t>(band) : 0);
+    std::vector<float> tile(transposing ? static_cast<size_t>(tile_step) * static_cast<size_t>(band) : 0);
 
     for (int32_t L0 = 0; L0 < lines; L0 = block_end(L0, lines, band_lines)) {
         const int32_t L1 = block_end(L0, lines, band_lines);
@@ -474,32 +501,16 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
         }
         for (int32_t k0 = 0; k0 < along; k0 = block_end(k0, along, piece_length)) {
             const int32_t k1 = block_end(k0, along, piece_length);
-            if (transposed) {
+            if (transposing) {
                 for (int32_t L = L0; L < L1; ++L) {
                     const line_positions line = {u_along, v_along, u_of_line[L], v_of_line[L], off_x, off_y};
                     fill_line_piece(tile.data() + static_cast<std::ptrdiff_t>(L - L0) * tile_step, line,
                         &runs[4 * static_cast<size_t>(L - L0)], k0, k1, in, background, scratch.data(), at.data(),
                         fills);
                 }
-                // Pixel k of tile line L is output pixel L of contiguous line
-                // k; four contiguous lines at a time.
-                const int32_t m = L1 - L0;
-                for (int32_t k = k0; k < k1; k += 4) {
-                    const int32_t count = std::min(4, k1 - k);
-                    float* dest = out.data + static_cast<std::ptrdiff_t>(k) * along_step
-                        + static_cast<std::ptrdiff_t>(L0) * line_step;
-                    const float* from = tile.data() + (k - k0);
-                    if (!streamed) {
-                        transpose(from, tile_step, dest, along_step, m, count);
-                        continue;
-                    }
-#if WARP_HAVE_HWY
-                    transpose(from, tile_step, spaced.data(), m, m, count);
-                    for (int32_t q = 0; q < count; ++q) {
-                        stream_out_lanes(dest + q * along_step, spaced.data() + static_cast<std::ptrdiff_t>(q) * m, m);
-                    }
-#endif
-                }
+                write_tile(tile.data(), tile_step, L1 - L0, k1 - k0,
+                    out.data + static_cast<std::ptrdiff_t>(k0) * along_step + static_cast<std::ptrdiff_t>(L0) * line_step,
+                    along_step, streamed, spaced.data());
                 continue;
             }
             for (int32_t L = L0; L < L1; ++L) {
