@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -41,14 +42,16 @@
 //
 // Where the output's contiguous lines run nearly across the input's lines
 // (within about 40 degrees of a quarter turn), every pixel of such a line
-// reads other input lines, often a power-of-two stride apart, and the
+// reads other input lines, often a power-of-two stride apart, and near a
+// quarter turn, where a line keeps to nearly one input column, the
 // first-level cache, whose sets hold eight lines of one stride, misses on
 // nearly every read. There the lines are taken along the other output axis,
 // which runs mostly along the input's lines: a tile of 128 such lines by 512
 // pixels is made in a buffer, then transposed into the output's contiguous
-// lines (about twice as fast at a quarter turn as walking across). Where the
-// output has no unit step, the lines stay along its shorter step, in tiles
-// of 256 x 256. The runs are found once per line, for the lines of a band,
+// lines (about twice as fast at a quarter turn for a 2048 x 2048 image as
+// walking across). That needs output lines a whole number of cache lines
+// apart (see turn_view); elsewhere, and where the output has no unit step,
+// the lines stay along its shorter step, in tiles of 256 x 256. The runs are found once per line, for the lines of a band,
 // so nothing the size of the canvas is allocated. The value of a pixel does
 // not depend on the walk.
 //
@@ -72,6 +75,9 @@ constexpr int32_t piece_transposed = 512;
 // more, so that the lines do not lie a power of two apart (a transpose reads
 // one element of each).
 constexpr int32_t tile_padding = 16;
+// Floats in a cache line (64 bytes on the CPUs this is built for; elsewhere
+// only the speed depends on it).
+constexpr int32_t cache_line_floats = 16;
 // Input lines crossed per output pixel from which a line counts as across.
 constexpr float across_rate = 0.75f;
 // Canvases of at least this many pixels (16 MB) are streamed out.
@@ -457,8 +463,15 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
     const bool across = rate(contiguous_columns) >= across_rate;
     const std::ptrdiff_t contiguous_step = contiguous_columns ? out.y_step : out.x_step;
     // Lines along the other axis, made in tiles transposed into the
-    // contiguous lines.
-    const bool transposing = across && contiguous_step == 1;
+    // contiguous lines, where those lines are a whole number of cache lines
+    // apart: the bands then start at the same place in a cache line in every
+    // contiguous line, and are made to start at the beginning of one, so
+    // that a tile writes whole cache lines. Bands that began anywhere would
+    // leave a part of a cache line at each end of each piece of a line, to be
+    // read in from memory before it is written, twice (once for each band),
+    // which costs more than the walk gains.
+    const std::ptrdiff_t contiguous_gap = contiguous_columns ? out.x_step : out.y_step;
+    const bool transposing = across && contiguous_step == 1 && contiguous_gap % cache_line_floats == 0;
     const bool along_columns = transposing ? !contiguous_columns : contiguous_columns;
 
     const int32_t along = along_columns ? oh : ow;
@@ -493,8 +506,14 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
     const std::ptrdiff_t tile_step = static_cast<std::ptrdiff_t>(piece) + tile_padding;
     std::vector<float> tile(transposing ? static_cast<size_t>(tile_step) * static_cast<size_t>(band) : 0);
 
-    for (int32_t L0 = 0; L0 < lines; L0 = block_end(L0, lines, band_lines)) {
-        const int32_t L1 = block_end(L0, lines, band_lines);
+    // Where a cache line starts relative to the output's first pixel.
+    const int32_t phase
+        = static_cast<int32_t>((reinterpret_cast<uintptr_t>(out.data) / sizeof(float)) % cache_line_floats);
+    auto band_end = [&](int32_t L0) {
+        return block_end(L0, lines, transposing ? band_lines - (L0 + phase) % cache_line_floats : band_lines);
+    };
+    for (int32_t L0 = 0; L0 < lines; L0 = band_end(L0)) {
+        const int32_t L1 = band_end(L0);
         for (int32_t L = L0; L < L1; ++L) {
             const line_positions line = {u_along, v_along, u_of_line[L], v_of_line[L], off_x, off_y};
             split_line(line, along, in.width, in.height, &runs[4 * static_cast<size_t>(L - L0)]);

@@ -456,12 +456,15 @@ namespace {
 
 // How an image lies in memory: its contiguous axis (x for the natural
 // layout, y for the host's column-major one), the step between neighbours
-// along that axis, and the elements of padding after each contiguous line.
+// along that axis, the elements of padding after each contiguous line, and
+// the elements before the first pixel (which move the pixels against the
+// cache lines, by which the walk places its bands).
 struct Layout {
     const char* name;
     bool y_contiguous;
     std::ptrdiff_t spacing;
     std::ptrdiff_t padding;
+    std::ptrdiff_t offset = 0;
 };
 
 const Layout layouts[] = {
@@ -471,6 +474,8 @@ const Layout layouts[] = {
     {"padded transposed", true, 1, 3},
     {"spaced", false, 2, 1},
     {"spaced transposed", true, 3, 0},
+    {"shifted", false, 1, 0, 3},
+    {"shifted transposed", true, 1, 0, 7},
 };
 
 // Memory for a w x h image in a layout, every element set to filler, and the
@@ -486,10 +491,10 @@ Placed place(int32_t w, int32_t h, const Layout& layout, float filler)
     const int32_t across = layout.y_contiguous ? w : h;
     const std::ptrdiff_t line = layout.spacing * along + layout.padding;
     Placed p;
-    p.memory.assign(static_cast<size_t>(line * across), filler);
+    p.memory.assign(static_cast<size_t>(layout.offset + line * across), filler);
     const std::ptrdiff_t x_step = layout.y_contiguous ? line : layout.spacing;
     const std::ptrdiff_t y_step = layout.y_contiguous ? layout.spacing : line;
-    p.view = {p.memory.data(), w, h, x_step, y_step};
+    p.view = {p.memory.data() + layout.offset, w, h, x_step, y_step};
     return p;
 }
 
@@ -544,7 +549,9 @@ bool padding_untouched(const Placed& p, float filler)
 // bits of the plain column-order scan. A NaN in the input's padding shows
 // any read outside the view (it survives every blend), a marker in the
 // output's padding any write outside it. Sizes of 300 cross the 128-line
-// bands of the walk along either axis. Every build the machine
+// bands of the walk along either axis; canvases of 48 and 64 (turns near a
+// quarter of 48 x 64 and 64 x 48) have output lines a whole number of cache
+// lines apart, walked crosswise in transposed tiles. Every build the machine
 // runs; the grey 128 of the host takes the fill of background runs.
 TEST(RotateBilinearView, MatchesThePlainScanForEveryPairOfLayouts)
 {
@@ -554,7 +561,7 @@ TEST(RotateBilinearView, MatchesThePlainScanForEveryPairOfLayouts)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float marker = -31337.0f;
     const std::pair<int32_t, int32_t> sizes[] = {{0, 0}, {0, 3}, {4, 0}, {1, 1}, {1, 5}, {6, 1},
-        {2, 3}, {7, 4}, {5, 9}, {300, 20}, {20, 300}};
+        {2, 3}, {7, 4}, {5, 9}, {300, 20}, {20, 300}, {48, 64}, {64, 48}};
     const float angles[] = {0.0f, 30.0f, 45.0f, 90.0f, -90.0f, 180.0f, 270.0f, 360.0f, -360.0f,
         17.3f, 123.4f, -17.0f, 89.99f, 225.0f};
     for (const auto& [w, h] : sizes) {
@@ -591,10 +598,11 @@ TEST(RotateBilinearView, MatchesThePlainScanForEveryPairOfLayouts)
 
 // Canvases beyond the pieces of 1024 pixels along a line, and beyond the
 // size from which the canvas is streamed out (2^22 pixels), in both walks,
-// the last also with output lines across the input's (80 degrees), made in
-// transposed tiles: the same bits as the plain scan on every build, nothing
-// written outside the view. The padded layouts put the output's lines off
-// any alignment the streaming stores need.
+// and with output lines across the input's: walked across (80 degrees,
+// lines not a whole number of cache lines apart) and crosswise in
+// transposed tiles (90 degrees onto 2064 x 2048): the same bits as the plain
+// scan on every build, nothing written outside the view. The padded layouts
+// put the output's lines off any alignment the streaming stores need.
 TEST(RotateBilinearView, LargeCanvasesMatchThePlainScan)
 {
     struct Large {
@@ -602,7 +610,7 @@ TEST(RotateBilinearView, LargeCanvasesMatchThePlainScan)
         float angle;
     };
     const Large cases[] = {{1500, 7, 3.0f}, {9, 1300, -93.0f}, {1600, 1500, 30.0f}, {1500, 1600, 200.5f},
-        {2000, 1800, 80.0f}};
+        {2000, 1800, 80.0f}, {2048, 2064, 90.0f}};
     const Layout walks[] = {layouts[0], layouts[1], layouts[2], layouts[3]};
     const std::vector<int64_t> builds = scan_builds();
     std::mt19937 rng(77);
