@@ -14,6 +14,10 @@
 #include "spinwarp/rotate_bilinear_lanes.h"
 #include "spinwarp/rotation_geometry.h"
 
+#if WARP_HAVE_HWY
+#include "hwy/cache_control.h"
+#endif
+
 // How the fast scan walks the canvas.
 //
 // The source position of output pixel (X, Y), at frame point (x, y), is
@@ -78,6 +82,10 @@ constexpr int32_t tile_padding = 16;
 // Floats in a cache line (64 bytes on the CPUs this is built for; elsewhere
 // only the speed depends on it).
 constexpr int32_t cache_line_floats = 16;
+// The input a line reads is asked for (prefetched) this many lines ahead,
+// at every prefetch_step-th pixel of its interior (see turn_view).
+constexpr int32_t prefetch_lines = 8;
+constexpr int32_t prefetch_step = 4;
 // Input lines crossed per output pixel from which a line counts as across.
 constexpr float across_rate = 0.75f;
 // Canvases of at least this many pixels (16 MB) are streamed out.
@@ -520,21 +528,43 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
         }
         for (int32_t k0 = 0; k0 < along; k0 = block_end(k0, along, piece_length)) {
             const int32_t k1 = block_end(k0, along, piece_length);
-            if (transposing) {
-                for (int32_t L = L0; L < L1; ++L) {
-                    const line_positions line = {u_along, v_along, u_of_line[L], v_of_line[L], off_x, off_y};
-                    fill_line_piece(tile.data() + static_cast<std::ptrdiff_t>(L - L0) * tile_step, line,
-                        &runs[4 * static_cast<size_t>(L - L0)], k0, k1, in, background, scratch.data(), at.data(),
-                        fills);
-                }
-                write_tile(tile.data(), tile_step, L1 - L0, k1 - k0,
-                    out.data + static_cast<std::ptrdiff_t>(k0) * along_step + static_cast<std::ptrdiff_t>(L0) * line_step,
-                    along_step, streamed, spaced.data());
-                continue;
-            }
             for (int32_t L = L0; L < L1; ++L) {
+#if WARP_HAVE_HWY
+                // While line L is made, the input that line L +
+                // prefetch_lines of the band reads in its interior run is
+                // asked for: the top left and bottom right neighbours of
+                // every prefetch_step-th pixel. Most of them are cached
+                // already; the few a line reads first lie scattered along its
+                // path, one in about sixteen pixels, where the hardware's
+                // prefetchers do not find them, and a read from memory then
+                // waits for each (15 to 35% of the time on the busy machine
+                // measured). Prefetches change no value. (Written out here:
+                // GCC takes a function whose only effect is prefetching for
+                // one without effects, and drops its calls.)
+                if (L + prefetch_lines < L1) {
+                    const int32_t A = L + prefetch_lines;
+                    const line_positions ahead = {u_along, v_along, u_of_line[A], v_of_line[A], off_x, off_y};
+                    const int32_t* ahead_runs = &runs[4 * static_cast<size_t>(A - L0)];
+                    const int32_t first = std::clamp(ahead_runs[1], k0, k1);
+                    const int32_t last = std::clamp(ahead_runs[2], first, k1);
+                    for (int32_t k = first; k < last; k += prefetch_step) {
+                        // Inside the input u and v are non-negative:
+                        // truncation is floor.
+                        const float* p = in.data
+                            + static_cast<std::ptrdiff_t>(static_cast<int32_t>(ahead.u(k))) * in.x_step
+                            + static_cast<std::ptrdiff_t>(static_cast<int32_t>(ahead.v(k))) * in.y_step;
+                        hwy::Prefetch(p);
+                        hwy::Prefetch(p + in.x_step + in.y_step);
+                    }
+                }
+#endif
                 const line_positions line = {u_along, v_along, u_of_line[L], v_of_line[L], off_x, off_y};
                 const int32_t* line_runs = &runs[4 * static_cast<size_t>(L - L0)];
+                if (transposing) {
+                    fill_line_piece(tile.data() + static_cast<std::ptrdiff_t>(L - L0) * tile_step, line, line_runs,
+                        k0, k1, in, background, scratch.data(), at.data(), fills);
+                    continue;
+                }
                 float* dest = out.data + static_cast<std::ptrdiff_t>(L) * line_step
                     + static_cast<std::ptrdiff_t>(k0) * along_step;
 #if WARP_HAVE_HWY
@@ -566,6 +596,11 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
                         dest[k * along_step] = spaced[k];
                     }
                 }
+            }
+            if (transposing) {
+                write_tile(tile.data(), tile_step, L1 - L0, k1 - k0,
+                    out.data + static_cast<std::ptrdiff_t>(k0) * along_step + static_cast<std::ptrdiff_t>(L0) * line_step,
+                    along_step, streamed, spaced.data());
             }
         }
     }
