@@ -25,6 +25,14 @@
 // the defined arithmetic rounds twice. Pixels whose support leaves the input
 // go to the per-pixel code, one lane at a time.
 //
+// One exception keeps the bits: a double step of two floats whose result is
+// rounded to single (x + 0.5, s + 1, 1 - t, ...) is taken in float lanes.
+// A double carries at least twice the float's 24 bits plus two, so for a
+// sum, difference, product or quotient of two floats, rounding first to
+// double and then to single ends on the float that rounding once gives
+// (S. A. Figueroa, "When is double rounding innocuous?", ACM SIGNUM
+// Newsletter 30(3), 1995). That spares two conversions per step.
+//
 // A vector holds as many pixels as the target has double lanes (4 for AVX2,
 // 8 for AVX-512): every pixel needs double steps, and keeping the float lanes
 // of a pixel beside its double lanes spares the halving and joining of
@@ -138,8 +146,8 @@ HWY_INLINE VD setd(double v) { return hn::Set(DD(), v); }
 HWY_INLINE void output_positions(const ProjectiveFrame& f, VF nx, VF ny, VF& xpos, VF& ypos)
 {
     const VF det = setf(f.det);
-    const VD x0 = promote(demote(hn::Add(promote(hn::Div(nx, det)), setd(0.5))));
-    const VD y0 = promote(demote(hn::Sub(setd(0.5), promote(hn::Div(ny, det)))));
+    const VD x0 = promote(hn::Add(hn::Div(nx, det), setf(0.5f)));
+    const VD y0 = promote(hn::Sub(setf(0.5f), hn::Div(ny, det)));
     const VD z = promote(demote(hn::Sub(
         hn::Sub(setd(1.0), hn::Div(hn::Mul(setd(f.ga_ratio), x0), setd(f.wd))),
         hn::Div(hn::Mul(setd(f.gb_ratio), y0), setd(f.hd)))));
@@ -164,8 +172,8 @@ HWY_INLINE void affine_output_positions(const ProjectiveFrame& f, VF nx, VF ny, 
 {
     const DF df;
     const VF det = setf(f.det);
-    const VF x0 = demote(hn::Add(promote(hn::Div(nx, det)), setd(0.5)));
-    const VF y0 = demote(hn::Sub(setd(0.5), promote(hn::Div(ny, det))));
+    const VF x0 = hn::Add(hn::Div(nx, det), setf(0.5f));
+    const VF y0 = hn::Sub(setf(0.5f), hn::Div(ny, det));
     // v - v is 0 exactly when v is finite.
     const VF zero = hn::Zero(df);
     const MF finite = hn::And(hn::Eq(hn::Sub(x0, x0), zero), hn::Eq(hn::Sub(y0, y0), zero));
@@ -202,7 +210,7 @@ HWY_INLINE MF axis_lanes(VF pos, int32_t extent, VI& index, VF& t)
     const DF df;
     const DI di;
     MF inside = hn::And(hn::Ge(pos, hn::Zero(df)), hn::Le(pos, setf(static_cast<float>(extent))));
-    const VF shifted = demote(hn::Sub(promote(pos), setd(0.5)));
+    const VF shifted = hn::Sub(pos, setf(0.5f));
     // The floor of a float is a float; in double it is the same number, and
     // it fits int32_t exactly when it lies below 2^31.
     const VF floored = hn::Floor(shifted);
@@ -234,7 +242,7 @@ struct LinearLanes {
     {
         const DF df;
         hn::Store(t, df, w);
-        hn::Store(demote(hn::Sub(setd(1.0), promote(t))), df, w + N);
+        hn::Store(hn::Sub(setf(1.0f), t), df, w + N);
     }
 };
 
@@ -271,7 +279,7 @@ struct CubicSplineLanes {
         const VD two_thirds = setd(0.6666666666);
         const VD half = setd(0.5);
         const VD dt = promote(t);
-        const VD du = promote(demote(hn::Sub(setd(1.0), dt)));
+        const VD du = promote(hn::Sub(setf(1.0f), t));
         hn::Store(demote(hn::Mul(hn::Mul(hn::Mul(dt, sixth), dt), dt)), df, w);
         hn::Store(demote(hn::Sub(two_thirds, hn::Mul(hn::Mul(hn::Mul(du, half), du), hn::Add(dt, setd(1.0))))),
             df, w + N);
@@ -408,7 +416,7 @@ HWY_INLINE void tabled_sampling_positions(const ProjectiveFrame& f, bool columns
     const VF along_term = hn::LoadU(df, along.sum_term.data() + k);
     const VD along_numerator = hn::LoadU(dd, along.numerator.data() + k);
     const VF s = columns_inner ? hn::Add(across_term, along_term) : hn::Add(along_term, across_term);
-    const VD z = promote(demote(hn::Add(promote(s), setd(1.0))));
+    const VD z = promote(hn::Add(s, setf(1.0f)));
     const VF xp = demote(hn::Div(columns_inner ? across_numerator : along_numerator, z));
     const VF yp = demote(hn::Div(columns_inner ? along_numerator : across_numerator, z));
     xpos = hn::Add(hn::Add(hn::Mul(xp, setf(f.ux)), setf(f.p1x)), hn::Mul(yp, setf(f.vx)));
@@ -514,6 +522,13 @@ void walk_lines(const GeneralScanJob& job, const Chunk& chunk)
                 if (f.in_output) {
                     output_terms(f, !columns_inner, across, across_x, across_y);
                 }
+                // The positions of the line's stretch first, then its values:
+                // the position steps (divisions in double for projective
+                // frames) run back to back without waiting on the taps'
+                // loads, and the sampling loop, holding only loads and sums,
+                // keeps more of those loads in flight.
+                HWY_ALIGN float xs[kTileLength];
+                HWY_ALIGN float ys[kTileLength];
                 for (int32_t k = k0; k < k_end; k += static_cast<int32_t>(N)) {
                     VF xpos, ypos;
                     if (affine_tabled) {
@@ -533,6 +548,12 @@ void walk_lines(const GeneralScanJob& job, const Chunk& chunk)
                         tabled_sampling_positions(f, columns_inner, along, k, across_term,
                             across_numerator, xpos, ypos);
                     }
+                    hn::Store(xpos, df, xs + (k - k0));
+                    hn::Store(ypos, df, ys + (k - k0));
+                }
+                for (int32_t k = k0; k < k_end; k += static_cast<int32_t>(N)) {
+                    const VF xpos = hn::Load(df, xs + (k - k0));
+                    const VF ypos = hn::Load(df, ys + (k - k0));
                     store_values(line, k, chunk(xpos, ypos, values), values);
                 }
                 if (last) {
