@@ -6,6 +6,8 @@
 
 #include "projective/general_scan.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -99,6 +101,7 @@ void scan_pixels(const GeneralScanJob& job, int32_t line, int32_t from)
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
 
 #include "hwy/highway.h"
+#include "hwy/cache_control.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace warp_general_scan {
@@ -475,6 +478,78 @@ AffineTerms along_line_terms(const ProjectiveFrame& f, bool along_y, int32_t who
 constexpr int32_t kTileLines = 32;
 constexpr int32_t kTileLength = 64;   // a multiple of every target's lane count
 
+// The input rectangle that holds the taps of a tile, one axis of it along
+// the source's contiguous axis ("fast"), and its cache lines asked for ahead
+// of time a share at a time. Along a line of a turned or projective frame
+// the taps' addresses step by many rows at a stride that drifts from pixel to
+// pixel, which the hardware's prefetchers do not follow; the loads of the
+// tile that comes next then find its input in the caches.
+struct TileInput {
+    const float* first = nullptr;   // element (fast_begin, slow_begin)
+    std::ptrdiff_t slow_step = 0;
+    int32_t slow_count = 0;
+    int32_t fast_count = 0;
+};
+
+TileInput tile_input(const GeneralScanJob& job, bool columns_inner, int32_t line_begin, int32_t line_end,
+    int32_t k_begin, int32_t k_end, int32_t reach)
+{
+    TileInput t;
+    const const_image_view s = job.source;
+    if (line_begin >= line_end || k_begin >= k_end || (s.x_step != 1 && s.y_step != 1)) {
+        return t;
+    }
+    const int32_t lines[2] = {line_begin, line_end - 1};
+    const int32_t ks[2] = {k_begin, k_end - 1};
+    float x_min = 0.0f, x_max = 0.0f, y_min = 0.0f, y_max = 0.0f;
+    for (int a = 0; a < 2; ++a) {
+        for (int b = 0; b < 2; ++b) {
+            float x, y;
+            frame_position(*job.frame, columns_inner ? lines[a] : ks[b], columns_inner ? ks[b] : lines[a], x, y);
+            // Corners beyond the input's reach (or not numbers) leave the tile
+            // to the hardware.
+            if (!(x > -1.0e6f && x < 1.0e6f && y > -1.0e6f && y < 1.0e6f)) {
+                return t;
+            }
+            x_min = (a | b) ? std::min(x_min, x) : x;
+            x_max = (a | b) ? std::max(x_max, x) : x;
+            y_min = (a | b) ? std::min(y_min, y) : y;
+            y_max = (a | b) ? std::max(y_max, y) : y;
+        }
+    }
+    const int32_t x0 = std::max(0, static_cast<int32_t>(std::floor(x_min)) - reach);
+    const int32_t x1 = std::min(s.width - 1, static_cast<int32_t>(std::floor(x_max)) + reach);
+    const int32_t y0 = std::max(0, static_cast<int32_t>(std::floor(y_min)) - reach);
+    const int32_t y1 = std::min(s.height - 1, static_cast<int32_t>(std::floor(y_max)) + reach);
+    // An empty rectangle, or one far larger than the tile (a projective
+    // frame whose horizon crosses it), is not asked for.
+    const int64_t area = static_cast<int64_t>(x1 - x0 + 1) * (y1 - y0 + 1);
+    if (x1 < x0 || y1 < y0 || area > 8 * static_cast<int64_t>(line_end - line_begin) * (k_end - k_begin)) {
+        return t;
+    }
+    const bool x_fast = s.x_step == 1;
+    t.first = s.data + x0 * s.x_step + y0 * s.y_step;
+    t.slow_step = x_fast ? s.y_step : s.x_step;
+    t.slow_count = x_fast ? y1 - y0 + 1 : x1 - x0 + 1;
+    t.fast_count = x_fast ? x1 - x0 + 1 : y1 - y0 + 1;
+    return t;
+}
+
+// Share `part` of `parts` of the rectangle's lines.
+void prefetch_tile_input(const TileInput& t, int32_t part, int32_t parts)
+{
+    const int32_t from = static_cast<int32_t>(static_cast<int64_t>(t.slow_count) * part / parts);
+    const int32_t to = static_cast<int32_t>(static_cast<int64_t>(t.slow_count) * (part + 1) / parts);
+    constexpr int32_t kLine = 16;   // floats per 64-byte cache line
+    for (int32_t r = from; r < to; ++r) {
+        const float* row = t.first + r * t.slow_step;
+        for (int32_t c = 0; c < t.fast_count; c += kLine) {
+            hwy::Prefetch(row + c);
+        }
+        hwy::Prefetch(row + t.fast_count - 1);
+    }
+}
+
 template <typename Chunk>
 void walk_lines(const GeneralScanJob& job, const Chunk& chunk)
 {
@@ -501,7 +576,16 @@ void walk_lines(const GeneralScanJob& job, const Chunk& chunk)
         for (int32_t k0 = 0; k0 < length; k0 += kTileLength) {
             const int32_t k_end = whole - k0 > kTileLength ? k0 + kTileLength : whole;
             const bool last = length - k0 <= kTileLength;
+            const bool band_ends = k0 + kTileLength >= whole;
+            const int32_t next_line0 = band_ends ? line0 + kTileLines : line0;
+            const int32_t next_k0 = band_ends ? 0 : k0 + kTileLength;
+            const TileInput next = tile_input(job, columns_inner, next_line0,
+                std::min(lines, next_line0 + kTileLines), next_k0, std::min(whole, next_k0 + kTileLength),
+                Chunk::kReach);
             for (int32_t line_index = line0; line_index < line_end; ++line_index) {
+                if (next.first != nullptr) {
+                    prefetch_tile_input(next, line_index - line0, line_end - line0);
+                }
                 Line line;
                 line.first = columns_inner ? &out.at(line_index, 0) : &out.at(0, line_index);
                 line.step = columns_inner ? out.y_step : out.x_step;
@@ -566,6 +650,7 @@ void walk_lines(const GeneralScanJob& job, const Chunk& chunk)
 
 // Order 0: the input pixel whose square holds the position.
 struct NearestChunk {
+    static constexpr int32_t kReach = 0;   // taps beyond the position's pixel, each way
     const GeneralScanJob& job;
     HWY_INLINE VF operator()(VF xpos, VF ypos, float* values) const
     {
@@ -606,6 +691,7 @@ struct NearestChunk {
 template <typename Weights>
 struct TapChunk {
     static constexpr int Taps = Weights::kTaps;
+    static constexpr int32_t kReach = Taps / 2;
     const GeneralScanJob& job;
     Weights weights;
     int32_t offsets[Taps * Taps];   // of tap (r, k) from the top-left tap
