@@ -223,7 +223,7 @@ HWY_INLINE MF axis_lanes(VF pos, int32_t extent, VI& index, VF& t)
     return inside;
 }
 
-// source[index[l]] in lane l, loaded lane by lane (see gather_row below).
+// source[index[l]] in lane l, loaded lane by lane (see TapChunk below).
 HWY_INLINE VF gather(const float* source, VI index)
 {
     const DF df;
@@ -705,15 +705,17 @@ struct TapChunk {
         }
     }
 
-    static HWY_INLINE void gather_row(const float* source, const int32_t* at, const int32_t* offsets,
-        float* row, std::size_t N)
+    // Tap `offset` of every lane's support, one lane at a time. A small
+    // array filled and loaded as one vector, which the compilers turn into
+    // loads inserted straight into a register; a row of taps of every lane
+    // stored first and loaded tap by tap costs a store per tap more.
+    static HWY_INLINE VF gather_tap(const float* const* lane_first, int32_t offset, std::size_t N)
     {
+        HWY_ALIGN float got[kMaxLanes];
         for (std::size_t l = 0; l < N; ++l) {
-            const float* tap = source + at[l];
-            for (int k = 0; k < Taps; ++k) {
-                row[k * N + l] = tap[offsets[k]];
-            }
+            got[l] = lane_first[l][offset];
         }
+        return hn::Load(DF(), got);
     }
 
     HWY_INLINE VF operator()(VF xpos, VF ypos, float* values) const
@@ -744,13 +746,14 @@ struct TapChunk {
                 hn::Mul(hn::Sub(iy, hn::Set(di, n - 1)), hn::Set(di, static_cast<int32_t>(s.y_step)))));
             HWY_ALIGN int32_t at[kMaxLanes];
             hn::Store(first, di, at);
+            const float* lane_first[kMaxLanes];
+            for (std::size_t l = 0; l < N; ++l) {
+                lane_first[l] = s.data + at[l];
+            }
             for (int r = 0; r < Taps; ++r) {
-                // Row r of every lane's support, tap k of lane l at row[k * N + l].
-                HWY_ALIGN float row[Taps * kMaxLanes];
-                gather_row(s.data, at, offsets + r * Taps, row, N);
                 const VF wyr = hn::Load(df, wy + (Taps - 1 - r) * N);
                 for (int k = 0; k < Taps; ++k) {
-                    const VF c = hn::Load(df, row + k * N);
+                    const VF c = gather_tap(lane_first, offsets[r * Taps + k], N);
                     value = hn::Add(value, hn::Mul(hn::Mul(wyr, hn::Load(df, wx + (Taps - 1 - k) * N)), c));
                 }
             }
