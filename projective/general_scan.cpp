@@ -682,8 +682,37 @@ struct NearestChunk {
     }
 };
 
+#if HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128
+// v[l] lane k becomes v[k] lane l, for vectors of 8 floats (two blocks of
+// 4): pairs of lanes interleaved, then pairs of pairs, then the blocks
+// exchanged.
+template <class V>
+HWY_INLINE void transpose_8x8(V (&v)[8])
+{
+    const hn::DFromV<V> d;
+    const hn::Repartition<uint64_t, decltype(d)> du;
+    V t[8];
+    for (int p = 0; p < 4; ++p) {
+        t[2 * p] = hn::InterleaveLower(v[2 * p], v[2 * p + 1]);
+        t[2 * p + 1] = hn::InterleaveUpper(d, v[2 * p], v[2 * p + 1]);
+    }
+    V u[8];
+    for (int h = 0; h < 2; ++h) {
+        const V* q = t + 4 * h;
+        u[4 * h + 0] = hn::BitCast(d, hn::InterleaveLower(hn::BitCast(du, q[0]), hn::BitCast(du, q[2])));
+        u[4 * h + 1] = hn::BitCast(d, hn::InterleaveUpper(du, hn::BitCast(du, q[0]), hn::BitCast(du, q[2])));
+        u[4 * h + 2] = hn::BitCast(d, hn::InterleaveLower(hn::BitCast(du, q[1]), hn::BitCast(du, q[3])));
+        u[4 * h + 3] = hn::BitCast(d, hn::InterleaveUpper(du, hn::BitCast(du, q[1]), hn::BitCast(du, q[3])));
+    }
+    for (int k = 0; k < 4; ++k) {
+        v[k] = hn::ConcatLowerLower(d, u[4 + k], u[k]);
+        v[k + 4] = hn::ConcatUpperUpper(d, u[4 + k], u[k]);
+    }
+}
+#endif
+
 // The taps are read lane by lane, each lane's from its own first tap at the
-// same fixed offsets, a row of the support at a time, rather than by vector
+// same fixed offsets, one tap at a time, rather than by vector
 // gathers: on the machines measured (AMD Zen 4) a gather of 8 floats costs
 // several times the 8 loads it stands for.
 
@@ -718,6 +747,69 @@ struct TapChunk {
         return hn::Load(DF(), got);
     }
 
+    // As many taps per row as lanes (order 7 on 8 float lanes) and a source
+    // whose rows or columns are contiguous: each lane's row (or column) of
+    // taps is one vector load, and an 8 x 8 transpose turns the eight loads
+    // into the eight vectors of one tap across the lanes: 8 loads and 24
+    // shuffles where the lane-by-lane gather takes 64 loads and 56 inserts.
+    // The terms are then summed in the same order as by the gather. Returns
+    // false, summing nothing, where it does not apply.
+    HWY_INLINE bool sum_by_transposing(const float* const* lane_first, const float* wx, const float* wy,
+        VF& value) const
+    {
+#if HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128
+        if constexpr (Taps == 8 && hn::MaxLanes(DF()) == 8) {
+            const DF df;
+            constexpr std::size_t N = 8;
+            const const_image_view s = job.source;
+            if (s.x_step == 1) {
+                for (int r = 0; r < Taps; ++r) {
+                    const int32_t row = offsets[r * Taps];
+                    VF taps[8];
+                    for (std::size_t l = 0; l < N; ++l) {
+                        taps[l] = hn::LoadU(df, lane_first[l] + row);
+                    }
+                    transpose_8x8(taps);
+                    const VF wyr = hn::Load(df, wy + (Taps - 1 - r) * N);
+                    for (int k = 0; k < Taps; ++k) {
+                        value = hn::Add(value, hn::Mul(hn::Mul(wyr, hn::Load(df, wx + (Taps - 1 - k) * N)), taps[k]));
+                    }
+                }
+                return true;
+            }
+            if (s.y_step == 1) {
+                // Columns load whole; tap (r, k) waits in column_taps until
+                // the rows-outer sum reaches it.
+                HWY_ALIGN float column_taps[Taps * Taps * N];
+                for (int k = 0; k < Taps; ++k) {
+                    const int32_t column = offsets[k];
+                    VF taps[8];
+                    for (std::size_t l = 0; l < N; ++l) {
+                        taps[l] = hn::LoadU(df, lane_first[l] + column);
+                    }
+                    transpose_8x8(taps);
+                    for (int r = 0; r < Taps; ++r) {
+                        hn::Store(taps[r], df, column_taps + (r * Taps + k) * N);
+                    }
+                }
+                for (int r = 0; r < Taps; ++r) {
+                    const VF wyr = hn::Load(df, wy + (Taps - 1 - r) * N);
+                    for (int k = 0; k < Taps; ++k) {
+                        const VF c = hn::Load(df, column_taps + (r * Taps + k) * N);
+                        value = hn::Add(value, hn::Mul(hn::Mul(wyr, hn::Load(df, wx + (Taps - 1 - k) * N)), c));
+                    }
+                }
+                return true;
+            }
+        }
+#endif
+        (void)lane_first;
+        (void)wx;
+        (void)wy;
+        (void)value;
+        return false;
+    }
+
     HWY_INLINE VF operator()(VF xpos, VF ypos, float* values) const
     {
         const DF df;
@@ -750,11 +842,13 @@ struct TapChunk {
             for (std::size_t l = 0; l < N; ++l) {
                 lane_first[l] = s.data + at[l];
             }
-            for (int r = 0; r < Taps; ++r) {
-                const VF wyr = hn::Load(df, wy + (Taps - 1 - r) * N);
-                for (int k = 0; k < Taps; ++k) {
-                    const VF c = gather_tap(lane_first, offsets[r * Taps + k], N);
-                    value = hn::Add(value, hn::Mul(hn::Mul(wyr, hn::Load(df, wx + (Taps - 1 - k) * N)), c));
+            if (!sum_by_transposing(lane_first, wx, wy, value)) {
+                for (int r = 0; r < Taps; ++r) {
+                    const VF wyr = hn::Load(df, wy + (Taps - 1 - r) * N);
+                    for (int k = 0; k < Taps; ++k) {
+                        const VF c = gather_tap(lane_first, offsets[r * Taps + k], N);
+                        value = hn::Add(value, hn::Mul(hn::Mul(wyr, hn::Load(df, wx + (Taps - 1 - k) * N)), c));
+                    }
                 }
             }
         }
