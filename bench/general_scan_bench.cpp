@@ -137,4 +137,54 @@ BENCHMARK(BM_general_scan_transposed_vs_natural)
     ->ArgsProduct({{0, 1, -3, 3, 5, 7}, {0, 1}})
     ->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Affine and projective frames timed call by call in turn, so that both see
+// the same machine: medians in ns per output pixel and their ratio. The
+// projective frame moves the fourth corner out (as above) or in by about a
+// seventh of the side (as the OpenCV peer case does at 2048). Args: order,
+// layout (0 natural, 1 transposed), corner moved in (0 or 1).
+void BM_general_scan_projective_vs_affine(benchmark::State& state)
+{
+    const int32_t order = static_cast<int32_t>(state.range(0));
+    const bool transposed = state.range(1) != 0;
+    const bool moved_in = state.range(2) != 0;
+    constexpr int32_t size = 2048;
+    const PixelBuffer input = picture(size);
+    PixelBuffer output(input.size(), 0.0f);
+    const const_image_view in = transposed ? host_page_view(input.data(), size, size)
+                                           : natural_view(input.data(), size, size);
+    const image_view out = transposed ? host_page_view(output.data(), size, size)
+                                      : natural_view(output.data(), size, size);
+    const TurnedFrame affine = turned_frame(size, false);
+    TurnedFrame projective = turned_frame(size, !moved_in);
+    if (moved_in) {
+        projective.p[6] -= 300.0f;
+        projective.p[7] -= 200.0f;
+    }
+    const float background = 0.0f;
+    const float keys_a = -0.5f;
+    const auto timed = [&](const TurnedFrame& f, bool has_p4) {
+        const auto start = std::chrono::steady_clock::now();
+        projective_resample_view(in, out, &background, &order, &keys_a, nullptr, f.p[0], f.p[1],
+            f.p[2], f.p[3], f.p[4], f.p[5], has_p4 ? &f.p[6] : nullptr, has_p4 ? &f.p[7] : nullptr);
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> affine_ns, projective_ns;
+    for (auto _ : state) {
+        affine_ns.push_back(timed(affine, false));
+        projective_ns.push_back(timed(projective, true));
+    }
+    const auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double pixels = static_cast<double>(size) * size;
+    state.counters["affine_ns_per_pixel"] = median(affine_ns) / pixels;
+    state.counters["projective_ns_per_pixel"] = median(projective_ns) / pixels;
+    state.counters["projective_over_affine"] = median(projective_ns) / median(affine_ns);
+}
+BENCHMARK(BM_general_scan_projective_vs_affine)
+    ->ArgsProduct({{0, 1, -3, 5, 7}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 }  // namespace
