@@ -483,9 +483,10 @@ constexpr int32_t kTileLength = 64;   // a multiple of every target's lane count
 // of time a share at a time. Along a line of a turned or projective frame
 // the taps' addresses step by many rows at a stride that drifts from pixel to
 // pixel, which the hardware's prefetchers do not follow; the loads of the
-// tile that comes next then find its input in the caches.
+// tile that comes next then find its input in the caches. A hint only: a
+// rectangle that misses taps costs time, never bits.
 struct TileInput {
-    const float* first = nullptr;   // element (fast_begin, slow_begin)
+    const float* first = nullptr;   // the rectangle's first element; null: nothing to ask for
     std::ptrdiff_t slow_step = 0;
     int32_t slow_count = 0;
     int32_t fast_count = 0;
