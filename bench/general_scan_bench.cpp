@@ -41,6 +41,26 @@ TurnedFrame turned_frame(int32_t size, bool projective)
     return f;
 }
 
+// One sampling-frame call (background 0, Keys a = -0.5), in ns; the fourth
+// point only with has_p4.
+double timed_resample(const_image_view in, image_view out, int32_t order, const TurnedFrame& f, bool has_p4)
+{
+    const float background = 0.0f;
+    const float keys_a = -0.5f;
+    const auto start = std::chrono::steady_clock::now();
+    projective_resample_view(in, out, &background, &order, &keys_a, nullptr, f.p[0], f.p[1],
+        f.p[2], f.p[3], f.p[4], f.p[5], has_p4 ? &f.p[6] : nullptr, has_p4 ? &f.p[7] : nullptr);
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The middle of a run of timings: robust to the calls another process slowed.
+double median_of(std::vector<double> v)
+{
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
 PixelBuffer picture(int32_t size)
 {
     PixelBuffer input(static_cast<size_t>(size) * size);
@@ -109,14 +129,8 @@ void BM_general_scan_transposed_vs_natural(benchmark::State& state)
     }
     PixelBuffer output(input.size(), 0.0f);
     const TurnedFrame f = turned_frame(size, projective);
-    const float background = 0.0f;
-    const float keys_a = -0.5f;
     const auto timed = [&](const_image_view in, image_view out) {
-        const auto start = std::chrono::steady_clock::now();
-        projective_resample_view(in, out, &background, &order, &keys_a, nullptr, f.p[0], f.p[1],
-            f.p[2], f.p[3], f.p[4], f.p[5], projective ? &f.p[6] : nullptr, projective ? &f.p[7] : nullptr);
-        benchmark::ClobberMemory();
-        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        return timed_resample(in, out, order, f, projective);
     };
     std::vector<double> natural_ns, transposed_ns;
     for (auto _ : state) {
@@ -124,14 +138,10 @@ void BM_general_scan_transposed_vs_natural(benchmark::State& state)
         transposed_ns.push_back(timed(host_page_view(transposed_input.data(), size, size),
             host_page_view(output.data(), size, size)));
     }
-    const auto median = [](std::vector<double> v) {
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
     const double pixels = static_cast<double>(size) * size;
-    state.counters["natural_ns_per_pixel"] = median(natural_ns) / pixels;
-    state.counters["transposed_ns_per_pixel"] = median(transposed_ns) / pixels;
-    state.counters["transposed_over_natural"] = median(transposed_ns) / median(natural_ns);
+    state.counters["natural_ns_per_pixel"] = median_of(natural_ns) / pixels;
+    state.counters["transposed_ns_per_pixel"] = median_of(transposed_ns) / pixels;
+    state.counters["transposed_over_natural"] = median_of(transposed_ns) / median_of(natural_ns);
 }
 BENCHMARK(BM_general_scan_transposed_vs_natural)
     ->ArgsProduct({{0, 1, -3, 3, 5, 7}, {0, 1}})
@@ -160,28 +170,16 @@ void BM_general_scan_projective_vs_affine(benchmark::State& state)
         projective.p[6] -= 300.0f;
         projective.p[7] -= 200.0f;
     }
-    const float background = 0.0f;
-    const float keys_a = -0.5f;
-    const auto timed = [&](const TurnedFrame& f, bool has_p4) {
-        const auto start = std::chrono::steady_clock::now();
-        projective_resample_view(in, out, &background, &order, &keys_a, nullptr, f.p[0], f.p[1],
-            f.p[2], f.p[3], f.p[4], f.p[5], has_p4 ? &f.p[6] : nullptr, has_p4 ? &f.p[7] : nullptr);
-        benchmark::ClobberMemory();
-        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    };
+    const auto timed = [&](const TurnedFrame& f, bool has_p4) { return timed_resample(in, out, order, f, has_p4); };
     std::vector<double> affine_ns, projective_ns;
     for (auto _ : state) {
         affine_ns.push_back(timed(affine, false));
         projective_ns.push_back(timed(projective, true));
     }
-    const auto median = [](std::vector<double> v) {
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
     const double pixels = static_cast<double>(size) * size;
-    state.counters["affine_ns_per_pixel"] = median(affine_ns) / pixels;
-    state.counters["projective_ns_per_pixel"] = median(projective_ns) / pixels;
-    state.counters["projective_over_affine"] = median(projective_ns) / median(affine_ns);
+    state.counters["affine_ns_per_pixel"] = median_of(affine_ns) / pixels;
+    state.counters["projective_ns_per_pixel"] = median_of(projective_ns) / pixels;
+    state.counters["projective_over_affine"] = median_of(projective_ns) / median_of(affine_ns);
 }
 BENCHMARK(BM_general_scan_projective_vs_affine)
     ->ArgsProduct({{0, 1, -3, 5, 7}, {0, 1}, {0, 1}})

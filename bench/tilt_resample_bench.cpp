@@ -51,6 +51,23 @@ private:
     float* memory_;
 };
 
+// One call's time in ns, added to `into`.
+template <typename Call>
+void time_call(std::vector<double>& into, const Call& call)
+{
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    benchmark::ClobberMemory();
+    into.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
+}
+
+// The middle of a run of timings: robust to the calls another process slowed.
+double median_of(std::vector<double> v)
+{
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
 void report_per_pixel(benchmark::State& state, int32_t out_width, int32_t out_height)
 {
     const double pixels = static_cast<double>(out_width) * out_height;
@@ -118,24 +135,14 @@ void BM_tilt_view_transposed_vs_natural(benchmark::State& state)
     const image_view host_out = host_page_view(output.data(), out_height, out_width);
     const image_view scratch = natural_view(coefficients.data(), kSize, kSize);
     std::vector<double> times[4];
-    const auto timed = [](std::vector<double>& into, const auto& call) {
-        const auto start = std::chrono::steady_clock::now();
-        call();
-        benchmark::ClobberMemory();
-        into.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
-    };
     for (auto _ : state) {
-        timed(times[0], [&] { tilt_resample_view(natural_in, tilt, natural_out); });
-        timed(times[1], [&] { tilt_resample_view(host_in, tilt, host_out); });
-        timed(times[2], [&] { finvspline_view(natural_in, 3, scratch); });
-        timed(times[3], [&] { finvspline_view(host_in, 3, scratch); });
+        time_call(times[0], [&] { tilt_resample_view(natural_in, tilt, natural_out); });
+        time_call(times[1], [&] { tilt_resample_view(host_in, tilt, host_out); });
+        time_call(times[2], [&] { finvspline_view(natural_in, 3, scratch); });
+        time_call(times[3], [&] { finvspline_view(host_in, 3, scratch); });
     }
     double median[4];
-    for (int k = 0; k < 4; ++k) {
-        std::vector<double>& v = times[k];
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        median[k] = v[v.size() / 2];
-    }
+    for (int k = 0; k < 4; ++k) median[k] = median_of(times[k]);
     const double pixels = static_cast<double>(out_width) * out_height;
     state.counters["natural_ns_per_pixel"] = median[0] / pixels;
     state.counters["transposed_ns_per_pixel"] = median[1] / pixels;
@@ -158,12 +165,6 @@ void BM_column_store_vs_copy(benchmark::State& state)
     const PixelBuffer source = test_image();
     std::vector<float> tile(source.begin(), source.begin() + tile_rows * tile_columns);
     std::vector<double> times[3];
-    const auto timed = [](std::vector<double>& into, const auto& call) {
-        const auto start = std::chrono::steady_clock::now();
-        call();
-        benchmark::ClobberMemory();
-        into.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
-    };
     const auto store_all = [&](bool stream) {
         // The first band ends on a line boundary, as the scan's streamed
         // bands do.
@@ -177,9 +178,9 @@ void BM_column_store_vs_copy(benchmark::State& state)
         separable_fence_streams();
     };
     for (auto _ : state) {
-        timed(times[0], [&] { store_all(false); });
-        timed(times[1], [&] { store_all(true); });
-        timed(times[2], [&] {
+        time_call(times[0], [&] { store_all(false); });
+        time_call(times[1], [&] { store_all(true); });
+        time_call(times[2], [&] {
             for (int32_t y = 0; y < height; ++y) {
                 std::memcpy(copy.data() + static_cast<size_t>(y) * width, source.data() + (y % 2048) * 2048,
                     width * sizeof(float));
@@ -187,11 +188,7 @@ void BM_column_store_vs_copy(benchmark::State& state)
         });
     }
     double median[3];
-    for (int k = 0; k < 3; ++k) {
-        std::vector<double>& v = times[k];
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        median[k] = v[v.size() / 2];
-    }
+    for (int k = 0; k < 3; ++k) median[k] = median_of(times[k]);
     const double pixels = static_cast<double>(width) * height;
     state.counters["plain_ns_per_pixel"] = median[0] / pixels;
     state.counters["streamed_ns_per_pixel"] = median[1] / pixels;

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "projective/separable_scan.cpp"
@@ -30,6 +31,30 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 using D = hn::ScalableTag<float>;
 using V = hn::Vec<D>;
+
+// The kBlock vectors of a block's sums to out[0 .. kBlock * N - 1].
+template <int kBlock>
+HWY_INLINE void store_sums(D d, float* HWY_RESTRICT out, V s0, V s1, V s2, V s3)
+{
+    const std::ptrdiff_t N = static_cast<std::ptrdiff_t>(hn::Lanes(d));
+    hn::StoreU(s0, d, out);
+    if (kBlock > 1) hn::StoreU(s1, d, out + N);
+    if (kBlock > 2) hn::StoreU(s2, d, out + 2 * N);
+    if (kBlock > 3) hn::StoreU(s3, d, out + 3 * N);
+}
+
+// A run of count >= N pixels block by block: four vectors at a time, then
+// one, then the last pixels again with a vector ending at the run's end (a
+// pixel's sum is its own, so those done twice come out the same).
+// block(blocks, q) makes pixels q .. q + blocks * N - 1.
+template <typename Block>
+HWY_INLINE void each_block(int32_t count, int32_t N, const Block& block)
+{
+    int32_t q = 0;
+    for (; count - q >= 4 * N; q += 4 * N) block(std::integral_constant<int, 4>(), q);
+    for (; count - q >= N; q += N) block(std::integral_constant<int, 1>(), q);
+    if (q < count) block(std::integral_constant<int, 1>(), count - N);
+}
 
 // Terms of pixels q .. q + kBlock * N - 1, kBlock vectors of sums kept in
 // registers through all the Taps x Taps terms: the sums of one pixel form a
@@ -51,10 +76,7 @@ HWY_INLINE void run_block(D d, float* HWY_RESTRICT out, int32_t q, const float* 
             if (kBlock > 3) s3 = hn::Add(s3, hn::Mul(hn::Mul(wyr, hn::LoadU(d, wk + 3 * N)), hn::LoadU(d, src + k + 3 * N)));
         }
     }
-    hn::StoreU(s0, d, out + q);
-    if (kBlock > 1) hn::StoreU(s1, d, out + q + N);
-    if (kBlock > 2) hn::StoreU(s2, d, out + q + 2 * N);
-    if (kBlock > 3) hn::StoreU(s3, d, out + q + 3 * N);
+    store_sums<kBlock>(d, out + q, s0, s1, s2, s3);
 }
 
 template <int Taps>
@@ -67,12 +89,9 @@ HWY_INLINE void run_sum(float* HWY_RESTRICT out, int32_t count, const float* con
         interior_run_sum<Taps>(out, count, rows, wx_by_tap, wx_stride, wy);
         return;
     }
-    int32_t q = 0;
-    for (; count - q >= 4 * N; q += 4 * N) run_block<Taps, 4>(d, out, q, rows, wx_by_tap, wx_stride, wy);
-    for (; count - q >= N; q += N) run_block<Taps, 1>(d, out, q, rows, wx_by_tap, wx_stride, wy);
-    // The last pixels again with the vector ending at the run's end: a
-    // pixel's sum is its own, so those done twice come out the same.
-    if (q < count) run_block<Taps, 1>(d, out, count - N, rows, wx_by_tap, wx_stride, wy);
+    each_block(count, N, [&](auto blocks, int32_t q) {
+        run_block<Taps, decltype(blocks)::value>(d, out, q, rows, wx_by_tap, wx_stride, wy);
+    });
 }
 
 // run_block for a run whose pixels share their column weights wx: the
@@ -95,10 +114,7 @@ HWY_INLINE void shared_block(D d, float* HWY_RESTRICT out, int32_t q, const floa
             if (kBlock > 3) s3 = hn::Add(s3, hn::Mul(p, hn::LoadU(d, src + k + 3 * N)));
         }
     }
-    hn::StoreU(s0, d, out + q);
-    if (kBlock > 1) hn::StoreU(s1, d, out + q + N);
-    if (kBlock > 2) hn::StoreU(s2, d, out + q + 2 * N);
-    if (kBlock > 3) hn::StoreU(s3, d, out + q + 3 * N);
+    store_sums<kBlock>(d, out + q, s0, s1, s2, s3);
 }
 
 template <int Taps>
@@ -115,10 +131,9 @@ HWY_INLINE void shared_run_sum(float* HWY_RESTRICT out, int32_t count, const flo
     for (int r = 0; r < Taps; ++r) {
         for (int k = 0; k < Taps; ++k) products[r][k] = wy[Taps - 1 - r] * wx[Taps - 1 - k];
     }
-    int32_t q = 0;
-    for (; count - q >= 4 * N; q += 4 * N) shared_block<Taps, 4>(d, out, q, rows, products);
-    for (; count - q >= N; q += N) shared_block<Taps, 1>(d, out, q, rows, products);
-    if (q < count) shared_block<Taps, 1>(d, out, count - N, rows, products);
+    each_block(count, N, [&](auto blocks, int32_t q) {
+        shared_block<Taps, decltype(blocks)::value>(d, out, q, rows, products);
+    });
 }
 
 void SharedRunSum(int32_t taps, float* out, int32_t count, const float* const* rows,
