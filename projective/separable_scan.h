@@ -162,10 +162,10 @@ constexpr int32_t kWideStripColumns = 512;
 // to kStreamedStripColumns wide) kStreamedBandRows high, two cache lines
 // down each column: every output row is then made in one go, as for a
 // natural output, rather than in pieces of a strip's width, each with the
-// setting up of a row (measured at 2048 x 4096, host layout, t = 0.5: the
-// scan 15% faster, and 30% at t = 2). Their rows lie a line more than the
-// band's width apart, so that the turn's walk down them does not meet
-// itself in the cache every 4 KiB.
+// setting up of a row (measured on 2048 x 2048 tilts into the host's
+// layout: 1.27-1.42x the natural tilt before, 1.16-1.17x after at t = 0.5).
+// Their rows lie a line more than the band's width apart, so that the
+// turn's walk down them does not meet itself in the cache every 4 KiB.
 constexpr int32_t kStreamedBandRows = 32;
 constexpr int32_t kStreamedStripColumns = 4096;
 
