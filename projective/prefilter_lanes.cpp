@@ -917,7 +917,7 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 // The dispatch names the per-target functions relative to this namespace
-// (with a single target built, as under -march=native, it is a plain call
+// (with a single target built, as for one CPU alone, it is a plain call
 // into that target's namespace), so it is made from inside it.
 namespace warp_prefilter {
 HWY_EXPORT(PrefilterImage);

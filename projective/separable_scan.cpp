@@ -260,6 +260,30 @@ HWY_INLINE void stream_column(const float* run, int32_t rows, float* to)
 }
 #endif
 
+#if HWY_TARGET != HWY_SCALAR
+// Columns c0 .. in groups of kWidth, each group turned kWidth x kWidth at a
+// time into `turned` (a run of kStreamedRows per column), the rows the turn
+// leaves copied on, then streamed column by column; returns the first
+// column not done.
+template <int32_t kWidth, typename Turn>
+HWY_INLINE int32_t stream_column_groups(const Turn& turn, const float* tile, std::ptrdiff_t tile_stride,
+    int32_t columns, int32_t rows, float* column, std::ptrdiff_t column_step, int32_t c0, float* turned)
+{
+    const int32_t turned_rows = rows - rows % kWidth;
+    for (; columns - c0 >= kWidth; c0 += kWidth) {
+        for (int32_t t0 = 0; t0 < turned_rows; t0 += kWidth) {
+            turn(tile + t0 * tile_stride + c0, tile_stride, turned + t0, kStreamedRows);
+        }
+        for (int32_t c = 0; c < kWidth; ++c) {
+            float* run = turned + c * kStreamedRows;
+            for (int32_t t = turned_rows; t < rows; ++t) run[t] = tile[t * tile_stride + c0 + c];
+            stream_column(run, rows, column + (c0 + c) * column_step);
+        }
+    }
+    return c0;
+}
+#endif
+
 void StoreColumns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns, int32_t rows,
     float* column, std::ptrdiff_t column_step, bool stream)
 {
@@ -268,33 +292,17 @@ void StoreColumns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns
 #if HWY_TARGET != HWY_SCALAR
     full_rows = rows - rows % 4;
     if (stream && rows <= kStreamedRows && hn::Lanes(D()) <= 64 / sizeof(float)) {
-        // Four columns at a time turned into a small buffer, then each one
-        // written out a whole line at a time: streaming stores skip reading
-        // the lines first, which for a result larger than the caches halves
-        // the traffic (and lines visited a column apart are seldom still
-        // cached when the next tile fills their other part anyway).
+        // Eight columns at a time where vectors hold eight floats, then
+        // four, turned into a small buffer, then each one written out a
+        // whole line at a time: streaming stores skip reading the lines
+        // first, which for a result larger than the caches halves the
+        // traffic (and lines visited a column apart are seldom still cached
+        // when the next tile fills their other part anyway).
         HWY_ALIGN float turned[8 * kStreamedRows];
-        const int32_t eight_rows = rows - rows % 8;
-        for (; hn::MaxLanes(D8()) == 8 && columns - c0 >= 8; c0 += 8) {
-            for (int32_t t0 = 0; t0 < eight_rows; t0 += 8) {
-                turn_8x8(tile + t0 * tile_stride + c0, tile_stride, turned + t0, kStreamedRows);
-            }
-            for (int32_t c = 0; c < 8; ++c) {
-                float* run = turned + c * kStreamedRows;
-                for (int32_t t = eight_rows; t < rows; ++t) run[t] = tile[t * tile_stride + c0 + c];
-                stream_column(run, rows, column + (c0 + c) * column_step);
-            }
+        if (hn::MaxLanes(D8()) == 8) {
+            c0 = stream_column_groups<8>(turn_8x8, tile, tile_stride, columns, rows, column, column_step, c0, turned);
         }
-        for (; columns - c0 >= 4; c0 += 4) {
-            for (int32_t t0 = 0; t0 < full_rows; t0 += 4) {
-                turn_4x4(tile + t0 * tile_stride + c0, tile_stride, turned + t0, kStreamedRows);
-            }
-            for (int32_t c = 0; c < 4; ++c) {
-                float* run = turned + c * kStreamedRows;
-                for (int32_t t = full_rows; t < rows; ++t) run[t] = tile[t * tile_stride + c0 + c];
-                stream_column(run, rows, column + (c0 + c) * column_step);
-            }
-        }
+        c0 = stream_column_groups<4>(turn_4x4, tile, tile_stride, columns, rows, column, column_step, c0, turned);
         turn_rest(tile, tile_stride, columns, rows, column, column_step, c0, rows);
         return;
     }
@@ -352,7 +360,7 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 // HWY_DYNAMIC_DISPATCH names the kernels from their own namespace: where
-// the baseline is the only target (-march=native on a machine with
+// the baseline is the only target (a build for one CPU, on a machine with
 // AVX-512, say) it becomes a direct call into that target's namespace.
 namespace warp_separable {
 HWY_EXPORT(RunSum);

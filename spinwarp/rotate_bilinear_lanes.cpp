@@ -484,7 +484,7 @@ HWY_EXPORT(DispatchedTarget);
 }  // namespace rotation_lanes
 
 // The dispatch names the kernels unqualified, from inside their namespace:
-// where a build has one target only (-march=native, say), Highway calls it
+// where a build has one target only (one built for a single CPU), Highway calls it
 // directly as <target namespace>::name, which a qualified name would break.
 using namespace rotation_lanes;
 
