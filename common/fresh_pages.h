@@ -25,11 +25,15 @@ struct address_span {
 
 // The whole 2 MiB stretches inside [start, start + bytes), so that no byte
 // outside the array changes its policy; empty (begin == end) for an array
-// smaller than four of them, whose faults cost little and which may share
-// its pages with the allocator's other small blocks.
-inline address_span huge_page_span(std::uintptr_t start, std::size_t bytes)
+// smaller than min_bytes (by default four of them: such an array's faults
+// cost little, and it may share its pages with the allocator's other small
+// blocks).
+constexpr std::size_t huge_page_min_bytes = 4 * huge_page_bytes;
+
+inline address_span huge_page_span(std::uintptr_t start, std::size_t bytes,
+    std::size_t min_bytes = huge_page_min_bytes)
 {
-    if (bytes < 4 * huge_page_bytes || start > UINTPTR_MAX - bytes) {
+    if (bytes < min_bytes || start > UINTPTR_MAX - bytes) {
         return {start, start};
     }
     const std::uintptr_t begin = (start + huge_page_bytes - 1) & ~(huge_page_bytes - 1);
@@ -37,18 +41,19 @@ inline address_span huge_page_span(std::uintptr_t start, std::size_t bytes)
     return end > begin ? address_span{begin, end} : address_span{start, start};
 }
 
-inline void advise_huge_pages(void* data, std::size_t bytes)
+inline void advise_huge_pages(void* data, std::size_t bytes, std::size_t min_bytes = huge_page_min_bytes)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (data == nullptr) {
         return;
     }
-    const address_span span = huge_page_span(reinterpret_cast<std::uintptr_t>(data), bytes);
+    const address_span span = huge_page_span(reinterpret_cast<std::uintptr_t>(data), bytes, min_bytes);
     if (span.end > span.begin) {
         madvise(reinterpret_cast<void*>(span.begin), span.end - span.begin, MADV_HUGEPAGE);
     }
 #else
     (void)data;
     (void)bytes;
+    (void)min_bytes;
 #endif
 }

@@ -23,6 +23,7 @@
 #include "common/host_layout.h"
 #include "common/image_view.h"
 #include "common/option_names.h"
+#include "common/scratch_array.h"
 
 // One source for both hosts: the typed-data array API (mxGetSingles, ...,
 // 64-bit dimensions) that MATLAB has from R2018a on and Octave from 7 on.
@@ -225,9 +226,9 @@ inline bool resample_pages(const module_gateway& module, const mxArray* image,
         out_elements * static_cast<size_t>(geometry.pages) * sizeof(float));
     visit_typed_data(image, [&](const auto* data) {
         using Element = std::remove_const_t<std::remove_pointer_t<decltype(data)>>;
-        std::unique_ptr<float[]> converted;
+        scratch_array<float> converted;
         if (!std::is_same_v<Element, float>) {
-            converted.reset(new float[in_elements]);  // not filled: written whole per page
+            converted = make_scratch_array<float>(in_elements);  // written whole per page
         }
         for (int32_t page = 0; page < geometry.pages; ++page) {
             const Element* page_data = data + in_elements * static_cast<size_t>(page);

@@ -23,11 +23,8 @@
 #include <memory>
 #include <new>
 
+#include "common/scratch_array.h"
 #include "projective/finvspline.h"
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "projective/prefilter_lanes.cpp"
@@ -830,36 +827,11 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
     }
 }
 
-// Work buffers aligned for the widest vector, so that every group of kLanes
-// samples (and every panel, which starts at a multiple of kLanes) is too.
-//
-// The panels are as large as half the image and are fresh memory on every
-// call: in 4 KiB pages the kernel's first-touch faults cost more than all
-// the filtering (about 7 ms for 16 MiB here). So large buffers are aligned
-// to 2 MiB and, on Linux, asked for as transparent huge pages, which take
-// one fault per 2 MiB; elsewhere this is only the alignment.
-constexpr size_t kHugePage = size_t{2} << 20;
-
-struct AlignedDelete {
-    std::align_val_t alignment;
-    void operator()(double* p) const { ::operator delete[](p, alignment); }
-};
-using AlignedDoubles = std::unique_ptr<double[], AlignedDelete>;
-
-inline AlignedDoubles aligned_doubles(size_t count)
-{
-    const size_t bytes = count * sizeof(double);
-    const std::align_val_t alignment{bytes >= 2 * kHugePage ? kHugePage : 64};
-    AlignedDoubles buffer(static_cast<double*>(::operator new[](bytes, alignment)), AlignedDelete{alignment});
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (bytes >= 2 * kHugePage) {
-        // Advice only: whatever the kernel does, the memory is the same.
-        madvise(buffer.get(), bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
-    }
-#endif
-    return buffer;
-}
-
+// The work buffers are scratch arrays (common/scratch_array.h): aligned to a
+// cache line, so that every group of kLanes samples (and every panel, which
+// starts at a multiple of kLanes) is aligned for the widest vector, and the
+// panels, as large as half the image and fresh on every call, in huge pages
+// where the system gives them.
 void PrefilterImage(const_image_view input, image_view output, const double* poles, int32_t pole_count)
 {
     const double gain = line_gain(poles, pole_count);
@@ -895,8 +867,8 @@ void PrefilterImage(const_image_view input, image_view output, const double* pol
     if (held > 0 && height >= 2 && block_size < h * kLanes) {
         block_size = h * kLanes;
     }
-    const AlignedDoubles panels = aligned_doubles(static_cast<size_t>(width - held) * h);
-    const AlignedDoubles block = aligned_doubles(block_size);
+    const scratch_array<double> panels = make_scratch_array<double>(static_cast<size_t>(width - held) * h);
+    const scratch_array<double> block = make_scratch_array<double>(block_size);
     const RowResults results{output, held, panels.get(), width, height, stream};
     filter_rows(input, results, block.get(), poles, pole_count, gain);
     // The streamed stores are complete before the column pass reads.

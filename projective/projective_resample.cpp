@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "common/element_count.h"
+#include "common/scratch_array.h"
 #include "projective/finvspline.h"
 #include "projective/general_scan.h"
 #include "projective/projective_frame.h"
@@ -161,8 +162,8 @@ void projective_resample_scans(bool fast_paths, const_image_view input, image_vi
 
     // Every element is written by the prefilter, so the scratch is not zeroed.
     const int32_t spline_order = *order;
-    const std::unique_ptr<float[]> storage(
-        new float[static_cast<std::size_t>(element_count(width, height))]);
+    const scratch_array<float> storage = make_scratch_array<float>(
+        static_cast<std::size_t>(element_count(width, height)));
     const image_view coefficients = natural_view(storage.get(), width, height);
     finvspline_view(input, spline_order, coefficients);
     job.source = coefficients;

@@ -1,8 +1,10 @@
 #include "common/fresh_pages.h"
+#include "common/scratch_array.h"
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,29 @@ TEST(FreshPages, HugePageSpanStaysInsideTheArray)
         EXPECT_EQ(span.begin, c.begin) << c.start << " + " << c.bytes;
         EXPECT_EQ(span.end, c.end) << c.start << " + " << c.bytes;
     }
+    // A smaller minimum, as the scratch arrays take.
+    EXPECT_EQ(huge_page_span(8 * H, 2 * H, 2 * H).end, 10 * H);
+    EXPECT_EQ(huge_page_span(8 * H, 2 * H - 1, 2 * H).end, 8 * H);
+}
+
+// Scratch arrays start on a cache line, large ones on a huge page, and hold
+// what is written into them to their last element.
+TEST(FreshPages, ScratchArraysAreAlignedAndWhole)
+{
+    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{1000}, 2 * H / sizeof(double) - 1,
+             2 * H / sizeof(double) + 3}) {
+        const scratch_array<double> data = make_scratch_array<double>(count);
+        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(data.get());
+        EXPECT_EQ(start % scratch_line_bytes, 0u) << count;
+        if (count * sizeof(double) >= 2 * H) {
+            EXPECT_EQ(start % H, 0u) << count;
+        }
+        for (std::size_t i = 0; i < count; ++i) data[i] = static_cast<double>(i);
+        if (count > 0) {
+            EXPECT_EQ(data[count - 1], static_cast<double>(count - 1));
+        }
+    }
+    EXPECT_THROW(make_scratch_array<double>(SIZE_MAX / 4), std::bad_alloc);
 }
 
 // The advice leaves the memory's contents and size as they were.
