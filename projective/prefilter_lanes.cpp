@@ -90,9 +90,13 @@ HWY_INLINE hn::Vec<DF> round_to_floats(DF df, DD dd, hn::Vec<DD> v)
 // for the start sum (which needs the whole line), forward for the causal
 // recursion, backward for the anti-causal one. The recursions carry their
 // value in registers, G independent chains side by side.
-template <class Source, class Sink>
+//
+// ahead(i) is called at each step i of the first pole's causal recursion,
+// whose chains leave the memory system idle: the caller may fetch what it
+// reads next there.
+template <class Source, class Sink, class Ahead>
 HWY_INLINE void filter_lanes(double* HWY_RESTRICT block, int32_t n, const double* poles,
-    int32_t pole_count, double gain, const Source& source, const Sink& sink)
+    int32_t pole_count, double gain, const Source& source, const Sink& sink, const Ahead& ahead)
 {
     const D d;
     using V = hn::Vec<D>;
@@ -154,6 +158,7 @@ HWY_INLINE void filter_lanes(double* HWY_RESTRICT block, int32_t n, const double
         }
         for (int32_t i = 1; i < n; ++i) {
             double* row = at(i);
+            if (first_pole) ahead(i);
             for (size_t g = 0; g < G; ++g) {
                 c[g] = hn::Add(hn::Mul(c[g], z_v), hn::Load(d, row + g * N));
                 hn::Store(c[g], d, row + g * N);
@@ -180,8 +185,17 @@ HWY_INLINE void filter_lanes(double* HWY_RESTRICT block, int32_t n, const double
     }
 }
 
-// The source of filter_lanes when the samples are in the block already.
+// The source of filter_lanes when the samples are in the block already, and
+// its ahead when nothing is fetched.
 constexpr auto samples_in_block = [](int32_t) {};
+constexpr auto nothing_ahead = [](int32_t) {};
+
+template <class Source, class Sink>
+HWY_INLINE void filter_lanes(double* HWY_RESTRICT block, int32_t n, const double* poles,
+    int32_t pole_count, double gain, const Source& source, const Sink& sink)
+{
+    filter_lanes(block, n, poles, pole_count, gain, source, sink, nothing_ahead);
+}
 
 // Where the row pass result R(x, y), a double, waits for the column pass.
 //
@@ -563,6 +577,18 @@ HWY_INLINE void store_rows(const double* block, const double* second, const RowR
     store_row_tail(block, second, results, y0);
 }
 
+// The rows of the next group while this one is filtered: one cache line
+// per causal step, each of the kLanes rows in turn, which covers the next
+// rows whole (a line holds kLanes floats) by the end of the walk. The reads
+// of load_rows then come from the cache rather than stall on memory while no
+// arithmetic runs.
+HWY_INLINE auto next_rows_ahead(const float* next, std::ptrdiff_t row_step)
+{
+    return [next, row_step](int32_t i) {
+        hwy::Prefetch(next + (i % kLanes) * row_step + (i - i % kLanes));
+    };
+}
+
 // Row pass. Groups of kLanes rows are filtered together as interleaved lines;
 // leftover rows go through prefilter_line one by one. Contiguous rows are
 // read as 16 sequential streams; a column-major page two groups at a time as
@@ -598,7 +624,13 @@ HWY_INLINE void filter_rows(const_image_view input, const RowResults& results, d
                 } else {
                     load_any_lines(input, y, block);
                 }
-                filter_lanes(block, width, poles, pole_count, gain, samples_in_block, sink_into(block));
+                if (input.x_step == 1 && height - y >= 2 * kLanes) {
+                    const float* next = &input.at(0, y + kLanes);
+                    filter_lanes(block, width, poles, pole_count, gain, samples_in_block, sink_into(block),
+                        next_rows_ahead(next, input.y_step));
+                } else {
+                    filter_lanes(block, width, poles, pole_count, gain, samples_in_block, sink_into(block));
+                }
                 store_rows(block, nullptr, results, y);
                 y += kLanes;
             }
@@ -622,18 +654,16 @@ HWY_INLINE void filter_rows(const_image_view input, const RowResults& results, d
 // apart, each in a page of its own, where no hardware prefetcher follows, so
 // the two lines of the run kRowsAhead rows on are fetched beforehand: more
 // rows in flight than the reads alone would keep.
-HWY_INLINE void load_held_rows(const RowResults& r, int32_t x0, double* block)
+constexpr int32_t kRowsAhead = 24;
+HWY_INLINE void copy_held_row(const RowResults& r, int32_t x0, int32_t y, double* block)
 {
-    constexpr int32_t kRowsAhead = 24;
-    for (int32_t y = 0; y < r.height; ++y) {
-        if (r.height - y > kRowsAhead) {
-            const float* ahead = &r.output.at(held_pixel(r, x0, y + kRowsAhead), y + kRowsAhead);
-            hwy::Prefetch(ahead);
-            hwy::Prefetch(ahead + 2 * kLanes - 1);
-        }
-        std::memcpy(block + static_cast<size_t>(y) * kLanes, &r.output.at(held_pixel(r, x0, y), y),
-            kLanes * sizeof(double));
+    if (r.height - y > kRowsAhead) {
+        const float* ahead = &r.output.at(held_pixel(r, x0, y + kRowsAhead), y + kRowsAhead);
+        hwy::Prefetch(ahead);
+        hwy::Prefetch(ahead + 2 * kLanes - 1);
     }
+    std::memcpy(block + static_cast<size_t>(y) * kLanes, &r.output.at(held_pixel(r, x0, y), y),
+        kLanes * sizeof(double));
 }
 
 // Column-major page: the halves of R(x, y) come from columns 2x and 2x + 1,
@@ -735,7 +765,7 @@ HWY_INLINE double* column_panel(const RowResults& results, int32_t x0, double* t
         return panel_at(results, x0, 0);
     }
     if (out.x_step == 1) {
-        load_held_rows(results, x0, to);
+        for (int32_t y = 0; y < results.height; ++y) copy_held_row(results, x0, y, to);
     } else if (out.y_step == 1) {
         load_held_split(results, x0, to);
     } else {
@@ -746,6 +776,23 @@ HWY_INLINE double* column_panel(const RowResults& results, int32_t x0, double* t
         }
     }
     return to;
+}
+
+// Filters the panel of columns x0 .. x0 + kLanes - 1 into sink. A panel held
+// in a row-contiguous output is not copied out before its walks: the first
+// pole's start sum reads its rows as it reaches them (see filter_lanes), so
+// that the reads overlap the sum's arithmetic.
+template <class Sink>
+HWY_INLINE void filter_panel(const RowResults& results, int32_t x0, double* block,
+    const double* poles, int32_t pole_count, double gain, const Sink& sink)
+{
+    if (x0 < results.held && results.output.x_step == 1) {
+        const auto source = [&results, x0, block](int32_t y) { copy_held_row(results, x0, y, block); };
+        filter_lanes(block, results.height, poles, pole_count, gain, source, sink);
+        return;
+    }
+    filter_lanes(column_panel(results, x0, block), results.height, poles, pole_count, gain,
+        samples_in_block, sink);
 }
 
 // Column pass into the output, panels in increasing x0: full panels are
@@ -774,7 +821,6 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
     int32_t x0 = 0;
     if (height >= 2) {
         for (; width - x0 >= kLanes; x0 += kLanes) {
-            double* const panel = column_panel(results, x0, block);
             if (out.x_step == 1 && stream_lines) {
                 // The floats of two vectors of doubles make one full vector,
                 // which a streaming store needs aligned.
@@ -787,14 +833,15 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
                         hn::Stream(hn::Combine(df2, high, low), df2, row + g * N);
                     }
                 };
-                filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink);
+                filter_panel(results, x0, block, poles, pole_count, gain, sink);
             } else if (out.x_step == 1) {
                 const auto sink = [d, df, out, x0](int32_t y, const V* c) {
                     float* row = &out.at(x0, y);
                     for (size_t g = 0; g < G; ++g) hn::StoreU(round_to_floats(df, d, c[g]), df, row + g * N);
                 };
-                filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink);
+                filter_panel(results, x0, block, poles, pole_count, gain, sink);
             } else if (out.y_step == 1) {
+                double* const panel = column_panel(results, x0, block);
                 // Final samples wait in the panel (arriving from the last row
                 // down) until a tile of kLanes rows can go out by columns.
                 const auto sink = [d, panel, out, x0, height](int32_t y, const V* c) {
@@ -807,6 +854,7 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
                 };
                 filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink);
             } else {
+                double* const panel = column_panel(results, x0, block);
                 const auto sink = [d, out, x0](int32_t y, const V* c) {
                     HWY_ALIGN double lanes[kLanes];
                     for (size_t g = 0; g < G; ++g) hn::Store(c[g], d, lanes + g * N);
