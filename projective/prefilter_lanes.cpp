@@ -325,6 +325,29 @@ inline bool pixels_distinct(const_image_view v)
     return (a >= 1 && b / width >= a) || (b >= 1 && a / height >= b);
 }
 
+// v[r] lane c becomes v[c] lane r, for the N = lanes-per-vector square of
+// doubles (N a power of two). Each round splits every pair of neighbouring
+// vectors into their even and their odd lanes (the first pair's into v[0]
+// and v[N / 2], the next into v[1] and v[N / 2 + 1], ...): in the bits of
+// the pair (vector index, lane index) that moves the lane's lowest bit to the
+// top of the vector index and the vector's lowest bit to the top of the lane
+// index, so log2(N) rounds exchange the two indices whole. N log2 N full
+// vector steps, on every target alike.
+template <size_t N>
+HWY_INLINE void transpose_square(hn::Vec<D> (&v)[N])
+{
+    const D d;
+    static_assert(N == hn::MaxLanes(D()), "one vector per line of the square");
+    for (size_t round = 1; round < N; round *= 2) {
+        hn::Vec<D> w[N];
+        for (size_t m = 0; m < N / 2; ++m) {
+            w[m] = hn::ConcatEven(d, v[2 * m + 1], v[2 * m]);
+            w[m + N / 2] = hn::ConcatOdd(d, v[2 * m + 1], v[2 * m]);
+        }
+        for (size_t k = 0; k < N; ++k) v[k] = w[k];
+    }
+}
+
 // ---- Row pass input: kLanes lines along x into the block, sample x of
 // lane l at block[x * kLanes + l]. Each reader walks its layout's runs.
 
@@ -339,17 +362,21 @@ HWY_INLINE void load_rows(const float* rows, std::ptrdiff_t row_step, int32_t wi
 {
     const D2 d2;
     const F2 f2;
+    const D d;
+    const hn::Rebind<float, D> df;
+    constexpr size_t N = hn::MaxLanes(D());
     int32_t x = 0;
     for (; width - x >= kLanes; x += kLanes) {
-        for (int32_t l = 0; l < kLanes; l += 2) {
-            const float* row_a = rows + l * row_step;
-            const float* row_b = row_a + row_step;
-            for (int32_t i = x; i < x + kLanes; i += 2) {
-                double* to = block + static_cast<size_t>(i) * kLanes + l;
-                const auto a = hn::PromoteTo(d2, hn::LoadU(f2, row_a + i));
-                const auto b = hn::PromoteTo(d2, hn::LoadU(f2, row_b + i));
-                hn::Store(hn::InterleaveLower(d2, a, b), d2, to);
-                hn::Store(hn::InterleaveUpper(d2, a, b), d2, to + kLanes);
+        for (int32_t l = 0; l < kLanes; l += static_cast<int32_t>(N)) {
+            for (int32_t i = x; i < x + kLanes; i += static_cast<int32_t>(N)) {
+                hn::Vec<D> v[N];
+                for (size_t r = 0; r < N; ++r) {
+                    v[r] = hn::PromoteTo(d, hn::LoadU(df, rows + (l + static_cast<int32_t>(r)) * row_step + i));
+                }
+                transpose_square(v);
+                for (size_t k = 0; k < N; ++k) {
+                    hn::Store(v[k], d, block + (static_cast<size_t>(i) + k) * kLanes + static_cast<size_t>(l));
+                }
             }
         }
     }
@@ -411,57 +438,36 @@ HWY_INLINE void load_any_lines(const_image_view input, int32_t y0, double* block
 constexpr size_t kStreamBytes = size_t{16} << 20;
 
 // A tile transposed into rows: row y0 + l of columns x0 .. x0 + kLanes - 1,
-// kLanes doubles (2 * kLanes floats' room), to row_at(l).
+// kLanes doubles (2 * kLanes floats' room), to row_at(l). The tile is
+// turned in a small buffer first (square by square, see transpose_square),
+// then each row goes out in full vectors one after the other. Streamed, so
+// every line is written whole and at once: streaming stores that fill lines
+// in pieces, two rows in turn, cost about as much as plain ones. Streamed
+// rows must be aligned for the widest float vector.
 template <typename RowAt>
 HWY_INLINE void store_tile_rows(const double* block, int32_t x0, const RowAt& row_at, bool stream)
 {
-    const D2 d2;
-    const F4 f4;
-    for (int32_t l = 0; l < kLanes; l += 2) {
-        float* row_a = row_at(l);
-        float* row_b = row_at(l + 1);
-        for (int32_t i = 0; i < kLanes; i += 2) {
-            const double* from = block + static_cast<size_t>(x0 + i) * kLanes + l;
-            const auto a = hn::Load(d2, from);
-            const auto b = hn::Load(d2, from + kLanes);
-            const auto first = hn::BitCast(f4, hn::InterleaveLower(d2, a, b));
-            const auto second = hn::BitCast(f4, hn::InterleaveUpper(d2, a, b));
-            if (stream) {
-                hn::Stream(first, f4, row_a + 2 * i);
-                hn::Stream(second, f4, row_b + 2 * i);
-            } else {
-                hn::StoreU(first, f4, row_a + 2 * i);
-                hn::StoreU(second, f4, row_b + 2 * i);
-            }
-        }
-    }
-}
-
-// store_tile_rows streaming whole cache lines: the tile is transposed in a
-// small buffer first, then each row goes out in full vectors one after the
-// other, so that every line is written whole and at once. Streaming stores
-// that fill lines in pieces, two rows in turn, cost about as much as plain
-// ones. The rows must be aligned for the widest float vector.
-template <typename RowAt>
-HWY_INLINE void stream_tile_lines(const double* block, int32_t x0, const RowAt& row_at)
-{
-    const D2 d2;
+    const D d;
     const hn::ScalableTag<float> df;
+    constexpr size_t N = hn::MaxLanes(D());
     constexpr size_t F = hn::MaxLanes(hn::ScalableTag<float>());
     HWY_ALIGN double tile[kLanes * kLanes];
-    for (int32_t l = 0; l < kLanes; l += 2) {
-        for (int32_t i = 0; i < kLanes; i += 2) {
-            const double* from = block + static_cast<size_t>(x0 + i) * kLanes + l;
-            const auto a = hn::Load(d2, from);
-            const auto b = hn::Load(d2, from + kLanes);
-            hn::Store(hn::InterleaveLower(d2, a, b), d2, tile + l * kLanes + i);
-            hn::Store(hn::InterleaveUpper(d2, a, b), d2, tile + (l + 1) * kLanes + i);
+    for (size_t l = 0; l < kLanes; l += N) {
+        for (size_t i = 0; i < kLanes; i += N) {
+            hn::Vec<D> v[N];
+            for (size_t k = 0; k < N; ++k) v[k] = hn::Load(d, block + (static_cast<size_t>(x0) + i + k) * kLanes + l);
+            transpose_square(v);
+            for (size_t r = 0; r < N; ++r) hn::Store(v[r], d, tile + (l + r) * kLanes + i);
         }
     }
     for (int32_t l = 0; l < kLanes; ++l) {
         const float* from = reinterpret_cast<const float*>(tile + l * kLanes);
         float* to = row_at(l);
-        for (size_t f = 0; f < 2 * kLanes; f += F) hn::Stream(hn::Load(df, from + f), df, to + f);
+        if (stream) {
+            for (size_t f = 0; f < 2 * kLanes; f += F) hn::Stream(hn::Load(df, from + f), df, to + f);
+        } else {
+            for (size_t f = 0; f < 2 * kLanes; f += F) hn::StoreU(hn::Load(df, from + f), df, to + f);
+        }
     }
 }
 
@@ -511,21 +517,13 @@ HWY_INLINE void store_row_tile(const double* block, const double* second, const 
         if (x0 >= results.held) {
             float* panel = reinterpret_cast<float*>(panel_at(results, x0, y));
             const auto row_at = [panel](int32_t l) { return panel + static_cast<size_t>(l) * kLanes * 2; };
-            if (stream) {
-                stream_tile_lines(from, x0, row_at);
-            } else {
-                store_tile_rows(from, x0, row_at, false);
-            }
+            store_tile_rows(from, x0, row_at, stream);
         } else if (out.x_step == 1) {
             // Each row's run of 2 * kLanes floats starts on a line boundary.
             const auto row_at = [&results, out, x0, y](int32_t l) {
                 return &out.at(held_pixel(results, x0, y + l), y + l);
             };
-            if (stream) {
-                stream_tile_lines(from, x0, row_at);
-            } else {
-                store_tile_rows(from, x0, row_at, false);
-            }
+            store_tile_rows(from, x0, row_at, stream);
         } else {
             for (int32_t x = x0; x < x0 + kLanes; ++x) {
                 for (int32_t l = 0; l < kLanes; ++l) {
