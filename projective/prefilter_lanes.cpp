@@ -79,30 +79,38 @@ HWY_INLINE hn::Vec<DF> round_to_floats(DF df, DD dd, hn::Vec<DD> v)
 #endif
 }
 
-// prefilter_line on kLanes interleaved lines of n >= 2 samples: sample i of
-// lane l is block[i * kLanes + l]. source(i) writes the unscaled sample i of
-// every lane into the block when the samples are fetched as the first pole's
-// start sum reaches them; samples_in_block says they are there already. The
-// gain is applied as they arrive. sink(i, c) receives the final sample i as
-// vectors c[0 .. G - 1]; the last pole no longer stores it.
+// prefilter_line on kLanes interleaved lines of n >= 2 samples in each of B
+// blocks: sample i of lane l is blocks[b][i * kLanes + l]. source(i) writes
+// the unscaled sample i of every lane into the blocks when the samples are
+// fetched as the first pole's start sum reaches them; samples_in_block says
+// they are there already. The gain is applied as they arrive. sink(i, c)
+// receives the final sample i as vectors c[0 .. B * G - 1], block by block;
+// the last pole no longer stores it.
 //
-// Each pole walks the block three times, as the recursions need: forward
+// Each pole walks the blocks three times, as the recursions need: forward
 // for the start sum (which needs the whole line), forward for the causal
 // recursion, backward for the anti-causal one. The recursions carry their
-// value in registers, G independent chains side by side.
+// value in registers, B * G independent chains side by side: each step of
+// a chain waits for the one before (a multiply and an add), so two blocks
+// walked together take little more time than one.
 //
 // ahead(i) is called at each step i of the first pole's causal recursion,
 // whose chains leave the memory system idle: the caller may fetch what it
 // reads next there.
-template <class Source, class Sink, class Ahead>
-HWY_INLINE void filter_lanes(double* HWY_RESTRICT block, int32_t n, const double* poles,
+template <size_t B, class Source, class Sink, class Ahead>
+HWY_INLINE void filter_lanes(double* const (&blocks)[B], int32_t n, const double* poles,
     int32_t pole_count, double gain, const Source& source, const Sink& sink, const Ahead& ahead)
 {
     const D d;
     using V = hn::Vec<D>;
     constexpr size_t N = hn::MaxLanes(D());
+    // Vectors of one sample: G per block, BG in all.
     constexpr size_t G = kLanes / N;
-    const auto at = [block](int32_t i) { return block + static_cast<std::ptrdiff_t>(i) * kLanes; };
+    constexpr size_t BG = B * G;
+    // Vector j of sample i: lanes (j % G) * N on of block j / G.
+    const auto at = [&blocks](int32_t i, size_t j) {
+        return blocks[j / G] + static_cast<std::ptrdiff_t>(i) * kLanes + (j % G) * N;
+    };
     const V gain_v = hn::Set(d, gain);
     for (int32_t k = 0; k < pole_count; ++k) {
         const double z = poles[k];
@@ -118,31 +126,29 @@ HWY_INLINE void filter_lanes(double* HWY_RESTRICT block, int32_t n, const double
         double v = z;
         if (first_pole) {
             for (int32_t i : {n - 1, 0}) {
-                double* c = at(i);
                 source(i);
-                for (size_t g = 0; g < G; ++g) {
-                    hn::Store(hn::Mul(hn::Load(d, c + g * N), gain_v), d, c + g * N);
+                for (size_t j = 0; j < BG; ++j) {
+                    hn::Store(hn::Mul(hn::Load(d, at(i, j)), gain_v), d, at(i, j));
                 }
             }
         }
-        V s[G];
+        V s[BG];
         const V p_v = hn::Set(d, p);
-        for (size_t g = 0; g < G; ++g) {
-            s[g] = hn::Add(hn::Mul(p_v, hn::Load(d, at(n - 1) + g * N)), hn::Load(d, at(0) + g * N));
+        for (size_t j = 0; j < BG; ++j) {
+            s[j] = hn::Add(hn::Mul(p_v, hn::Load(d, at(n - 1, j))), hn::Load(d, at(0, j)));
         }
         for (int32_t i = 1; i <= n - 2; ++i) {
-            double* c = at(i);
             const V weight = hn::Set(d, u + v);
             if (first_pole) {
                 source(i);
-                for (size_t g = 0; g < G; ++g) {
-                    const V scaled = hn::Mul(hn::Load(d, c + g * N), gain_v);
-                    hn::Store(scaled, d, c + g * N);
-                    s[g] = hn::Add(s[g], hn::Mul(weight, scaled));
+                for (size_t j = 0; j < BG; ++j) {
+                    const V scaled = hn::Mul(hn::Load(d, at(i, j)), gain_v);
+                    hn::Store(scaled, d, at(i, j));
+                    s[j] = hn::Add(s[j], hn::Mul(weight, scaled));
                 }
             } else {
-                for (size_t g = 0; g < G; ++g) {
-                    s[g] = hn::Add(s[g], hn::Mul(weight, hn::Load(d, c + g * N)));
+                for (size_t j = 0; j < BG; ++j) {
+                    s[j] = hn::Add(s[j], hn::Mul(weight, hn::Load(d, at(i, j))));
                 }
             }
             u = u * r;
@@ -151,38 +157,45 @@ HWY_INLINE void filter_lanes(double* HWY_RESTRICT block, int32_t n, const double
 
         // Causal recursion.
         const V denominator = hn::Set(d, 1.0 - v * v);
-        V c[G];
-        for (size_t g = 0; g < G; ++g) {
-            c[g] = hn::Div(s[g], denominator);
-            hn::Store(c[g], d, at(0) + g * N);
+        V c[BG];
+        for (size_t j = 0; j < BG; ++j) {
+            c[j] = hn::Div(s[j], denominator);
+            hn::Store(c[j], d, at(0, j));
         }
         for (int32_t i = 1; i < n; ++i) {
-            double* row = at(i);
             if (first_pole) ahead(i);
-            for (size_t g = 0; g < G; ++g) {
-                c[g] = hn::Add(hn::Mul(c[g], z_v), hn::Load(d, row + g * N));
-                hn::Store(c[g], d, row + g * N);
+            for (size_t j = 0; j < BG; ++j) {
+                c[j] = hn::Add(hn::Mul(c[j], z_v), hn::Load(d, at(i, j)));
+                hn::Store(c[j], d, at(i, j));
             }
         }
 
         // Anti-causal start and recursion.
         const V end_factor = hn::Set(d, z / (z * z - 1.0));
-        for (size_t g = 0; g < G; ++g) {
-            c[g] = hn::Mul(end_factor, hn::Add(hn::Mul(z_v, hn::Load(d, at(n - 2) + g * N)), c[g]));
+        for (size_t j = 0; j < BG; ++j) {
+            c[j] = hn::Mul(end_factor, hn::Add(hn::Mul(z_v, hn::Load(d, at(n - 2, j))), c[j]));
         }
         for (int32_t i = n - 1;; --i) {
             if (last_pole) {
                 sink(i, c);
             } else {
-                for (size_t g = 0; g < G; ++g) hn::Store(c[g], d, at(i) + g * N);
+                for (size_t j = 0; j < BG; ++j) hn::Store(c[j], d, at(i, j));
             }
             if (i == 0) {
                 break;
             }
-            const double* row = at(i - 1);
-            for (size_t g = 0; g < G; ++g) c[g] = hn::Mul(hn::Sub(c[g], hn::Load(d, row + g * N)), z_v);
+            for (size_t j = 0; j < BG; ++j) c[j] = hn::Mul(hn::Sub(c[j], hn::Load(d, at(i - 1, j))), z_v);
         }
     }
+}
+
+// filter_lanes on one block.
+template <class Source, class Sink, class Ahead>
+HWY_INLINE void filter_lanes(double* block, int32_t n, const double* poles, int32_t pole_count,
+    double gain, const Source& source, const Sink& sink, const Ahead& ahead)
+{
+    double* const blocks[1] = {block};
+    filter_lanes(blocks, n, poles, pole_count, gain, source, sink, ahead);
 }
 
 // The source of filter_lanes when the samples are in the block already, and
@@ -776,21 +789,73 @@ HWY_INLINE double* column_panel(const RowResults& results, int32_t x0, double* t
     return to;
 }
 
-// Filters the panel of columns x0 .. x0 + kLanes - 1 into sink. A panel held
-// in a row-contiguous output is not copied out before its walks: the first
-// pole's start sum reads its rows as it reaches them (see filter_lanes), so
-// that the reads overlap the sum's arithmetic.
-template <class Sink>
-HWY_INLINE void filter_panel(const RowResults& results, int32_t x0, double* block,
+// Panels of a row-contiguous output are filtered two at a time (their
+// chains side by side, see filter_lanes) where both fit in the L2 cache
+// with room to spare; one at a time otherwise.
+constexpr size_t kPanelPairBytes = size_t{512} << 10;
+
+HWY_INLINE bool panels_in_pairs(image_view out, int32_t height)
+{
+    return out.x_step == 1 && 2 * static_cast<size_t>(height) * kLanes * sizeof(double) <= kPanelPairBytes;
+}
+
+// Filters the B panels of columns x0 .. x0 + B * kLanes - 1 of a
+// row-contiguous output into sink. A panel held in the output is not copied
+// out before its walks: the first pole's start sum reads its rows as it
+// reaches them (see filter_lanes), into its own part of `block` (height *
+// kLanes doubles each), so that the reads overlap the sum's arithmetic. The
+// others are filtered where they are.
+template <size_t B, class Sink>
+HWY_INLINE void filter_row_panels(const RowResults& results, int32_t x0, double* block,
     const double* poles, int32_t pole_count, double gain, const Sink& sink)
 {
-    if (x0 < results.held && results.output.x_step == 1) {
-        const auto source = [&results, x0, block](int32_t y) { copy_held_row(results, x0, y, block); };
-        filter_lanes(block, results.height, poles, pole_count, gain, source, sink);
-        return;
+    const size_t panel_size = static_cast<size_t>(results.height) * kLanes;
+    double* blocks[B];
+    bool held[B];
+    for (size_t b = 0; b < B; ++b) {
+        const int32_t x = x0 + static_cast<int32_t>(b) * kLanes;
+        held[b] = x < results.held;
+        blocks[b] = held[b] ? block + b * panel_size : panel_at(results, x, 0);
     }
-    filter_lanes(column_panel(results, x0, block), results.height, poles, pole_count, gain,
-        samples_in_block, sink);
+    const auto source = [&](int32_t y) {
+        for (size_t b = 0; b < B; ++b) {
+            if (held[b]) copy_held_row(results, x0 + static_cast<int32_t>(b) * kLanes, y, blocks[b]);
+        }
+    };
+    filter_lanes(blocks, results.height, poles, pole_count, gain, source, sink, nothing_ahead);
+}
+
+// Sinks of a row-contiguous output: the final sample y of `Vectors` vectors
+// of lanes (one or two panels) to row y from column x0 on, rounded to
+// floats. Streamed, the floats of two vectors of doubles make one full
+// vector, which a streaming store needs aligned.
+template <size_t Vectors>
+HWY_INLINE auto streamed_row_sink(image_view out, int32_t x0)
+{
+    return [out, x0](int32_t y, const hn::Vec<D>* c) {
+        const D d;
+        const hn::Rebind<float, D> df;
+        const hn::Twice<decltype(df)> df2;
+        constexpr size_t N = hn::MaxLanes(D());
+        float* row = &out.at(x0, y);
+        for (size_t j = 0; j < Vectors; j += 2) {
+            const auto low = round_to_floats(df, d, c[j]);
+            const auto high = round_to_floats(df, d, c[j + 1]);
+            hn::Stream(hn::Combine(df2, high, low), df2, row + j * N);
+        }
+    };
+}
+
+template <size_t Vectors>
+HWY_INLINE auto stored_row_sink(image_view out, int32_t x0)
+{
+    return [out, x0](int32_t y, const hn::Vec<D>* c) {
+        const D d;
+        const hn::Rebind<float, D> df;
+        constexpr size_t N = hn::MaxLanes(D());
+        float* row = &out.at(x0, y);
+        for (size_t j = 0; j < Vectors; ++j) hn::StoreU(round_to_floats(df, d, c[j]), df, row + j * N);
+    };
 }
 
 // Column pass into the output, panels in increasing x0: full panels are
@@ -806,7 +871,6 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
     constexpr size_t G = kLanes / N;
     static_assert(G % 2 == 0, "the lanes fill whole vectors of floats");
     using V = hn::Vec<D>;
-    const hn::Rebind<float, D> df;
     const image_view out = results.output;
     const int32_t width = results.width;
     const int32_t height = results.height;
@@ -816,28 +880,23 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
     // of lines that plain stores would make first.
     const bool stream_lines = results.stream && out.x_step == 1 && out.y_step % kLineFloats == 0
         && reinterpret_cast<std::uintptr_t>(out.data) % (kLineFloats * sizeof(float)) == 0;
+    const bool pairs = panels_in_pairs(out, height);
     int32_t x0 = 0;
     if (height >= 2) {
-        for (; width - x0 >= kLanes; x0 += kLanes) {
+        while (width - x0 >= kLanes) {
+            if (out.x_step == 1 && pairs && width - x0 >= 2 * kLanes) {
+                if (stream_lines) {
+                    filter_row_panels<2>(results, x0, block, poles, pole_count, gain, streamed_row_sink<2 * G>(out, x0));
+                } else {
+                    filter_row_panels<2>(results, x0, block, poles, pole_count, gain, stored_row_sink<2 * G>(out, x0));
+                }
+                x0 += 2 * kLanes;
+                continue;
+            }
             if (out.x_step == 1 && stream_lines) {
-                // The floats of two vectors of doubles make one full vector,
-                // which a streaming store needs aligned.
-                const hn::Twice<decltype(df)> df2;
-                const auto sink = [d, df, df2, out, x0](int32_t y, const V* c) {
-                    float* row = &out.at(x0, y);
-                    for (size_t g = 0; g < G; g += 2) {
-                        const auto low = round_to_floats(df, d, c[g]);
-                        const auto high = round_to_floats(df, d, c[g + 1]);
-                        hn::Stream(hn::Combine(df2, high, low), df2, row + g * N);
-                    }
-                };
-                filter_panel(results, x0, block, poles, pole_count, gain, sink);
+                filter_row_panels<1>(results, x0, block, poles, pole_count, gain, streamed_row_sink<G>(out, x0));
             } else if (out.x_step == 1) {
-                const auto sink = [d, df, out, x0](int32_t y, const V* c) {
-                    float* row = &out.at(x0, y);
-                    for (size_t g = 0; g < G; ++g) hn::StoreU(round_to_floats(df, d, c[g]), df, row + g * N);
-                };
-                filter_panel(results, x0, block, poles, pole_count, gain, sink);
+                filter_row_panels<1>(results, x0, block, poles, pole_count, gain, stored_row_sink<G>(out, x0));
             } else if (out.y_step == 1) {
                 double* const panel = column_panel(results, x0, block);
                 // Final samples wait in the panel (arriving from the last row
@@ -860,6 +919,7 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
                 };
                 filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink);
             }
+            x0 += kLanes;
         }
     }
     for (int32_t x = x0; x < width; ++x) {
@@ -910,8 +970,9 @@ void PrefilterImage(const_image_view input, image_view output, const double* pol
         && block_size < 2 * w * kLanes) {
         block_size = 2 * w * kLanes;
     }
-    if (held > 0 && height >= 2 && block_size < h * kLanes) {
-        block_size = h * kLanes;
+    const size_t held_panels = panels_in_pairs(output, height) ? 2 : 1;
+    if (held > 0 && height >= 2 && block_size < held_panels * h * kLanes) {
+        block_size = held_panels * h * kLanes;
     }
     const scratch_array<double> panels = make_scratch_array<double>(static_cast<size_t>(width - held) * h);
     const scratch_array<double> block = make_scratch_array<double>(block_size);
