@@ -339,20 +339,19 @@ inline bool pixels_distinct(const_image_view v)
 }
 
 // v[r] lane c becomes v[c] lane r, for the N = lanes-per-vector square of
-// doubles (N a power of two). Each round splits every pair of neighbouring
+// a vector type (N a power of two). Each round splits every pair of neighbouring
 // vectors into their even and their odd lanes (the first pair's into v[0]
 // and v[N / 2], the next into v[1] and v[N / 2 + 1], ...): in the bits of
 // the pair (vector index, lane index) that moves the lane's lowest bit to the
 // top of the vector index and the vector's lowest bit to the top of the lane
 // index, so log2(N) rounds exchange the two indices whole. N log2 N full
 // vector steps, on every target alike.
-template <size_t N>
-HWY_INLINE void transpose_square(hn::Vec<D> (&v)[N])
+template <class DV, size_t N>
+HWY_INLINE void transpose_square(DV d, hn::Vec<DV> (&v)[N])
 {
-    const D d;
-    static_assert(N == hn::MaxLanes(D()), "one vector per line of the square");
+    static_assert(N == hn::MaxLanes(DV()), "one vector per line of the square");
     for (size_t round = 1; round < N; round *= 2) {
-        hn::Vec<D> w[N];
+        hn::Vec<DV> w[N];
         for (size_t m = 0; m < N / 2; ++m) {
             w[m] = hn::ConcatEven(d, v[2 * m + 1], v[2 * m]);
             w[m + N / 2] = hn::ConcatOdd(d, v[2 * m + 1], v[2 * m]);
@@ -386,7 +385,7 @@ HWY_INLINE void load_rows(const float* rows, std::ptrdiff_t row_step, int32_t wi
                 for (size_t r = 0; r < N; ++r) {
                     v[r] = hn::PromoteTo(d, hn::LoadU(df, rows + (l + static_cast<int32_t>(r)) * row_step + i));
                 }
-                transpose_square(v);
+                transpose_square(d, v);
                 for (size_t k = 0; k < N; ++k) {
                     hn::Store(v[k], d, block + (static_cast<size_t>(i) + k) * kLanes + static_cast<size_t>(l));
                 }
@@ -469,7 +468,7 @@ HWY_INLINE void store_tile_rows(const double* block, int32_t x0, const RowAt& ro
         for (size_t i = 0; i < kLanes; i += N) {
             hn::Vec<D> v[N];
             for (size_t k = 0; k < N; ++k) v[k] = hn::Load(d, block + (static_cast<size_t>(x0) + i + k) * kLanes + l);
-            transpose_square(v);
+            transpose_square(d, v);
             for (size_t r = 0; r < N; ++r) hn::Store(v[r], d, tile + (l + r) * kLanes + i);
         }
     }
@@ -723,7 +722,7 @@ HWY_INLINE void load_held_split(const RowResults& r, int32_t x0, double* block)
 }
 
 // ---- Column pass output into a column-major page: rows y .. end - 1 of a
-// filtered panel go to columns x0 .. x0 + kLanes - 1 by 4 x 4 transposes of
+// filtered panel go to columns x0 .. x0 + kLanes - 1 by transposes of
 // floats, so each column receives runs of consecutive rows rather than one
 // float per row and column. The rounding is static_cast<float>'s.
 HWY_INLINE hn::Vec<F4> four_floats(const double* from)
@@ -735,9 +734,47 @@ HWY_INLINE hn::Vec<F4> four_floats(const double* from)
         round_to_floats(f2, d2, hn::Load(d2, from)));
 }
 
-HWY_INLINE void store_panel_columns(const double* panel, image_view out, int32_t x0, int32_t y,
-    int32_t end)
+// A whole tile of kLanes rows from row y: squares of F x F floats (F those
+// of two vectors of doubles, up to kLanes) turned in registers, so that each
+// column receives F rows in one store. Streamed where F is kLanes (each
+// store a whole cache line; the caller has the tile's columns start on
+// line boundaries).
+HWY_INLINE void store_column_tile(const double* panel, image_view out, int32_t x0, int32_t y, bool stream)
 {
+    const D d;
+    const hn::Rebind<float, D> df;
+    const hn::Twice<decltype(df)> df2;
+    constexpr size_t N = hn::MaxLanes(D());
+    constexpr size_t F = 2 * N;
+    static_assert(kLanes % F == 0, "a tile is whole squares");
+    for (size_t r0 = 0; r0 < kLanes; r0 += F) {
+        for (size_t c0 = 0; c0 < kLanes; c0 += F) {
+            hn::Vec<decltype(df2)> v[F];
+            for (size_t r = 0; r < F; ++r) {
+                const double* from = panel + (static_cast<size_t>(y) + r0 + r) * kLanes + c0;
+                v[r] = hn::Combine(df2, round_to_floats(df, d, hn::Load(d, from + N)),
+                    round_to_floats(df, d, hn::Load(d, from)));
+            }
+            transpose_square(df2, v);
+            for (size_t c = 0; c < F; ++c) {
+                float* to = &out.at(x0 + static_cast<int32_t>(c0 + c), y + static_cast<int32_t>(r0));
+                if (F == kLanes && stream) {
+                    hn::Stream(v[c], df2, to);
+                } else {
+                    hn::StoreU(v[c], df2, to);
+                }
+            }
+        }
+    }
+}
+
+HWY_INLINE void store_panel_columns(const double* panel, image_view out, int32_t x0, int32_t y,
+    int32_t end, bool stream)
+{
+    if (end - y == kLanes) {
+        store_column_tile(panel, out, x0, y, stream);
+        return;
+    }
     const D2 d2;
     const F4 f4;
     for (int32_t l = 0; l < kLanes; l += 4) {
@@ -881,6 +918,16 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
     const bool stream_lines = results.stream && out.x_step == 1 && out.y_step % kLineFloats == 0
         && reinterpret_cast<std::uintptr_t>(out.data) % (kLineFloats * sizeof(float)) == 0;
     const bool pairs = panels_in_pairs(out, height);
+    // In a column-major page whose columns are whole cache lines apart, the
+    // first row of each column that starts a line; tiles of kLanes rows from
+    // there are whole lines, streamed in a large result.
+    int32_t column_phase = 0;
+    bool stream_columns = false;
+    if (out.y_step == 1 && out.x_step % kLineFloats == 0) {
+        const std::uintptr_t line_offset = reinterpret_cast<std::uintptr_t>(out.data) / sizeof(float) % kLineFloats;
+        column_phase = static_cast<int32_t>((kLineFloats - line_offset) % kLineFloats);
+        stream_columns = results.stream;
+    }
     int32_t x0 = 0;
     if (height >= 2) {
         while (width - x0 >= kLanes) {
@@ -901,12 +948,15 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
                 double* const panel = column_panel(results, x0, block);
                 // Final samples wait in the panel (arriving from the last row
                 // down) until a tile of kLanes rows can go out by columns.
-                const auto sink = [d, panel, out, x0, height](int32_t y, const V* c) {
+                // The tiles begin at the rows where the columns cross a
+                // cache line, so that whole tiles write whole lines.
+                const auto sink = [d, panel, out, x0, height, column_phase, stream_columns](int32_t y, const V* c) {
                     double* to = panel + static_cast<size_t>(y) * kLanes;
                     for (size_t g = 0; g < G; ++g) hn::Store(c[g], d, to + g * N);
-                    if (y % kLanes == 0) {
-                        const int32_t end = height - y > kLanes ? y + kLanes : height;
-                        store_panel_columns(panel, out, x0, y, end);
+                    if ((y - column_phase) % kLanes == 0 || y == 0) {
+                        int32_t end = (y - column_phase) % kLanes == 0 ? y + kLanes : column_phase;
+                        if (end > height) end = height;
+                        store_panel_columns(panel, out, x0, y, end, stream_columns);
                     }
                 };
                 filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink);
@@ -981,6 +1031,8 @@ void PrefilterImage(const_image_view input, image_view output, const double* pol
     // The streamed stores are complete before the column pass reads.
     hwy::FlushStream();
     filter_columns(results, block.get(), poles, pole_count, gain);
+    // And the streamed coefficients before anyone reads them.
+    hwy::FlushStream();
 }
 
 #endif  // HWY_TARGET == HWY_SCALAR

@@ -599,8 +599,10 @@ TEST(FinvsplineView, SizeErrorsLeaveOutputUntouched)
 
 // A row pass result larger than the caches goes out by streaming stores, in
 // whole cache lines where the rows are aligned for that and in pieces where
-// not: the same bits in every build, for an output aligned to 64 bytes, one
-// aligned to 16 only, and a transposed input.
+// not, and so do the coefficients: the same bits in every build, for an
+// output aligned to 64 bytes, one aligned to 16 only, a transposed input, and
+// column-major outputs whose columns start on a line, 16 bytes past one, or
+// at no multiple of a line apart.
 TEST(FinvsplineView, LargeImagesStreamingTheirRowResultsKeepTheBits)
 {
     const int32_t width = 1536;
@@ -616,27 +618,34 @@ TEST(FinvsplineView, LargeImagesStreamingTheirRowResultsKeepTheBits)
     // Padded rows of a step that is no multiple of a cache line: each row's
     // held values start at a shift of its own.
     const std::ptrdiff_t padded_step = width + 3;
-    std::vector<float> memory(static_cast<size_t>(padded_step) * height + 32);
+    const std::ptrdiff_t padded_column = height + 3;
+    std::vector<float> memory(static_cast<size_t>(std::max(padded_step * height, padded_column * width)) + 32);
     float* aligned_64 = memory.data();
     while (reinterpret_cast<std::uintptr_t>(aligned_64) % 64 != 0) ++aligned_64;
     float* aligned_16_only = aligned_64 + 4;
     float* aligned_4_only = aligned_64 + 1;
-    struct Case { const char* what; const_image_view in; float* out; std::ptrdiff_t y_step; };
+    const const_image_view natural_in = natural_view(input.data(), width, height);
+    struct Case { const char* what; const_image_view in; float* out; std::ptrdiff_t x_step, y_step; };
     const Case cases[] = {
-        {"aligned 64", natural_view(input.data(), width, height), aligned_64, width},
-        {"aligned 16", natural_view(input.data(), width, height), aligned_16_only, width},
-        {"aligned 4", natural_view(input.data(), width, height), aligned_4_only, width},
-        {"padded rows", natural_view(input.data(), width, height), aligned_16_only, padded_step},
-        {"transposed in", const_image_view{transposed.data(), width, height, height, 1}, aligned_64, width},
+        {"aligned 64", natural_in, aligned_64, 1, width},
+        {"aligned 16", natural_in, aligned_16_only, 1, width},
+        {"aligned 4", natural_in, aligned_4_only, 1, width},
+        {"padded rows", natural_in, aligned_16_only, 1, padded_step},
+        {"transposed in", const_image_view{transposed.data(), width, height, height, 1}, aligned_64, 1, width},
+        {"column-major out, aligned 64", natural_in, aligned_64, height, 1},
+        {"column-major out, aligned 16", natural_in, aligned_16_only, height, 1},
+        {"column-major out, padded columns", natural_in, aligned_16_only, padded_column, 1},
     };
     for (const Build& build : every_build()) {
         if (build.target == 0) continue;
         for (const Case& c : cases) {
-            const image_view out{c.out, width, height, 1, c.y_step};
+            const image_view out{c.out, width, height, c.x_step, c.y_step};
             run_build(build, c.in, out, stored_poles[1].data(), 1);
             bool same = true;
             for (int32_t y = 0; y < height && same; ++y) {
-                same = std::memcmp(&out.at(0, y), &expected[static_cast<size_t>(y) * width], width * sizeof(float)) == 0;
+                for (int32_t x = 0; x < width && same; ++x) {
+                    same = std::memcmp(&out.at(x, y), &expected[static_cast<size_t>(y) * width + x], sizeof(float)) == 0;
+                }
             }
             EXPECT_TRUE(same) << build.name << " " << c.what;
         }
