@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/image_view.h"
+#include "common/scratch_array.h"
 #include "projective/finvspline.h"
 
 // Order-3 prefilter of a 2048 x 2048 image, the size the tilt module is
@@ -141,11 +142,13 @@ BENCHMARK(BM_finvspline_view_transposed_vs_natural)
 // in one process so that both see the same machine (shared and noisy):
 // medians of the interleaved calls, in ns per pixel, and their ratio. Side
 // range(0) from 512 to 4096 shows whether the cost per pixel stays flat;
-// range(1) is natural (0) or transposed (1) input and output.
+// range(1) is natural (0) or transposed (1) input; range(2) an output in the
+// input's layout (0) or the resampler's natural scratch (1).
 static void BM_finvspline_vs_copy(benchmark::State& state)
 {
     const int32_t side = static_cast<int32_t>(state.range(0));
     const bool transposed = state.range(1) != 0;
+    const bool into_scratch = state.range(2) != 0;
     const size_t count = static_cast<size_t>(side) * static_cast<size_t>(side);
     PixelBuffer input(count);
     fill_pixels(input);
@@ -154,7 +157,12 @@ static void BM_finvspline_vs_copy(benchmark::State& state)
     const std::ptrdiff_t x_step = transposed ? side : 1;
     const std::ptrdiff_t y_step = transposed ? 1 : side;
     const const_image_view in{input.data(), side, side, x_step, y_step};
-    const image_view out{output.data(), side, side, x_step, y_step};
+    // Into the input's layout in a plain buffer (16 bytes past a cache line,
+    // as large allocations are), or as the resampler prefilters: into a
+    // natural scratch array of its own.
+    const scratch_array<float> scratch = make_scratch_array<float>(into_scratch ? count : 0);
+    const image_view out = into_scratch ? natural_view(scratch.get(), side, side)
+                                        : image_view{output.data(), side, side, x_step, y_step};
     std::vector<double> copy_ns;
     std::vector<double> filter_ns;
     const auto elapsed = [](std::chrono::steady_clock::time_point since) {
@@ -181,6 +189,6 @@ static void BM_finvspline_vs_copy(benchmark::State& state)
     state.counters["over_copy"] = filter_median / copy_median;
 }
 BENCHMARK(BM_finvspline_vs_copy)
-    ->ArgNames({"side", "transposed"})
-    ->ArgsProduct({{512, 1024, 2048, 4096}, {0, 1}})
+    ->ArgNames({"side", "transposed", "scratch"})
+    ->ArgsProduct({{512, 1024, 2048, 4096}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)->MinTime(2.0);
