@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/fresh_pages.h"
+#include "common/scratch_array.h"
 #include "common/image_view.h"
 #include "projective/finvspline.h"
 #include "projective/separable_scan.h"
@@ -128,12 +129,13 @@ void BM_tilt_view_transposed_vs_natural(benchmark::State& state)
     int32_t out_width = 0, out_height = 0;
     tilt_output_size(kSize, kSize, tilt, &out_width, &out_height);
     const HugePageFloats output(static_cast<size_t>(out_width) * out_height);
-    PixelBuffer coefficients(input.size(), 0.0f);
+    // The coefficients go where the resampler puts its own: a scratch array.
+    const scratch_array<float> coefficients = make_scratch_array<float>(input.size());
     const const_image_view natural_in = natural_view(input.data(), kSize, kSize);
     const const_image_view host_in = host_page_view(input.data(), kSize, kSize);
     const image_view natural_out = natural_view(output.data(), out_width, out_height);
     const image_view host_out = host_page_view(output.data(), out_height, out_width);
-    const image_view scratch = natural_view(coefficients.data(), kSize, kSize);
+    const image_view scratch = natural_view(coefficients.get(), kSize, kSize);
     std::vector<double> times[4];
     for (auto _ : state) {
         time_call(times[0], [&] { tilt_resample_view(natural_in, tilt, natural_out); });

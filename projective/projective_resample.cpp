@@ -112,6 +112,22 @@ void check_view_size(int32_t width, int32_t height)
     element_count(width, height);
 }
 
+// The distance between coefficient rows: whole cache lines, so that every
+// row starts on one (the prefilter streams whole lines into them), and one
+// line more where that would be a multiple of 2 KiB. Rows a power of two
+// apart in the huge pages of a large scratch array (physically contiguous)
+// fall into a few sets of every cache, which the scans' and the
+// prefilter's walks across rows then evict line by line.
+std::ptrdiff_t coefficient_row_step(int32_t width)
+{
+    constexpr std::ptrdiff_t line = 16;
+    std::ptrdiff_t step = (static_cast<std::ptrdiff_t>(width) + line - 1) / line * line;
+    if (step % 512 == 0) {
+        step += line;
+    }
+    return step;
+}
+
 }  // namespace
 
 // Orders 0, 1 and -3 read the input in place through its view; B-spline
@@ -162,9 +178,10 @@ void projective_resample_scans(bool fast_paths, const_image_view input, image_vi
 
     // Every element is written by the prefilter, so the scratch is not zeroed.
     const int32_t spline_order = *order;
+    const std::ptrdiff_t row_step = coefficient_row_step(width);
     const scratch_array<float> storage = make_scratch_array<float>(
-        static_cast<std::size_t>(element_count(width, height)));
-    const image_view coefficients = natural_view(storage.get(), width, height);
+        static_cast<std::size_t>(row_step) * static_cast<std::size_t>(element_count(1, height)));
+    const image_view coefficients{storage.get(), width, height, 1, row_step};
     finvspline_view(input, spline_order, coefficients);
     job.source = coefficients;
     if (spline_order == 3) {
