@@ -408,28 +408,6 @@ HWY_INLINE void load_rows(const float* rows, std::ptrdiff_t row_step, int32_t wi
     }
 }
 
-// Column-major page (y_step 1): sample x of the kLanes lines is one run of
-// kLanes floats, already interleaved, so it is only widened.
-//
-// Those runs lie a column apart, each in a cache line and page of its own,
-// where no hardware prefetcher follows. So the row pass takes two groups
-// (32 lines, two neighbouring cache lines per column) in one walk along x,
-// fetches a few columns ahead, and reads the samples as the first pole's
-// start sum needs them, so that the loads overlap its arithmetic. A few
-// columns ahead only: with a power-of-two column step all those lines share
-// a handful of cache sets, and lines fetched further ahead would be evicted
-// before they are used.
-constexpr int32_t kPrefetchAhead = 12;
-HWY_INLINE void widen_lanes(const float* from, double* to)
-{
-    const D d;
-    const hn::Rebind<float, D> df;
-    constexpr size_t N = hn::MaxLanes(D());
-    for (size_t l = 0; l < kLanes; l += N) {
-        hn::Store(hn::PromoteTo(d, hn::LoadU(df, from + l)), d, to + l);
-    }
-}
-
 HWY_INLINE void load_any_lines(const_image_view input, int32_t y0, double* block)
 {
     for (int32_t x = 0; x < input.width; ++x) {
@@ -599,12 +577,163 @@ HWY_INLINE auto next_rows_ahead(const float* next, std::ptrdiff_t row_step)
     };
 }
 
+// ---- Row pass of a column-major page (y_step 1). Sample x of a group of
+// kLanes rows is one run of kLanes floats, already interleaved, but the runs
+// of neighbouring x lie a column apart: with a power-of-two column step all
+// of them fall in a few cache sets (every one of them in the same L1 set),
+// so runs read a cache line or two at a time as the filter needs them are
+// evicted before they are used, and each group fetches its lines afresh.
+// So the rows go in stripes of kStripeRows rows (four cache lines per column
+// run). A stripe is gathered first, column by column, each column's whole
+// run in one go with the runs of the next few columns fetched ahead, into a
+// staging buffer with a slot of width runs for each group:
+//
+//   stage: [ group 0: run x = 0 (kLanes floats), x = 1, ..., x = width - 1 ]
+//          [ group 1: ... ] ... [ group kStripeRows / kLanes - 1: ... ]
+//
+// Each group is then filtered from its slot, read in order. A column-major
+// output gets the held values of the stripe the same way back: a filtered
+// group leaves them in its own slot (free once the first pole has read it)
+// as the runs of output columns 0 .. 2 * held - 1 (see RowResults), and the
+// stripe goes out column by column, kStripeRows floats to each. Every row of
+// a stripe is read before any is written, so the output may be the input.
+//
+// Measured at 2048 and 4096 rows, stripes of 64 rows beat 32 (two lines per
+// column, as when groups are read in pairs straight from the page) and match
+// 128, though at 4096 columns the staging buffer (1 MiB) outgrows the L2
+// cache: its slots are read and written in order, which the prefetchers
+// follow.
+constexpr int32_t kStripeRows = 4 * kLanes;
+// Columns fetched ahead of the gathering and of the held runs going out: a
+// few, as the lines of all columns share the same L1 sets.
+constexpr int32_t kColumnsAhead = 4;
+
+HWY_INLINE void gather_stripe(const float* lines, std::ptrdiff_t x_step, int32_t width, int32_t groups,
+    float* stage)
+{
+    const size_t slot = static_cast<size_t>(width) * kLanes;
+    for (int32_t x = 0; x < width; ++x) {
+        const float* from = lines + x * x_step;
+        if (width - x > kColumnsAhead) {
+            const float* ahead = from + kColumnsAhead * x_step;
+            for (int32_t g = 0; g < groups; ++g) hwy::Prefetch(ahead + g * kLanes);
+            hwy::Prefetch(ahead + groups * kLanes - 1);
+        }
+        float* to = stage + static_cast<size_t>(x) * kLanes;
+        for (int32_t g = 0; g < groups; ++g) {
+            std::memcpy(to + g * slot, from + g * kLanes, kLanes * sizeof(float));
+        }
+    }
+}
+
+// Sample x of a group from its slot into the block, widened.
+HWY_INLINE void widen_lanes(const float* from, double* to)
+{
+    const D d;
+    const hn::Rebind<float, D> df;
+    constexpr size_t N = hn::MaxLanes(D());
+    for (size_t l = 0; l < kLanes; l += N) {
+        hn::Store(hn::PromoteTo(d, hn::LoadU(df, from + l)), d, to + l);
+    }
+}
+
+// The held values of tile x0 .. x0 + kLanes - 1 of a filtered group into
+// its slot: block row x is R(x, y0 .. y0 + kLanes - 1), whose first halves
+// make the run of output column 2x and its second halves that of 2x + 1.
+HWY_INLINE void hold_split_tile(const double* block, int32_t x0, float* slot)
+{
+    const D2 d2;
+    const F4 f4;
+    for (int32_t x = x0; x < x0 + kLanes; ++x) {
+        const double* from = block + static_cast<size_t>(x) * kLanes;
+        float* firsts = slot + static_cast<size_t>(2 * x) * kLanes;
+        float* seconds = firsts + kLanes;
+        for (int32_t l = 0; l < kLanes; l += 4) {
+            const auto p = hn::BitCast(f4, hn::Load(d2, from + l));
+            const auto q = hn::BitCast(f4, hn::Load(d2, from + l + 2));
+            hn::StoreU(hn::ConcatEven(f4, q, p), f4, firsts + l);
+            hn::StoreU(hn::ConcatOdd(f4, q, p), f4, seconds + l);
+        }
+    }
+}
+
+// The held runs of a stripe from its slots to output columns 0 .. columns -
+// 1, rows y0 .. y0 + groups * kLanes - 1, a column at a time.
+HWY_INLINE void put_stripe_split(const float* stage, int32_t width, int32_t groups, int32_t columns,
+    image_view out, int32_t y0)
+{
+    const size_t slot = static_cast<size_t>(width) * kLanes;
+    for (int32_t c = 0; c < columns; ++c) {
+        float* to = &out.at(c, y0);
+        if (columns - c > kColumnsAhead) {
+            const float* ahead = to + kColumnsAhead * out.x_step;
+            for (int32_t g = 0; g < groups; ++g) hwy::Prefetch(ahead + g * kLanes);
+            hwy::Prefetch(ahead + groups * kLanes - 1);
+        }
+        const float* from = stage + static_cast<size_t>(c) * kLanes;
+        for (int32_t g = 0; g < groups; ++g) {
+            std::memcpy(to + g * kLanes, from + g * slot, kLanes * sizeof(float));
+        }
+    }
+}
+
+// The floats of the staging buffer for a column-major page of this size
+// (0 for any other input).
+inline size_t stage_floats(const_image_view input)
+{
+    if (input.width < 2 || input.height < kLanes || input.x_step == 1 || input.y_step != 1) {
+        return 0;
+    }
+    const int32_t rows = input.height < kStripeRows ? input.height / kLanes * kLanes : kStripeRows;
+    return static_cast<size_t>(rows) * static_cast<size_t>(input.width);
+}
+
+// The whole groups of a column-major page, stripe by stripe; returns the
+// first row left over (fewer than kLanes remain).
+HWY_INLINE int32_t filter_column_major_rows(const_image_view input, const RowResults& results,
+    double* block, float* stage, const double* poles, int32_t pole_count, double gain)
+{
+    const int32_t width = input.width;
+    const int32_t height = input.height;
+    const size_t slot = static_cast<size_t>(width) * kLanes;
+    const image_view out = results.output;
+    const bool split = out.y_step == 1 && out.x_step != 1 && results.held > 0;
+    int32_t y0 = 0;
+    while (height - y0 >= kLanes) {
+        const int32_t left = (height - y0) / kLanes;
+        const int32_t groups = left < kStripeRows / kLanes ? left : kStripeRows / kLanes;
+        gather_stripe(&input.at(0, y0), input.x_step, width, groups, stage);
+        for (int32_t g = 0; g < groups; ++g) {
+            float* const from = stage + g * slot;
+            const auto source = [from, block](int32_t x) {
+                widen_lanes(from + static_cast<size_t>(x) * kLanes, block + static_cast<size_t>(x) * kLanes);
+            };
+            filter_lanes(block, width, poles, pole_count, gain, source, sink_into(block));
+            const int32_t y = y0 + g * kLanes;
+            if (split) {
+                int32_t x0 = 0;
+                for (; x0 < results.held; x0 += kLanes) hold_split_tile(block, x0, from);
+                for (; width - x0 >= kLanes; x0 += kLanes) store_row_tile(block, nullptr, results, y, x0);
+                store_row_tail(block, nullptr, results, y);
+            } else {
+                store_rows(block, nullptr, results, y);
+            }
+        }
+        if (split) {
+            put_stripe_split(stage, width, groups, 2 * results.held, out, y0);
+        }
+        y0 += groups * kLanes;
+    }
+    return y0;
+}
+
 // Row pass. Groups of kLanes rows are filtered together as interleaved lines;
 // leftover rows go through prefilter_line one by one. Contiguous rows are
-// read as 16 sequential streams; a column-major page two groups at a time as
-// its column runs lie (see widen_lanes); any other view element by element.
+// read as 16 sequential streams; a column-major page in stripes of whole
+// column runs (see kStripeRows), through `stage` (stage_floats floats);
+// any other view element by element.
 HWY_INLINE void filter_rows(const_image_view input, const RowResults& results, double* block,
-    const double* poles, int32_t pole_count, double gain)
+    float* stage, const double* poles, int32_t pole_count, double gain)
 {
     const int32_t width = input.width;
     const int32_t height = input.height;
@@ -612,22 +741,7 @@ HWY_INLINE void filter_rows(const_image_view input, const RowResults& results, d
     if (width >= 2) {
         while (height - y >= kLanes) {
             if (input.x_step != 1 && input.y_step == 1) {
-                const bool pair = height - y >= 2 * kLanes;
-                double* second = block + static_cast<size_t>(width) * kLanes;
-                const float* lines = &input.at(0, y);
-                const std::ptrdiff_t x_step = input.x_step;
-                const auto source = [lines, x_step, width, pair, block, second](int32_t x) {
-                    const float* from = lines + x * x_step;
-                    if (width - x > kPrefetchAhead) hwy::Prefetch(from + kPrefetchAhead * x_step);
-                    widen_lanes(from, block + static_cast<size_t>(x) * kLanes);
-                    if (pair) widen_lanes(from + kLanes, second + static_cast<size_t>(x) * kLanes);
-                };
-                filter_lanes(block, width, poles, pole_count, gain, source, sink_into(block));
-                if (pair) {
-                    filter_lanes(second, width, poles, pole_count, gain, samples_in_block, sink_into(second));
-                }
-                store_rows(block, pair ? second : nullptr, results, y);
-                y += pair ? 2 * kLanes : kLanes;
+                y = filter_column_major_rows(input, results, block, stage, poles, pole_count, gain);
             } else {
                 if (input.x_step == 1) {
                     load_rows(&input.at(0, y), input.y_step, width, block);
@@ -996,8 +1110,9 @@ void PrefilterImage(const_image_view input, image_view output, const double* pol
     const size_t w = static_cast<size_t>(width);
     const size_t h = static_cast<size_t>(height);
     // The panels of the row pass result not held in the output, and the
-    // block: one group (two for a column-major input) of interleaved rows,
-    // one held panel copied out, or one leftover line. Both are fully
+    // block: one group of interleaved rows, one held panel copied out, or
+    // one leftover line; for a column-major input also the staging buffer
+    // of a stripe of rows (kStripeRows floats per column). All are fully
     // written before they are read, so they are left uninitialised rather
     // than cleared first. With about half of the row pass doubles held, the
     // panels take about 4 bytes per pixel: with the float output, 8 in all,
@@ -1016,18 +1131,15 @@ void PrefilterImage(const_image_view input, image_view output, const double* pol
     if (width >= 2 && height >= kLanes && block_size < w * kLanes) {
         block_size = w * kLanes;
     }
-    if (width >= 2 && height >= 2 * kLanes && input.x_step != 1 && input.y_step == 1
-        && block_size < 2 * w * kLanes) {
-        block_size = 2 * w * kLanes;
-    }
     const size_t held_panels = panels_in_pairs(output, height) ? 2 : 1;
     if (held > 0 && height >= 2 && block_size < held_panels * h * kLanes) {
         block_size = held_panels * h * kLanes;
     }
     const scratch_array<double> panels = make_scratch_array<double>(static_cast<size_t>(width - held) * h);
     const scratch_array<double> block = make_scratch_array<double>(block_size);
+    const scratch_array<float> stage = make_scratch_array<float>(stage_floats(input));
     const RowResults results{output, held, panels.get(), width, height, stream};
-    filter_rows(input, results, block.get(), poles, pole_count, gain);
+    filter_rows(input, results, block.get(), stage.get(), poles, pole_count, gain);
     // The streamed stores are complete before the column pass reads.
     hwy::FlushStream();
     filter_columns(results, block.get(), poles, pole_count, gain);

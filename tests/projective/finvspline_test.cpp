@@ -584,6 +584,47 @@ TEST(FinvsplineView, FiltersInPlaceInEveryLayoutAndBuild)
     }
 }
 
+// A column-major input is filtered in stripes of four groups of kLanes rows:
+// heights past one stripe whose last stripe has three groups and leftover
+// rows, one group and a leftover row, or one group exactly; widths whose
+// held values leave tiles and an odd tail to the panels. Every output
+// layout, and in place, in every build.
+TEST(FinvsplineView, ColumnMajorInputsInStripesKeepTheBitsInEveryBuild)
+{
+    const std::vector<Build> builds = every_build();
+    for (int32_t order : {3, 8}) {
+        const std::vector<double>& poles = stored_poles[order - 2];
+        for (auto [width, height] : {std::pair{67, 181}, std::pair{33, 145}, std::pair{40, 80}}) {
+            const PixelBuffer input = test_image(width, height);
+            PixelBuffer expected(input.size());
+            finvspline(input, order, expected, width, height);
+            for (Layout in_layout : {Layout::transposed, Layout::padded_transposed}) {
+                LaidOut in = lay_out(input, in_layout, width, height);
+                for (const Build& build : builds) {
+                    for (Layout out_layout : all_layouts) {
+                        LaidOut out(out_layout, width, height, -7.0f);
+                        run_build(build, in.view(width, height), out.view(width, height), poles.data(), order / 2);
+                        bool gaps_untouched = false;
+                        const PixelBuffer got = gather(out, width, height, &gaps_untouched);
+                        EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0)
+                            << build.name << " order " << order << " " << width << "x" << height << " "
+                            << layout_name(in_layout) << " -> " << layout_name(out_layout);
+                        EXPECT_TRUE(gaps_untouched) << layout_name(out_layout);
+                    }
+                    LaidOut image = lay_out(input, in_layout, width, height);
+                    run_build(build, image.view(width, height), image.view(width, height), poles.data(), order / 2);
+                    bool gaps_untouched = false;
+                    const PixelBuffer got = gather(image, width, height, &gaps_untouched);
+                    EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0)
+                        << build.name << " in place, order " << order << " " << width << "x" << height << " "
+                        << layout_name(in_layout);
+                    EXPECT_TRUE(gaps_untouched) << layout_name(in_layout);
+                }
+            }
+        }
+    }
+}
+
 TEST(FinvsplineView, SizeErrorsLeaveOutputUntouched)
 {
     std::vector<float> in(12, 1.0f);
