@@ -464,61 +464,47 @@ HWY_INLINE void store_tile_rows(const double* block, int32_t x0, const RowAt& ro
 // A held tile of a column-major page: block row x is R(x, y0 .. y0 + 15)
 // already, so no transpose is needed; its first halves go to the run of
 // floats from pixel (2x, y0), its second halves to that from (2x + 1, y0).
-// With a second block (rows y0 + 16 .. y0 + 31) each run is 32 floats.
 // Plain stores: the runs are short and seldom whole cache lines, which
 // streaming stores would write in pieces.
-HWY_INLINE void store_tile_split(const double* block, const double* second, int32_t x0,
-    image_view out, int32_t y0)
+HWY_INLINE void store_tile_split(const double* block, int32_t x0, image_view out, int32_t y0)
 {
     const D2 d2;
     const F4 f4;
-    const int32_t blocks = second != nullptr ? 2 : 1;
     for (int32_t x = x0; x < x0 + kLanes; ++x) {
         float* firsts = &out.at(2 * x, y0);
         float* seconds = &out.at(2 * x + 1, y0);
-        for (int32_t b = 0; b < blocks; ++b) {
-            const double* from = (b == 0 ? block : second) + static_cast<size_t>(x) * kLanes;
-            for (int32_t l = 0; l < kLanes; l += 4) {
-                const auto p = hn::BitCast(f4, hn::Load(d2, from + l));
-                const auto q = hn::BitCast(f4, hn::Load(d2, from + l + 2));
-                hn::StoreU(hn::ConcatEven(f4, q, p), f4, firsts + b * kLanes + l);
-                hn::StoreU(hn::ConcatOdd(f4, q, p), f4, seconds + b * kLanes + l);
-            }
+        const double* from = block + static_cast<size_t>(x) * kLanes;
+        for (int32_t l = 0; l < kLanes; l += 4) {
+            const auto p = hn::BitCast(f4, hn::Load(d2, from + l));
+            const auto q = hn::BitCast(f4, hn::Load(d2, from + l + 2));
+            hn::StoreU(hn::ConcatEven(f4, q, p), f4, firsts + l);
+            hn::StoreU(hn::ConcatOdd(f4, q, p), f4, seconds + l);
         }
     }
 }
 
-// Tile x0 .. x0 + kLanes - 1 of the filtered block of rows y0 .. y0 + 15,
-// and optionally of a second one of rows y0 + 16 .. y0 + 31, to where the
-// column pass expects it.
-HWY_INLINE void store_row_tile(const double* block, const double* second, const RowResults& results,
-    int32_t y0, int32_t x0)
+// Tile x0 .. x0 + kLanes - 1 of the filtered block of rows y0 .. y0 + 15
+// to where the column pass expects it.
+HWY_INLINE void store_row_tile(const double* block, const RowResults& results, int32_t y0, int32_t x0)
 {
     const image_view out = results.output;
     const bool stream = results.stream;
     if (out.y_step == 1 && out.x_step != 1 && x0 < results.held) {
-        store_tile_split(block, second, x0, out, y0);
-        return;
-    }
-    const int32_t blocks = second != nullptr ? 2 : 1;
-    for (int32_t b = 0; b < blocks; ++b) {
-        const double* from = b == 0 ? block : second;
-        const int32_t y = y0 + b * kLanes;
-        if (x0 >= results.held) {
-            float* panel = reinterpret_cast<float*>(panel_at(results, x0, y));
-            const auto row_at = [panel](int32_t l) { return panel + static_cast<size_t>(l) * kLanes * 2; };
-            store_tile_rows(from, x0, row_at, stream);
-        } else if (out.x_step == 1) {
-            // Each row's run of 2 * kLanes floats starts on a line boundary.
-            const auto row_at = [&results, out, x0, y](int32_t l) {
-                return &out.at(held_pixel(results, x0, y + l), y + l);
-            };
-            store_tile_rows(from, x0, row_at, stream);
-        } else {
-            for (int32_t x = x0; x < x0 + kLanes; ++x) {
-                for (int32_t l = 0; l < kLanes; ++l) {
-                    put_row_result(results, x, y + l, from[static_cast<size_t>(x) * kLanes + l]);
-                }
+        store_tile_split(block, x0, out, y0);
+    } else if (x0 >= results.held) {
+        float* panel = reinterpret_cast<float*>(panel_at(results, x0, y0));
+        const auto row_at = [panel](int32_t l) { return panel + static_cast<size_t>(l) * kLanes * 2; };
+        store_tile_rows(block, x0, row_at, stream);
+    } else if (out.x_step == 1) {
+        // Each row's run of 2 * kLanes floats starts on a line boundary.
+        const auto row_at = [&results, out, x0, y0](int32_t l) {
+            return &out.at(held_pixel(results, x0, y0 + l), y0 + l);
+        };
+        store_tile_rows(block, x0, row_at, stream);
+    } else {
+        for (int32_t x = x0; x < x0 + kLanes; ++x) {
+            for (int32_t l = 0; l < kLanes; ++l) {
+                put_row_result(results, x, y0 + l, block[static_cast<size_t>(x) * kLanes + l]);
             }
         }
     }
@@ -526,16 +512,11 @@ HWY_INLINE void store_row_tile(const double* block, const double* second, const 
 
 // The columns past the last whole tile (x >= width - width % kLanes), one
 // value at a time.
-HWY_INLINE void store_row_tail(const double* block, const double* second, const RowResults& results,
-    int32_t y0)
+HWY_INLINE void store_row_tail(const double* block, const RowResults& results, int32_t y0)
 {
-    const int32_t blocks = second != nullptr ? 2 : 1;
-    for (int32_t b = 0; b < blocks; ++b) {
-        const double* from = b == 0 ? block : second;
-        for (int32_t x = results.width - results.width % kLanes; x < results.width; ++x) {
-            for (int32_t l = 0; l < kLanes; ++l) {
-                put_row_result(results, x, y0 + b * kLanes + l, from[static_cast<size_t>(x) * kLanes + l]);
-            }
+    for (int32_t x = results.width - results.width % kLanes; x < results.width; ++x) {
+        for (int32_t l = 0; l < kLanes; ++l) {
+            put_row_result(results, x, y0 + l, block[static_cast<size_t>(x) * kLanes + l]);
         }
     }
 }
@@ -551,18 +532,17 @@ HWY_INLINE auto sink_into(double* lanes)
     };
 }
 
-// The whole tiles of a filtered block of rows y0 .. y0 + 15 (and of a
-// second one of rows y0 + 16 .. y0 + 31) out, then the columns past them.
+// The whole tiles of a filtered block of rows y0 .. y0 + 15 out, then the
+// columns past them.
 // They go out after the recursions rather than from their sink: the tile
 // transposes and streaming stores inside the anti-causal loop slow the
 // recursion more than they gain by overlapping it.
-HWY_INLINE void store_rows(const double* block, const double* second, const RowResults& results,
-    int32_t y0)
+HWY_INLINE void store_rows(const double* block, const RowResults& results, int32_t y0)
 {
     for (int32_t x0 = 0; results.width - x0 >= kLanes; x0 += kLanes) {
-        store_row_tile(block, second, results, y0, x0);
+        store_row_tile(block, results, y0, x0);
     }
-    store_row_tail(block, second, results, y0);
+    store_row_tail(block, results, y0);
 }
 
 // The rows of the next group while this one is filtered: one cache line
@@ -713,10 +693,10 @@ HWY_INLINE int32_t filter_column_major_rows(const_image_view input, const RowRes
             if (split) {
                 int32_t x0 = 0;
                 for (; x0 < results.held; x0 += kLanes) hold_split_tile(block, x0, from);
-                for (; width - x0 >= kLanes; x0 += kLanes) store_row_tile(block, nullptr, results, y, x0);
-                store_row_tail(block, nullptr, results, y);
+                for (; width - x0 >= kLanes; x0 += kLanes) store_row_tile(block, results, y, x0);
+                store_row_tail(block, results, y);
             } else {
-                store_rows(block, nullptr, results, y);
+                store_rows(block, results, y);
             }
         }
         if (split) {
@@ -755,7 +735,7 @@ HWY_INLINE void filter_rows(const_image_view input, const RowResults& results, d
                 } else {
                     filter_lanes(block, width, poles, pole_count, gain, samples_in_block, sink_into(block));
                 }
-                store_rows(block, nullptr, results, y);
+                store_rows(block, results, y);
                 y += kLanes;
             }
         }
