@@ -199,12 +199,14 @@ HWY_INLINE void filter_lanes(double* block, int32_t n, const double* poles, int3
 }
 
 // The source of filter_lanes when the samples are in the block already, and
-// its ahead when nothing is fetched.
+// its ahead when nothing is fetched. The block pointers carry no restrict
+// qualifier: sources and sinks write into the blocks through pointers of
+// their own.
 constexpr auto samples_in_block = [](int32_t) {};
 constexpr auto nothing_ahead = [](int32_t) {};
 
 template <class Source, class Sink>
-HWY_INLINE void filter_lanes(double* HWY_RESTRICT block, int32_t n, const double* poles,
+HWY_INLINE void filter_lanes(double* block, int32_t n, const double* poles,
     int32_t pole_count, double gain, const Source& source, const Sink& sink)
 {
     filter_lanes(block, n, poles, pole_count, gain, source, sink, nothing_ahead);
