@@ -70,6 +70,13 @@ PixelBuffer picture(int32_t size)
     return input;
 }
 
+// A size x size image in natural order or as the host's column-major page.
+template <typename Pixel>
+auto square_view(Pixel* data, int32_t size, bool transposed)
+{
+    return transposed ? host_page_view(data, size, size) : natural_view(data, size, size);
+}
+
 // Args: order, projective (0 or 1), layout (0 natural, 1 transposed for input
 // and output alike), size, plain (1: the per-pixel yardstick).
 void BM_general_scan_turned(benchmark::State& state)
@@ -81,10 +88,8 @@ void BM_general_scan_turned(benchmark::State& state)
     const bool plain = state.range(4) != 0;
     const PixelBuffer input = picture(size);
     PixelBuffer output(input.size(), 0.0f);
-    const const_image_view in = transposed ? host_page_view(input.data(), size, size)
-                                           : natural_view(input.data(), size, size);
-    const image_view out = transposed ? host_page_view(output.data(), size, size)
-                                      : natural_view(output.data(), size, size);
+    const const_image_view in = square_view(input.data(), size, transposed);
+    const image_view out = square_view(output.data(), size, transposed);
     const TurnedFrame f = turned_frame(size, projective);
     const float background = 0.0f;
     const float keys_a = -0.5f;
@@ -160,10 +165,8 @@ void BM_general_scan_projective_vs_affine(benchmark::State& state)
     constexpr int32_t size = 2048;
     const PixelBuffer input = picture(size);
     PixelBuffer output(input.size(), 0.0f);
-    const const_image_view in = transposed ? host_page_view(input.data(), size, size)
-                                           : natural_view(input.data(), size, size);
-    const image_view out = transposed ? host_page_view(output.data(), size, size)
-                                      : natural_view(output.data(), size, size);
+    const const_image_view in = square_view(input.data(), size, transposed);
+    const image_view out = square_view(output.data(), size, transposed);
     const TurnedFrame affine = turned_frame(size, false);
     TurnedFrame projective = turned_frame(size, !moved_in);
     if (moved_in) {

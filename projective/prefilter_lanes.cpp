@@ -468,20 +468,24 @@ HWY_INLINE void store_tile_rows(const double* block, int32_t x0, const RowAt& ro
 // floats from pixel (2x, y0), its second halves to that from (2x + 1, y0).
 // Plain stores: the runs are short and seldom whole cache lines, which
 // streaming stores would write in pieces.
-HWY_INLINE void store_tile_split(const double* block, int32_t x0, image_view out, int32_t y0)
+// The kLanes doubles from `from` as two runs of floats: their first halves
+// to `firsts`, their second halves to `seconds`.
+HWY_INLINE void split_halves(const double* from, float* firsts, float* seconds)
 {
     const D2 d2;
     const F4 f4;
+    for (int32_t l = 0; l < kLanes; l += 4) {
+        const auto p = hn::BitCast(f4, hn::Load(d2, from + l));
+        const auto q = hn::BitCast(f4, hn::Load(d2, from + l + 2));
+        hn::StoreU(hn::ConcatEven(f4, q, p), f4, firsts + l);
+        hn::StoreU(hn::ConcatOdd(f4, q, p), f4, seconds + l);
+    }
+}
+
+HWY_INLINE void store_tile_split(const double* block, int32_t x0, image_view out, int32_t y0)
+{
     for (int32_t x = x0; x < x0 + kLanes; ++x) {
-        float* firsts = &out.at(2 * x, y0);
-        float* seconds = &out.at(2 * x + 1, y0);
-        const double* from = block + static_cast<size_t>(x) * kLanes;
-        for (int32_t l = 0; l < kLanes; l += 4) {
-            const auto p = hn::BitCast(f4, hn::Load(d2, from + l));
-            const auto q = hn::BitCast(f4, hn::Load(d2, from + l + 2));
-            hn::StoreU(hn::ConcatEven(f4, q, p), f4, firsts + l);
-            hn::StoreU(hn::ConcatOdd(f4, q, p), f4, seconds + l);
-        }
+        split_halves(block + static_cast<size_t>(x) * kLanes, &out.at(2 * x, y0), &out.at(2 * x + 1, y0));
     }
 }
 
@@ -624,18 +628,9 @@ HWY_INLINE void widen_lanes(const float* from, double* to)
 // make the run of output column 2x and its second halves that of 2x + 1.
 HWY_INLINE void hold_split_tile(const double* block, int32_t x0, float* slot)
 {
-    const D2 d2;
-    const F4 f4;
     for (int32_t x = x0; x < x0 + kLanes; ++x) {
-        const double* from = block + static_cast<size_t>(x) * kLanes;
         float* firsts = slot + static_cast<size_t>(2 * x) * kLanes;
-        float* seconds = firsts + kLanes;
-        for (int32_t l = 0; l < kLanes; l += 4) {
-            const auto p = hn::BitCast(f4, hn::Load(d2, from + l));
-            const auto q = hn::BitCast(f4, hn::Load(d2, from + l + 2));
-            hn::StoreU(hn::ConcatEven(f4, q, p), f4, firsts + l);
-            hn::StoreU(hn::ConcatOdd(f4, q, p), f4, seconds + l);
-        }
+        split_halves(block + static_cast<size_t>(x) * kLanes, firsts, firsts + kLanes);
     }
 }
 
@@ -720,26 +715,23 @@ HWY_INLINE void filter_rows(const_image_view input, const RowResults& results, d
     const int32_t width = input.width;
     const int32_t height = input.height;
     int32_t y = 0;
-    if (width >= 2) {
-        while (height - y >= kLanes) {
-            if (input.x_step != 1 && input.y_step == 1) {
-                y = filter_column_major_rows(input, results, block, stage, poles, pole_count, gain);
+    if (width >= 2 && input.x_step != 1 && input.y_step == 1) {
+        y = filter_column_major_rows(input, results, block, stage, poles, pole_count, gain);
+    } else if (width >= 2) {
+        for (; height - y >= kLanes; y += kLanes) {
+            if (input.x_step == 1) {
+                load_rows(&input.at(0, y), input.y_step, width, block);
             } else {
-                if (input.x_step == 1) {
-                    load_rows(&input.at(0, y), input.y_step, width, block);
-                } else {
-                    load_any_lines(input, y, block);
-                }
-                if (input.x_step == 1 && height - y >= 2 * kLanes) {
-                    const float* next = &input.at(0, y + kLanes);
-                    filter_lanes(block, width, poles, pole_count, gain, samples_in_block, sink_into(block),
-                        next_rows_ahead(next, input.y_step));
-                } else {
-                    filter_lanes(block, width, poles, pole_count, gain, samples_in_block, sink_into(block));
-                }
-                store_rows(block, results, y);
-                y += kLanes;
+                load_any_lines(input, y, block);
             }
+            if (input.x_step == 1 && height - y >= 2 * kLanes) {
+                const float* next = &input.at(0, y + kLanes);
+                filter_lanes(block, width, poles, pole_count, gain, samples_in_block, sink_into(block),
+                    next_rows_ahead(next, input.y_step));
+            } else {
+                filter_lanes(block, width, poles, pole_count, gain, samples_in_block, sink_into(block));
+            }
+            store_rows(block, results, y);
         }
     }
     for (; y < height; ++y) {
@@ -899,18 +891,17 @@ HWY_INLINE void store_panel_columns(const double* panel, image_view out, int32_t
     }
 }
 
-// The rows of the panel of columns x0 .. x0 + kLanes - 1 ready to filter:
-// a panel of its own is filtered where it is; a held one is copied out to
-// `to` first (height * kLanes doubles).
+// The rows of the panel of columns x0 .. x0 + kLanes - 1 of an output that
+// is not row-contiguous (those go through filter_row_panels) ready to
+// filter: a panel of its own is filtered where it is; a held one is copied
+// out to `to` first (height * kLanes doubles).
 HWY_INLINE double* column_panel(const RowResults& results, int32_t x0, double* to)
 {
     const image_view out = results.output;
     if (x0 >= results.held) {
         return panel_at(results, x0, 0);
     }
-    if (out.x_step == 1) {
-        for (int32_t y = 0; y < results.height; ++y) copy_held_row(results, x0, y, to);
-    } else if (out.y_step == 1) {
+    if (out.y_step == 1) {
         load_held_split(results, x0, to);
     } else {
         for (int32_t y = 0; y < results.height; ++y) {
@@ -991,11 +982,25 @@ HWY_INLINE auto stored_row_sink(image_view out, int32_t x0)
     };
 }
 
+// B panels of a row-contiguous output from column x0, streamed or stored.
+template <size_t B>
+HWY_INLINE void filter_row_panels_out(const RowResults& results, int32_t x0, double* block,
+    const double* poles, int32_t pole_count, double gain, bool stream_lines)
+{
+    constexpr size_t G = kLanes / hn::MaxLanes(D());
+    if (stream_lines) {
+        filter_row_panels<B>(results, x0, block, poles, pole_count, gain, streamed_row_sink<B * G>(results.output, x0));
+    } else {
+        filter_row_panels<B>(results, x0, block, poles, pole_count, gain, stored_row_sink<B * G>(results.output, x0));
+    }
+}
+
 // Column pass into the output, panels in increasing x0: full panels are
-// filtered as kLanes interleaved lines (those held in the output are first
-// copied out to the block), the last partial one column by column. A panel
-// is one sequential run of its rows, so the walk down kLanes columns reads
-// memory in order whatever the image's row step.
+// filtered as kLanes interleaved lines (in pairs where filter_row_panels
+// takes them; held panels of other outputs first copied out to the block),
+// the last partial one column by column. A panel is one sequential run of
+// its rows, so the walk down kLanes columns reads memory in order whatever
+// the image's row step.
 HWY_INLINE void filter_columns(const RowResults& results, double* block,
     const double* poles, int32_t pole_count, double gain)
 {
@@ -1027,20 +1032,17 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
     int32_t x0 = 0;
     if (height >= 2) {
         while (width - x0 >= kLanes) {
-            if (out.x_step == 1 && pairs && width - x0 >= 2 * kLanes) {
-                if (stream_lines) {
-                    filter_row_panels<2>(results, x0, block, poles, pole_count, gain, streamed_row_sink<2 * G>(out, x0));
+            if (out.x_step == 1) {
+                if (pairs && width - x0 >= 2 * kLanes) {
+                    filter_row_panels_out<2>(results, x0, block, poles, pole_count, gain, stream_lines);
+                    x0 += 2 * kLanes;
                 } else {
-                    filter_row_panels<2>(results, x0, block, poles, pole_count, gain, stored_row_sink<2 * G>(out, x0));
+                    filter_row_panels_out<1>(results, x0, block, poles, pole_count, gain, stream_lines);
+                    x0 += kLanes;
                 }
-                x0 += 2 * kLanes;
                 continue;
             }
-            if (out.x_step == 1 && stream_lines) {
-                filter_row_panels<1>(results, x0, block, poles, pole_count, gain, streamed_row_sink<G>(out, x0));
-            } else if (out.x_step == 1) {
-                filter_row_panels<1>(results, x0, block, poles, pole_count, gain, stored_row_sink<G>(out, x0));
-            } else if (out.y_step == 1) {
+            if (out.y_step == 1) {
                 double* const panel = column_panel(results, x0, block);
                 // Final samples wait in the panel (arriving from the last row
                 // down) until a tile of kLanes rows can go out by columns.
@@ -1049,8 +1051,9 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
                 const auto sink = [d, panel, out, x0, height, column_phase, stream_columns](int32_t y, const V* c) {
                     double* to = panel + static_cast<size_t>(y) * kLanes;
                     for (size_t g = 0; g < G; ++g) hn::Store(c[g], d, to + g * N);
-                    if ((y - column_phase) % kLanes == 0 || y == 0) {
-                        int32_t end = (y - column_phase) % kLanes == 0 ? y + kLanes : column_phase;
+                    const bool tile_start = (y - column_phase) % kLanes == 0;
+                    if (tile_start || y == 0) {
+                        int32_t end = tile_start ? y + kLanes : column_phase;
                         if (end > height) end = height;
                         store_panel_columns(panel, out, x0, y, end, stream_columns);
                     }

@@ -174,6 +174,24 @@ const Frame kFrames[] = {
 // The whole separable scan, every build, against the per-pixel path on the
 // same views: coefficients natural or transposed, outputs natural,
 // transposed or padded either way.
+// A w x h image of values in [-3, 3) from `seed`, in natural order and as
+// a column-major page.
+void random_image_both_ways(int32_t w, int32_t h, unsigned seed, std::vector<float>& natural,
+    std::vector<float>& transposed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> value(-3.0f, 3.0f);
+    natural.assign(static_cast<size_t>(w) * h, 0.0f);
+    transposed.assign(natural.size(), 0.0f);
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            const float v = value(rng);
+            natural[x + static_cast<size_t>(w) * y] = v;
+            transposed[y + static_cast<size_t>(h) * x] = v;
+        }
+    }
+}
+
 template <int Taps>
 void expect_separable_scan_matches_per_pixel_scan(const Build& build)
 {
@@ -183,16 +201,8 @@ void expect_separable_scan_matches_per_pixel_scan(const Build& build)
     const int marker = 1;
     for (const Frame& fr : kFrames) {
         const int32_t w = fr.w, h = fr.h;
-        std::mt19937 rng(Taps + 100);
-        std::uniform_real_distribution<float> value(-3.0f, 3.0f);
-        std::vector<float> natural(static_cast<size_t>(w) * h), transposed(natural.size());
-        for (int32_t y = 0; y < h; ++y) {
-            for (int32_t x = 0; x < w; ++x) {
-                const float v = value(rng);
-                natural[x + static_cast<size_t>(w) * y] = v;
-                transposed[y + static_cast<size_t>(h) * x] = v;
-            }
-        }
+        std::vector<float> natural, transposed;
+        random_image_both_ways(w, h, Taps + 100, natural, transposed);
         const const_image_view coefficient_views[] = {
             {natural.data(), w, h, 1, w}, {transposed.data(), w, h, h, 1}};
         const ProjectiveFrame f = make_projective_frame(w, h, fr.ow, fr.oh,
@@ -256,16 +266,8 @@ TEST(SeparableScan, StreamedColumnMajorOutputsMatchThePerPixelScan)
     const int32_t kSizes[][2] = {{520, 1008}, {4100, 128}};
     for (const auto& size : kSizes) {
         const int32_t w = size[0], h = size[1], ow = w, oh = 2 * h;
-        std::mt19937 rng(7);
-        std::uniform_real_distribution<float> value(-3.0f, 3.0f);
-        std::vector<float> natural(static_cast<size_t>(w) * h), transposed(natural.size());
-        for (int32_t y = 0; y < h; ++y) {
-            for (int32_t x = 0; x < w; ++x) {
-                const float v = value(rng);
-                natural[x + static_cast<size_t>(w) * y] = v;
-                transposed[y + static_cast<size_t>(h) * x] = v;
-            }
-        }
+        std::vector<float> natural, transposed;
+        random_image_both_ways(w, h, 7, natural, transposed);
         const ProjectiveFrame f = make_projective_frame(w, h, ow, oh, &marker, 0.0f, 0.0f,
             static_cast<float>(ow), 0.0f, 0.0f, static_cast<float>(oh), nullptr, nullptr);
         ASSERT_TRUE(frame_is_separable(f, w, h));
