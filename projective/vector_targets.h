@@ -22,3 +22,17 @@
 #define HWY_DISABLED_TARGETS \
     (HWY_SSSE3 | HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128 | HWY_RVV)
 #endif
+
+// A build for one CPU whose flags hold all of AVX3_DL (VNNI, VBMI2, BITALG
+// and the rest: -march=native on recent AMD and Intel server parts) makes
+// AVX3_DL the static target, which Highway 1.0 then leaves out of the
+// dispatch list it must belong to, and every vector file stops with a
+// "logic error". Ask for the target in exactly that case; other builds keep
+// their list as it is.
+#if !defined(HWY_WANT_AVX3_DL) && defined(__AVX512F__) && defined(__AVX512BW__) \
+    && defined(__AVX512DQ__) && defined(__AVX512VL__) && defined(__AVXVNNI__)     \
+    && defined(__VAES__) && defined(__VPCLMULQDQ__) && defined(__AVX512VBMI__)    \
+    && defined(__AVX512VBMI2__) && defined(__AVX512VPOPCNTDQ__)                    \
+    && defined(__AVX512BITALG__)
+#define HWY_WANT_AVX3_DL 1
+#endif
