@@ -527,14 +527,19 @@ HWY_INLINE void store_row_tail(const double* block, const RowResults& results, i
     }
 }
 
-// Sink of the row pass: the final samples back into the block they came from.
-HWY_INLINE auto sink_into(double* lanes)
+// Sink of the row pass: the final samples back into the blocks they came
+// from.
+template <size_t B>
+HWY_INLINE auto sink_into(double* const (&blocks)[B])
 {
-    return [lanes](int32_t x, const hn::Vec<D>* c) {
+    return [blocks](int32_t x, const hn::Vec<D>* c) {
         const D d;
         constexpr size_t N = hn::MaxLanes(D());
-        double* to = lanes + static_cast<size_t>(x) * kLanes;
-        for (size_t g = 0; g < kLanes / N; ++g) hn::Store(c[g], d, to + g * N);
+        constexpr size_t G = kLanes / N;
+        for (size_t b = 0; b < B; ++b) {
+            double* to = blocks[b] + static_cast<size_t>(x) * kLanes;
+            for (size_t g = 0; g < G; ++g) hn::Store(c[b * G + g], d, to + g * N);
+        }
     };
 }
 
@@ -556,11 +561,51 @@ HWY_INLINE void store_rows(const double* block, const RowResults& results, int32
 // rows whole (a line holds kLanes floats) by the end of the walk. The reads
 // of load_rows then come from the cache rather than stall on memory while no
 // arithmetic runs.
-HWY_INLINE auto next_rows_ahead(const float* next, std::ptrdiff_t row_step)
+HWY_INLINE auto next_rows_ahead(const float* next, std::ptrdiff_t row_step, int32_t groups)
 {
-    return [next, row_step](int32_t i) {
-        hwy::Prefetch(next + (i % kLanes) * row_step + (i - i % kLanes));
+    return [next, row_step, groups](int32_t i) {
+        for (int32_t g = 0; g < groups; ++g) {
+            hwy::Prefetch(next + (g * kLanes + i % kLanes) * row_step + (i - i % kLanes));
+        }
     };
+}
+
+// Groups of kLanes rows are filtered B at a time, their recursions side by
+// side (see filter_lanes), from blocks of width * kLanes doubles one after
+// another in `block`. Each step of a recursion waits for the one before, so
+// one group's two chains leave most of the arithmetic units idle; with two
+// groups the row pass took 9-12% less time at 1024 to 2048 columns, four
+// gained nothing more (measured on AVX-512).
+constexpr int32_t kRowGroupsAtOnce = 2;
+
+template <size_t B>
+HWY_INLINE void group_blocks(double* block, int32_t width, double* (&blocks)[B])
+{
+    for (size_t b = 0; b < B; ++b) blocks[b] = block + b * static_cast<size_t>(width) * kLanes;
+}
+
+// B groups of contiguous rows from row y: read into their blocks, filtered
+// with the rows of the next groups fetched ahead, and stored.
+template <size_t B>
+HWY_INLINE void filter_row_groups(const_image_view input, const RowResults& results, double* block,
+    int32_t y, const double* poles, int32_t pole_count, double gain)
+{
+    const int32_t width = input.width;
+    double* blocks[B];
+    group_blocks(block, width, blocks);
+    for (size_t b = 0; b < B; ++b) {
+        load_rows(&input.at(0, y + static_cast<int32_t>(b) * kLanes), input.y_step, width, blocks[b]);
+    }
+    const int32_t next = y + static_cast<int32_t>(B) * kLanes;
+    const int32_t next_groups = (input.height - next) / kLanes;
+    if (next_groups > 0) {
+        filter_lanes(blocks, width, poles, pole_count, gain, samples_in_block, sink_into(blocks),
+            next_rows_ahead(&input.at(0, next), input.y_step,
+                next_groups < static_cast<int32_t>(B) ? next_groups : static_cast<int32_t>(B)));
+    } else {
+        filter_lanes(blocks, width, poles, pole_count, gain, samples_in_block, sink_into(blocks), nothing_ahead);
+    }
+    for (size_t b = 0; b < B; ++b) store_rows(blocks[b], results, y + static_cast<int32_t>(b) * kLanes);
 }
 
 // ---- Row pass of a column-major page (y_step 1). Sample x of a group of
@@ -665,6 +710,38 @@ inline size_t stage_floats(const_image_view input)
     return static_cast<size_t>(rows) * static_cast<size_t>(input.width);
 }
 
+// Groups g .. g + B - 1 of a gathered stripe from row y0, filtered from
+// their slots together (see kRowGroupsAtOnce) and stored; with `split`, the
+// held values go back into the slots for put_stripe_split.
+template <size_t B>
+HWY_INLINE void filter_staged_groups(const RowResults& results, double* block, float* stage, int32_t y0,
+    int32_t g, bool split, const double* poles, int32_t pole_count, double gain)
+{
+    const int32_t width = results.width;
+    const size_t slot = static_cast<size_t>(width) * kLanes;
+    double* blocks[B];
+    group_blocks(block, width, blocks);
+    float* froms[B];
+    for (size_t b = 0; b < B; ++b) froms[b] = stage + (static_cast<size_t>(g) + b) * slot;
+    const auto source = [&blocks, &froms](int32_t x) {
+        for (size_t b = 0; b < B; ++b) {
+            widen_lanes(froms[b] + static_cast<size_t>(x) * kLanes, blocks[b] + static_cast<size_t>(x) * kLanes);
+        }
+    };
+    filter_lanes(blocks, width, poles, pole_count, gain, source, sink_into(blocks), nothing_ahead);
+    for (size_t b = 0; b < B; ++b) {
+        const int32_t y = y0 + (g + static_cast<int32_t>(b)) * kLanes;
+        if (split) {
+            int32_t x0 = 0;
+            for (; x0 < results.held; x0 += kLanes) hold_split_tile(blocks[b], x0, froms[b]);
+            for (; width - x0 >= kLanes; x0 += kLanes) store_row_tile(blocks[b], results, y, x0);
+            store_row_tail(blocks[b], results, y);
+        } else {
+            store_rows(blocks[b], results, y);
+        }
+    }
+}
+
 // The whole groups of a column-major page, stripe by stripe; returns the
 // first row left over (fewer than kLanes remain).
 HWY_INLINE int32_t filter_column_major_rows(const_image_view input, const RowResults& results,
@@ -672,7 +749,6 @@ HWY_INLINE int32_t filter_column_major_rows(const_image_view input, const RowRes
 {
     const int32_t width = input.width;
     const int32_t height = input.height;
-    const size_t slot = static_cast<size_t>(width) * kLanes;
     const image_view out = results.output;
     const bool split = out.y_step == 1 && out.x_step != 1 && results.held > 0;
     int32_t y0 = 0;
@@ -680,20 +756,13 @@ HWY_INLINE int32_t filter_column_major_rows(const_image_view input, const RowRes
         const int32_t left = (height - y0) / kLanes;
         const int32_t groups = left < kStripeRows / kLanes ? left : kStripeRows / kLanes;
         gather_stripe(&input.at(0, y0), input.x_step, width, groups, stage);
-        for (int32_t g = 0; g < groups; ++g) {
-            float* const from = stage + g * slot;
-            const auto source = [from, block](int32_t x) {
-                widen_lanes(from + static_cast<size_t>(x) * kLanes, block + static_cast<size_t>(x) * kLanes);
-            };
-            filter_lanes(block, width, poles, pole_count, gain, source, sink_into(block));
-            const int32_t y = y0 + g * kLanes;
-            if (split) {
-                int32_t x0 = 0;
-                for (; x0 < results.held; x0 += kLanes) hold_split_tile(block, x0, from);
-                for (; width - x0 >= kLanes; x0 += kLanes) store_row_tile(block, results, y, x0);
-                store_row_tail(block, results, y);
+        for (int32_t g = 0; g < groups;) {
+            if (groups - g >= kRowGroupsAtOnce) {
+                filter_staged_groups<kRowGroupsAtOnce>(results, block, stage, y0, g, split, poles, pole_count, gain);
+                g += kRowGroupsAtOnce;
             } else {
-                store_rows(block, results, y);
+                filter_staged_groups<1>(results, block, stage, y0, g, split, poles, pole_count, gain);
+                ++g;
             }
         }
         if (split) {
@@ -718,20 +787,20 @@ HWY_INLINE void filter_rows(const_image_view input, const RowResults& results, d
     if (width >= 2 && input.x_step != 1 && input.y_step == 1) {
         y = filter_column_major_rows(input, results, block, stage, poles, pole_count, gain);
     } else if (width >= 2) {
-        for (; height - y >= kLanes; y += kLanes) {
-            if (input.x_step == 1) {
-                load_rows(&input.at(0, y), input.y_step, width, block);
+        while (height - y >= kLanes) {
+            if (input.x_step == 1 && height - y >= kRowGroupsAtOnce * kLanes) {
+                filter_row_groups<kRowGroupsAtOnce>(input, results, block, y, poles, pole_count, gain);
+                y += kRowGroupsAtOnce * kLanes;
+            } else if (input.x_step == 1) {
+                filter_row_groups<1>(input, results, block, y, poles, pole_count, gain);
+                y += kLanes;
             } else {
+                double* const blocks[1] = {block};
                 load_any_lines(input, y, block);
+                filter_lanes(block, width, poles, pole_count, gain, samples_in_block, sink_into(blocks));
+                store_rows(block, results, y);
+                y += kLanes;
             }
-            if (input.x_step == 1 && height - y >= 2 * kLanes) {
-                const float* next = &input.at(0, y + kLanes);
-                filter_lanes(block, width, poles, pole_count, gain, samples_in_block, sink_into(block),
-                    next_rows_ahead(next, input.y_step));
-            } else {
-                filter_lanes(block, width, poles, pole_count, gain, samples_in_block, sink_into(block));
-            }
-            store_rows(block, results, y);
         }
     }
     for (; y < height; ++y) {
@@ -913,14 +982,45 @@ HWY_INLINE double* column_panel(const RowResults& results, int32_t x0, double* t
     return to;
 }
 
-// Panels of a row-contiguous output are filtered two at a time (their
-// chains side by side, see filter_lanes) where both fit in the L2 cache
-// with room to spare; one at a time otherwise.
-constexpr size_t kPanelPairBytes = size_t{512} << 10;
+// Panels of a row-contiguous output are filtered up to four at a time,
+// their chains side by side (see filter_lanes), as many as fit in
+// kPanelGroupBytes: a panel's recursions walk it twice more once its start
+// sum has read it, and one panel's two chains leave the arithmetic waiting
+// on each step, so more of them at once cost little more than one. Measured
+// on AVX-512 (1 MiB of L2): four panels of 2048 rows took 11% less time
+// than two, pairs of 4096 rows 13% less than single ones, four of 4096 6%
+// less again; eight gained nothing. Panels held in the output are copied
+// into the block as they are read, at most kHeldPanelsAtOnce of them at a
+// time, which keeps the block to two panels.
+constexpr size_t kPanelGroupBytes = size_t{2} << 20;
+constexpr int32_t kHeldPanelsAtOnce = 2;
 
-HWY_INLINE bool panels_in_pairs(image_view out, int32_t height)
+HWY_INLINE size_t panel_bytes(int32_t height)
 {
-    return out.x_step == 1 && 2 * static_cast<size_t>(height) * kLanes * sizeof(double) <= kPanelPairBytes;
+    return static_cast<size_t>(height) * kLanes * sizeof(double);
+}
+
+HWY_INLINE int32_t held_panels_at_once(int32_t height)
+{
+    return kHeldPanelsAtOnce * panel_bytes(height) <= kPanelGroupBytes ? kHeldPanelsAtOnce : 1;
+}
+
+// How many panels from column x0 go together: 4, 2 or 1.
+HWY_INLINE int32_t panels_at_once(const RowResults& r, int32_t x0)
+{
+    if (r.output.x_step != 1) {
+        return 1;
+    }
+    const int32_t whole = (r.width - x0) / kLanes;
+    const int32_t held = r.held > x0 ? (r.held - x0) / kLanes : 0;
+    for (int32_t count : {4, 2}) {
+        const int32_t held_among = held < count ? held : count;
+        if (whole >= count && static_cast<size_t>(count) * panel_bytes(r.height) <= kPanelGroupBytes
+            && held_among <= held_panels_at_once(r.height)) {
+            return count;
+        }
+    }
+    return 1;
 }
 
 // Filters the B panels of columns x0 .. x0 + B * kLanes - 1 of a
@@ -996,8 +1096,9 @@ HWY_INLINE void filter_row_panels_out(const RowResults& results, int32_t x0, dou
 }
 
 // Column pass into the output, panels in increasing x0: full panels are
-// filtered as kLanes interleaved lines (in pairs where filter_row_panels
-// takes them; held panels of other outputs first copied out to the block),
+// filtered as kLanes interleaved lines (several at a time in a
+// row-contiguous output, see panels_at_once; held panels of other outputs
+// first copied out to the block),
 // the last partial one column by column. A panel is one sequential run of
 // its rows, so the walk down kLanes columns reads memory in order whatever
 // the image's row step.
@@ -1018,7 +1119,6 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
     // of lines that plain stores would make first.
     const bool stream_lines = results.stream && out.x_step == 1 && out.y_step % kLineFloats == 0
         && reinterpret_cast<std::uintptr_t>(out.data) % (kLineFloats * sizeof(float)) == 0;
-    const bool pairs = panels_in_pairs(out, height);
     // In a column-major page whose columns are whole cache lines apart, the
     // first row of each column that starts a line; tiles of kLanes rows from
     // there are whole lines, streamed in a large result.
@@ -1033,13 +1133,15 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
     if (height >= 2) {
         while (width - x0 >= kLanes) {
             if (out.x_step == 1) {
-                if (pairs && width - x0 >= 2 * kLanes) {
+                const int32_t count = panels_at_once(results, x0);
+                if (count == 4) {
+                    filter_row_panels_out<4>(results, x0, block, poles, pole_count, gain, stream_lines);
+                } else if (count == 2) {
                     filter_row_panels_out<2>(results, x0, block, poles, pole_count, gain, stream_lines);
-                    x0 += 2 * kLanes;
                 } else {
                     filter_row_panels_out<1>(results, x0, block, poles, pole_count, gain, stream_lines);
-                    x0 += kLanes;
                 }
+                x0 += count * kLanes;
                 continue;
             }
             if (out.y_step == 1) {
@@ -1113,10 +1215,11 @@ void PrefilterImage(const_image_view input, image_view output, const double* pol
     const int32_t held = pixels_distinct(output) && width > shift_room
         ? (width - shift_room) / 2 / kLanes * kLanes : 0;
     size_t block_size = w > h ? w : h;
-    if (width >= 2 && height >= kLanes && block_size < w * kLanes) {
-        block_size = w * kLanes;
+    if (width >= 2 && height >= kLanes) {
+        const size_t groups = height >= kRowGroupsAtOnce * kLanes ? kRowGroupsAtOnce : 1;
+        if (block_size < groups * w * kLanes) block_size = groups * w * kLanes;
     }
-    const size_t held_panels = panels_in_pairs(output, height) ? 2 : 1;
+    const size_t held_panels = output.x_step == 1 ? static_cast<size_t>(held_panels_at_once(height)) : 1;
     if (held > 0 && height >= 2 && block_size < held_panels * h * kLanes) {
         block_size = held_panels * h * kLanes;
     }
