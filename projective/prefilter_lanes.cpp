@@ -34,6 +34,8 @@
 #include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
+#include "projective/transpose_square-inl.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace warp_prefilter {
 namespace HWY_NAMESPACE {
@@ -340,27 +342,9 @@ inline bool pixels_distinct(const_image_view v)
     return (a >= 1 && b / width >= a) || (b >= 1 && a / height >= b);
 }
 
-// v[r] lane c becomes v[c] lane r, for the N = lanes-per-vector square of
-// a vector type (N a power of two). Each round splits every pair of neighbouring
-// vectors into their even and their odd lanes (the first pair's into v[0]
-// and v[N / 2], the next into v[1] and v[N / 2 + 1], ...): in the bits of
-// the pair (vector index, lane index) that moves the lane's lowest bit to the
-// top of the vector index and the vector's lowest bit to the top of the lane
-// index, so log2(N) rounds exchange the two indices whole. N log2 N full
-// vector steps, on every target alike.
-template <class DV, size_t N>
-HWY_INLINE void transpose_square(DV d, hn::Vec<DV> (&v)[N])
-{
-    static_assert(N == hn::MaxLanes(DV()), "one vector per line of the square");
-    for (size_t round = 1; round < N; round *= 2) {
-        hn::Vec<DV> w[N];
-        for (size_t m = 0; m < N / 2; ++m) {
-            w[m] = hn::ConcatEven(d, v[2 * m + 1], v[2 * m]);
-            w[m + N / 2] = hn::ConcatOdd(d, v[2 * m + 1], v[2 * m]);
-        }
-        for (size_t k = 0; k < N; ++k) v[k] = w[k];
-    }
-}
+// The square transposes between rows and interleaved lines (see
+// projective/transpose_square-inl.h).
+using warp_lanes::HWY_NAMESPACE::transpose_square;
 
 // ---- Row pass input: kLanes lines along x into the block, sample x of
 // lane l at block[x * kLanes + l]. Each reader walks its layout's runs.

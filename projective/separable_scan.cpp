@@ -23,6 +23,8 @@
 #include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
+#include "projective/transpose_square-inl.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace warp_separable {
 namespace HWY_NAMESPACE {
@@ -100,14 +102,14 @@ HWY_INLINE void run_sum(float* HWY_RESTRICT out, int32_t count, const float* con
 // in a lane), which leaves one multiply per term instead of two.
 template <int Taps, int kBlock>
 HWY_INLINE void shared_block(D d, float* HWY_RESTRICT out, int32_t q, const float* const* rows,
-    const float (&products)[Taps][Taps])
+    const float* products)
 {
     const std::ptrdiff_t N = static_cast<std::ptrdiff_t>(hn::Lanes(d));
     V s0 = hn::Zero(d), s1 = hn::Zero(d), s2 = hn::Zero(d), s3 = hn::Zero(d);
     for (int r = 0; r < Taps; ++r) {
         const float* src = rows[r] + q;
         for (int k = 0; k < Taps; ++k) {
-            const V p = hn::Set(d, products[r][k]);
+            const V p = hn::Set(d, products[r * Taps + k]);
             s0 = hn::Add(s0, hn::Mul(p, hn::LoadU(d, src + k)));
             if (kBlock > 1) s1 = hn::Add(s1, hn::Mul(p, hn::LoadU(d, src + k + N)));
             if (kBlock > 2) s2 = hn::Add(s2, hn::Mul(p, hn::LoadU(d, src + k + 2 * N)));
@@ -127,9 +129,9 @@ HWY_INLINE void shared_run_sum(float* HWY_RESTRICT out, int32_t count, const flo
         interior_shared_run_sum<Taps>(out, count, rows, wx, wy);
         return;
     }
-    float products[Taps][Taps];
+    float products[Taps * Taps];
     for (int r = 0; r < Taps; ++r) {
-        for (int k = 0; k < Taps; ++k) products[r][k] = wy[Taps - 1 - r] * wx[Taps - 1 - k];
+        for (int k = 0; k < Taps; ++k) products[r * Taps + k] = wy[Taps - 1 - r] * wx[Taps - 1 - k];
     }
     each_block(count, N, [&](auto blocks, int32_t q) {
         shared_block<Taps, decltype(blocks)::value>(d, out, q, rows, products);
@@ -320,6 +322,85 @@ void StoreColumns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns
     turn_rest(tile, tile_stride, columns, rows, column, column_step, c0, full_rows);
 }
 
+#if HWY_TARGET != HWY_SCALAR
+using warp_lanes::HWY_NAMESPACE::transpose_square;
+
+// Band columns q .. q + kBlock * N - 1: each of the kBandRows rows made
+// by shared_block into a small tile (kBlock vectors, in the first-level
+// cache), then the tile turned in registers square by square and stored
+// down the columns, every column's kBandRows floats (one cache line) in
+// adjacent stores.
+template <int Taps, int kBlock>
+HWY_INLINE void band_block(D d, const float* const* rows, const float* products, int32_t q,
+    float* column, std::ptrdiff_t column_step, bool stream)
+{
+    constexpr size_t N = hn::MaxLanes(D());
+    constexpr size_t kTileStride = 4 * N;
+    HWY_ALIGN float tile[kBandRows * kTileStride];
+    for (int32_t t = 0; t < kBandRows; ++t) {
+        const float* row_taps[Taps];
+        for (int r = 0; r < Taps; ++r) row_taps[r] = rows[t * Taps + r] + q;
+        shared_block<Taps, kBlock>(d, tile + t * kTileStride, 0, row_taps, products + t * Taps * Taps);
+    }
+    for (size_t c0 = 0; c0 < kBlock * N; c0 += N) {
+        for (size_t g = 0; g < static_cast<size_t>(kBandRows); g += N) {
+            V square[N];
+            for (size_t c = 0; c < N; ++c) square[c] = hn::Load(d, tile + (g + c) * kTileStride + c0);
+            transpose_square(d, square);
+            for (size_t c = 0; c < N; ++c) {
+                float* to = column + (static_cast<std::ptrdiff_t>(q) + static_cast<std::ptrdiff_t>(c0 + c)) * column_step
+                    + static_cast<std::ptrdiff_t>(g);
+                if (stream) {
+                    hn::Stream(square[c], d, to);
+                } else {
+                    hn::StoreU(square[c], d, to);
+                }
+            }
+        }
+    }
+}
+
+template <int Taps>
+HWY_INLINE void band_columns(const float* const* rows, const float* products, int32_t count,
+    float* column, std::ptrdiff_t column_step, bool stream)
+{
+    const D d;
+    const int32_t N = static_cast<int32_t>(hn::Lanes(d));
+    each_block(count, N, [&](auto blocks, int32_t q) {
+        band_block<Taps, decltype(blocks)::value>(d, rows, products, q, column, column_step, stream);
+    });
+}
+#else
+// One lane: the sums pixel by pixel, in the same order.
+template <int Taps>
+HWY_INLINE void band_columns(const float* const* rows, const float* products, int32_t count,
+    float* column, std::ptrdiff_t column_step, bool)
+{
+    for (int32_t q = 0; q < count; ++q) {
+        for (int32_t t = 0; t < kBandRows; ++t) {
+            float value = 0.0f;
+            for (int r = 0; r < Taps; ++r) {
+                for (int k = 0; k < Taps; ++k) value += products[(t * Taps + r) * Taps + k] * rows[t * Taps + r][q + k];
+            }
+            column[q * column_step + t] = value;
+        }
+    }
+}
+#endif
+
+void BandColumns(int32_t taps, const float* const* rows, const float* products, int32_t count,
+    float* column, std::ptrdiff_t column_step, bool stream)
+{
+    switch (taps) {
+    case 2: band_columns<2>(rows, products, count, column, column_step, stream); break;
+    case 4: band_columns<4>(rows, products, count, column, column_step, stream); break;
+    case 6: band_columns<6>(rows, products, count, column, column_step, stream); break;
+    case 8: band_columns<8>(rows, products, count, column, column_step, stream); break;
+    case 10: band_columns<10>(rows, products, count, column, column_step, stream); break;
+    default: band_columns<12>(rows, products, count, column, column_step, stream); break;
+    }
+}
+
 void FenceStreams()
 {
     hwy::FlushStream();
@@ -366,6 +447,7 @@ namespace warp_separable {
 HWY_EXPORT(RunSum);
 HWY_EXPORT(SharedRunSum);
 HWY_EXPORT(StoreColumns);
+HWY_EXPORT(BandColumns);
 HWY_EXPORT(FenceStreams);
 HWY_EXPORT(TurnColumns);
 HWY_EXPORT(DispatchedTarget);
@@ -386,6 +468,12 @@ void store_columns(const float* tile, std::ptrdiff_t tile_stride, int32_t column
     int32_t rows, float* column, std::ptrdiff_t column_step, bool stream)
 {
     HWY_DYNAMIC_DISPATCH(StoreColumns)(tile, tile_stride, columns, rows, column, column_step, stream);
+}
+
+void band_columns(int32_t taps, const float* const* rows, const float* products, int32_t count,
+    float* column, std::ptrdiff_t column_step, bool stream)
+{
+    HWY_DYNAMIC_DISPATCH(BandColumns)(taps, rows, products, count, column, column_step, stream);
 }
 
 void fence_streams()
@@ -421,6 +509,12 @@ void separable_store_columns(const float* tile, std::ptrdiff_t tile_stride, int3
     int32_t rows, float* column, std::ptrdiff_t column_step, bool stream)
 {
     warp_separable::store_columns(tile, tile_stride, columns, rows, column, column_step, stream);
+}
+
+void separable_band_columns(int32_t taps, const float* const* rows, const float* products, int32_t count,
+    float* column, std::ptrdiff_t column_step, bool stream)
+{
+    warp_separable::band_columns(taps, rows, products, count, column, column_step, stream);
 }
 
 void separable_fence_streams()

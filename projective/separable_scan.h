@@ -96,6 +96,10 @@ void interior_shared_run_sum(float* out, int32_t count, const float* const* rows
     }
 }
 
+// The height of the bands separable_band_columns makes: one cache line of
+// floats.
+constexpr int32_t kBandRows = 16;
+
 #if WARP_HAVE_HWY
 // The vector kernels, built for every target the library has and dispatched
 // to the best one the CPU runs (projective/separable_scan.cpp).
@@ -116,6 +120,16 @@ constexpr int32_t kStreamedRows = 64;
 void separable_store_columns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns,
     int32_t rows, float* column, std::ptrdiff_t column_step, bool stream);
 void separable_fence_streams();
+// A band of kBandRows output rows of a column-major output, made and stored
+// column by column without a tile in between: output row t (t < kBandRows)
+// sums, for each of the count pixels q, the terms products[(t * taps + r) *
+// taps + k] * rows[t * taps + r][q + k], r outer, k inner, from 0, as
+// interior_shared_run_sum does, and pixel (q, t) goes to column[q *
+// column_step + t]; count at least kBandRows. With `stream`, every column's
+// kBandRows floats must start on a cache line, and are streamed (fence them
+// with separable_fence_streams).
+void separable_band_columns(int32_t taps, const float* const* rows, const float* products, int32_t count,
+    float* column, std::ptrdiff_t column_step, bool stream);
 // The other way round: element t of source column c, column[c * column_step + t],
 // to row[t * row_step + c] for c < columns, t < rows, each source column read
 // down all its rows before the next (the columns are far apart in memory).
@@ -282,6 +296,29 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
         shared_end[i] = (i + 1 < out_width && same_weights(i, i + 1)) ? shared_end[i + 1] : i + 1;
     }
 
+    // The longest run of interior columns with consecutive floors and
+    // shared weights, line_run .. line_run_end - 1, and which rows are
+    // interior: what the line bands make in registers.
+    int32_t line_run = 0, line_run_end = 0;
+    for (int32_t i = 0; i < out_width;) {
+        if (!column_interior(i)) {
+            ++i;
+            continue;
+        }
+        const int32_t end = std::min(run_end[i], shared_end[i]);
+        if (end - i > line_run_end - line_run) {
+            line_run = i;
+            line_run_end = end;
+        }
+        i = end;
+    }
+    std::vector<char> interior_row(static_cast<std::size_t>(out_height));
+    for (int32_t j = 0; j < out_height; ++j) {
+        interior_row[j] = iy[j] != kAxisOutside && iy[j] >= n - 1 && iy[j] < height - n;
+    }
+    std::vector<const float*> band_rows_at(static_cast<std::size_t>(kBandRows) * Taps);
+    std::vector<float> band_products(static_cast<std::size_t>(kBandRows) * Taps * Taps);
+
     // Interior taps are read through row pointers: the coefficients' own rows
     // where x is their contiguous axis, else the window's turned rows.
     const bool natural = coefficients.x_step == 1;
@@ -364,8 +401,23 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
         "the tiles are short enough to be streamed");
     const bool stream = output.y_step == 1 && output.x_step != 1
         && ow * static_cast<std::size_t>(out_height) * sizeof(float) >= kStreamedOutputBytes;
-    const bool wide_bands = stream && natural;
-    const int32_t tile_rows = wide_bands ? kStreamedBandRows : kTileRows;
+    constexpr int32_t kLineFloats = 64 / sizeof(float);
+    const auto address = reinterpret_cast<std::uintptr_t>(output.data);
+    const bool columns_on_lines = output.x_step % kLineFloats == 0 && address % sizeof(float) == 0;
+    // Line bands: from natural coefficients into a column-major output, the
+    // bands are kBandRows high, one cache line down each column, and their
+    // interior is made in registers and stored straight down the columns
+    // (separable_band_columns), which spares the tile's round trip through
+    // the cache. Streamed, only where every column starts at the same place
+    // in a line, so that the bands fill whole lines.
+#if WARP_HAVE_HWY
+    const bool line_bands = natural && output.y_step == 1 && output.x_step != 1 && (!stream || columns_on_lines);
+    static_assert(kBandRows == kLineFloats, "a line band is one cache line down each column");
+#else
+    const bool line_bands = false;
+#endif
+    const bool wide_bands = stream && natural && !line_bands;
+    const int32_t tile_rows = line_bands ? kLineFloats : wide_bands ? kStreamedBandRows : kTileRows;
     const int32_t tile_columns = wide_bands ? std::min(kStreamedStripColumns, out_width) : kStripColumns;
     const std::ptrdiff_t tile_stride = wide_bands ? tile_columns + 16 : kStripColumns;
     std::vector<float> tile;
@@ -375,12 +427,10 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
     // the first and last band leave part lines (plainly stored). That needs
     // every column to start at the same place in a line: a column step of
     // whole lines. Elsewhere the bands are kTileRows each from row 0.
-    constexpr int32_t kLineFloats = 64 / sizeof(float);
     static_assert(kTileRows % kLineFloats == 0 && kStreamedBandRows % kLineFloats == 0,
         "bands of whole lines");
     int32_t first_band_rows = tile_rows;
-    const auto address = reinterpret_cast<std::uintptr_t>(output.data);
-    if (stream && output.x_step % kLineFloats == 0 && address % sizeof(float) == 0) {
+    if (stream && columns_on_lines) {
         first_band_rows = tile_rows - static_cast<int32_t>(address / sizeof(float) % kLineFloats);
     }
     const auto band_rows = [&](int32_t j0) {
@@ -414,17 +464,48 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
 #endif
         store_tile(tile.data(), tile_stride, columns, rows, output, i0, j0);
     };
+    // Columns begin .. end - 1 of a band, strip by strip.
+    const auto make_strips = [&](int32_t begin, int32_t end, int32_t j0, int32_t rows) {
+        for (int32_t i0 = begin; i0 < end;) {
+            const int32_t columns = std::min(tile_columns, end - i0);
+            make_band(i0, columns, j0, rows);
+            i0 += columns;
+        }
+    };
     if (natural) {
         // Band by band, tile_rows output rows at a time, each across all
         // the strips: the input rows of a band are read along whole rows,
         // as they lie in memory, and stay cached while the strips reuse them.
+        // In line bands, a band whose rows are all interior has its longest
+        // run of interior columns with shared weights made by
+        // separable_band_columns, and only the columns either side of it go
+        // through tiles.
         for (int32_t j0 = 0; j0 < out_height;) {
             const int32_t rows = band_rows(j0);
-            for (int32_t i0 = 0; i0 < out_width;) {
-                const int32_t columns = std::min(tile_columns, out_width - i0);
-                make_band(i0, columns, j0, rows);
-                i0 += columns;
+#if WARP_HAVE_HWY
+            if (line_bands && rows == kBandRows && line_run_end - line_run >= kBandRows
+                && std::all_of(&interior_row[j0], &interior_row[j0] + kBandRows, [](char c) { return c != 0; })) {
+                const int32_t x = ix[line_run];
+                for (int32_t t = 0; t < kBandRows; ++t) {
+                    const int32_t j = j0 + t;
+                    const float* wyj = &wy[static_cast<std::size_t>(j) * Taps];
+                    for (int r = 0; r < Taps; ++r) {
+                        band_rows_at[t * Taps + r] = &coefficients.at(x + 1 - n, iy[j] + 1 - n + r);
+                        for (int k = 0; k < Taps; ++k) {
+                            band_products[(t * Taps + r) * Taps + k] = wyj[Taps - 1 - r]
+                                * wx_by_tap[static_cast<std::size_t>(Taps - 1 - k) * ow + static_cast<std::size_t>(line_run)];
+                        }
+                    }
+                }
+                make_strips(0, line_run, j0, rows);
+                separable_band_columns(Taps, band_rows_at.data(), band_products.data(), line_run_end - line_run,
+                    &output.at(line_run, j0), output.x_step, stream);
+                make_strips(line_run_end, out_width, j0, rows);
+                j0 += rows;
+                continue;
             }
+#endif
+            make_strips(0, out_width, j0, rows);
             j0 += rows;
         }
         fence_streams();
