@@ -966,16 +966,16 @@ HWY_INLINE double* column_panel(const RowResults& results, int32_t x0, double* t
     return to;
 }
 
-// Panels of a row-contiguous output are filtered up to four at a time,
-// their chains side by side (see filter_lanes), as many as fit in
-// kPanelGroupBytes: a panel's recursions walk it twice more once its start
-// sum has read it, and one panel's two chains leave the arithmetic waiting
-// on each step, so more of them at once cost little more than one. Measured
-// on AVX-512 (1 MiB of L2): four panels of 2048 rows took 11% less time
-// than two, pairs of 4096 rows 13% less than single ones, four of 4096 6%
-// less again; eight gained nothing. Panels held in the output are copied
-// into the block as they are read, at most kHeldPanelsAtOnce of them at a
-// time, which keeps the block to two panels.
+// Panels of a row-contiguous or column-major output are filtered up to four
+// at a time, their chains side by side (see filter_lanes), as many as fit
+// in kPanelGroupBytes: a panel's recursions walk it twice more once its
+// start sum has read it, and one panel's two chains leave the arithmetic
+// waiting on each step, so more of them at once cost little more than one.
+// Measured on AVX-512 (1 MiB of L2), row-contiguous: four panels of 2048
+// rows took 11% less time than two, pairs of 4096 rows 13% less than single
+// ones, four of 4096 6% less again; eight gained nothing. Panels held in the
+// output are copied into the block as they are read, at most
+// kHeldPanelsAtOnce of them at a time, which keeps the block to two panels.
 constexpr size_t kPanelGroupBytes = size_t{2} << 20;
 constexpr int32_t kHeldPanelsAtOnce = 2;
 
@@ -992,7 +992,7 @@ HWY_INLINE int32_t held_panels_at_once(int32_t height)
 // How many panels from column x0 go together: 4, 2 or 1.
 HWY_INLINE int32_t panels_at_once(const RowResults& r, int32_t x0)
 {
-    if (r.output.x_step != 1) {
+    if (r.output.x_step != 1 && r.output.y_step != 1) {
         return 1;
     }
     const int32_t whole = (r.width - x0) / kLanes;
@@ -1079,6 +1079,44 @@ HWY_INLINE void filter_row_panels_out(const RowResults& results, int32_t x0, dou
     }
 }
 
+// Filters the B panels of columns x0 .. x0 + B * kLanes - 1 of a
+// column-major output. The held ones are copied out to `block` first, all
+// of them before any coefficient is written over their values. Final
+// samples wait in their panels (arriving from the last row down) until a
+// tile of kLanes rows can go out by columns. The tiles begin at the rows
+// where the columns cross a cache line (column_phase), so that whole tiles
+// write whole lines.
+template <size_t B>
+HWY_INLINE void filter_column_panels(const RowResults& results, int32_t x0, double* block,
+    int32_t column_phase, bool stream_columns, const double* poles, int32_t pole_count, double gain)
+{
+    const size_t panel_size = static_cast<size_t>(results.height) * kLanes;
+    double* panels[B];
+    for (size_t b = 0; b < B; ++b) {
+        panels[b] = column_panel(results, x0 + static_cast<int32_t>(b) * kLanes, block + b * panel_size);
+    }
+    const image_view out = results.output;
+    const int32_t height = results.height;
+    const auto sink = [&panels, out, x0, height, column_phase, stream_columns](int32_t y, const hn::Vec<D>* c) {
+        const D d;
+        constexpr size_t N = hn::MaxLanes(D());
+        constexpr size_t G = kLanes / N;
+        for (size_t b = 0; b < B; ++b) {
+            double* to = panels[b] + static_cast<size_t>(y) * kLanes;
+            for (size_t g = 0; g < G; ++g) hn::Store(c[b * G + g], d, to + g * N);
+        }
+        const bool tile_start = (y - column_phase) % kLanes == 0;
+        if (tile_start || y == 0) {
+            int32_t end = tile_start ? y + kLanes : column_phase;
+            if (end > height) end = height;
+            for (size_t b = 0; b < B; ++b) {
+                store_panel_columns(panels[b], out, x0 + static_cast<int32_t>(b) * kLanes, y, end, stream_columns);
+            }
+        }
+    };
+    filter_lanes(panels, height, poles, pole_count, gain, samples_in_block, sink, nothing_ahead);
+}
+
 // Column pass into the output, panels in increasing x0: full panels are
 // filtered as kLanes interleaved lines (several at a time in a
 // row-contiguous output, see panels_at_once; held panels of other outputs
@@ -1129,31 +1167,24 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
                 continue;
             }
             if (out.y_step == 1) {
-                double* const panel = column_panel(results, x0, block);
-                // Final samples wait in the panel (arriving from the last row
-                // down) until a tile of kLanes rows can go out by columns.
-                // The tiles begin at the rows where the columns cross a
-                // cache line, so that whole tiles write whole lines.
-                const auto sink = [d, panel, out, x0, height, column_phase, stream_columns](int32_t y, const V* c) {
-                    double* to = panel + static_cast<size_t>(y) * kLanes;
-                    for (size_t g = 0; g < G; ++g) hn::Store(c[g], d, to + g * N);
-                    const bool tile_start = (y - column_phase) % kLanes == 0;
-                    if (tile_start || y == 0) {
-                        int32_t end = tile_start ? y + kLanes : column_phase;
-                        if (end > height) end = height;
-                        store_panel_columns(panel, out, x0, y, end, stream_columns);
-                    }
-                };
-                filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink);
-            } else {
-                double* const panel = column_panel(results, x0, block);
-                const auto sink = [d, out, x0](int32_t y, const V* c) {
-                    HWY_ALIGN double lanes[kLanes];
-                    for (size_t g = 0; g < G; ++g) hn::Store(c[g], d, lanes + g * N);
-                    for (int32_t l = 0; l < kLanes; ++l) out.at(x0 + l, y) = static_cast<float>(lanes[l]);
-                };
-                filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink);
+                const int32_t count = panels_at_once(results, x0);
+                if (count == 4) {
+                    filter_column_panels<4>(results, x0, block, column_phase, stream_columns, poles, pole_count, gain);
+                } else if (count == 2) {
+                    filter_column_panels<2>(results, x0, block, column_phase, stream_columns, poles, pole_count, gain);
+                } else {
+                    filter_column_panels<1>(results, x0, block, column_phase, stream_columns, poles, pole_count, gain);
+                }
+                x0 += count * kLanes;
+                continue;
             }
+            double* const panel = column_panel(results, x0, block);
+            const auto sink = [d, out, x0](int32_t y, const V* c) {
+                HWY_ALIGN double lanes[kLanes];
+                for (size_t g = 0; g < G; ++g) hn::Store(c[g], d, lanes + g * N);
+                for (int32_t l = 0; l < kLanes; ++l) out.at(x0 + l, y) = static_cast<float>(lanes[l]);
+            };
+            filter_lanes(panel, height, poles, pole_count, gain, samples_in_block, sink);
             x0 += kLanes;
         }
     }
@@ -1203,7 +1234,8 @@ void PrefilterImage(const_image_view input, image_view output, const double* pol
         const size_t groups = height >= kRowGroupsAtOnce * kLanes ? kRowGroupsAtOnce : 1;
         if (block_size < groups * w * kLanes) block_size = groups * w * kLanes;
     }
-    const size_t held_panels = output.x_step == 1 ? static_cast<size_t>(held_panels_at_once(height)) : 1;
+    const size_t held_panels = output.x_step == 1 || output.y_step == 1
+        ? static_cast<size_t>(held_panels_at_once(height)) : 1;
     if (held > 0 && height >= 2 && block_size < held_panels * h * kLanes) {
         block_size = held_panels * h * kLanes;
     }
