@@ -966,45 +966,19 @@ HWY_INLINE double* column_panel(const RowResults& results, int32_t x0, double* t
     return to;
 }
 
-// Panels of a row-contiguous or column-major output are filtered up to four
-// at a time, their chains side by side (see filter_lanes), as many as fit
-// in kPanelGroupBytes: a panel's recursions walk it twice more once its
-// start sum has read it, and one panel's two chains leave the arithmetic
-// waiting on each step, so more of them at once cost little more than one.
-// Measured on AVX-512 (1 MiB of L2), row-contiguous: four panels of 2048
-// rows took 11% less time than two, pairs of 4096 rows 13% less than single
-// ones, four of 4096 6% less again; eight gained nothing. Panels held in the
-// output are copied into the block as they are read, at most
-// kHeldPanelsAtOnce of them at a time, which keeps the block to two panels.
-constexpr size_t kPanelGroupBytes = size_t{2} << 20;
-constexpr int32_t kHeldPanelsAtOnce = 2;
+// Panels of a row-contiguous or column-major output are filtered two at a
+// time (their chains side by side, see filter_lanes) where both fit in
+// kPanelPairBytes: a panel's recursions walk it twice more once its start
+// sum has read it, and one panel's two chains leave the arithmetic waiting
+// on each step, so two at once cost little more than one. Measured on
+// AVX-512 (1 MiB of L2), row-contiguous: pairs of 4096 rows took 16% less
+// time than single panels; fours gained 2% at 2048 rows and nothing at 4096.
+constexpr size_t kPanelPairBytes = size_t{1} << 20;
 
-HWY_INLINE size_t panel_bytes(int32_t height)
+HWY_INLINE bool panels_in_pairs(image_view out, int32_t height)
 {
-    return static_cast<size_t>(height) * kLanes * sizeof(double);
-}
-
-HWY_INLINE int32_t held_panels_at_once(int32_t height)
-{
-    return kHeldPanelsAtOnce * panel_bytes(height) <= kPanelGroupBytes ? kHeldPanelsAtOnce : 1;
-}
-
-// How many panels from column x0 go together: 4, 2 or 1.
-HWY_INLINE int32_t panels_at_once(const RowResults& r, int32_t x0)
-{
-    if (r.output.x_step != 1 && r.output.y_step != 1) {
-        return 1;
-    }
-    const int32_t whole = (r.width - x0) / kLanes;
-    const int32_t held = r.held > x0 ? (r.held - x0) / kLanes : 0;
-    for (int32_t count : {4, 2}) {
-        const int32_t held_among = held < count ? held : count;
-        if (whole >= count && static_cast<size_t>(count) * panel_bytes(r.height) <= kPanelGroupBytes
-            && held_among <= held_panels_at_once(r.height)) {
-            return count;
-        }
-    }
-    return 1;
+    return (out.x_step == 1 || out.y_step == 1)
+        && 2 * static_cast<size_t>(height) * kLanes * sizeof(double) <= kPanelPairBytes;
 }
 
 // Filters the B panels of columns x0 .. x0 + B * kLanes - 1 of a
@@ -1118,9 +1092,9 @@ HWY_INLINE void filter_column_panels(const RowResults& results, int32_t x0, doub
 }
 
 // Column pass into the output, panels in increasing x0: full panels are
-// filtered as kLanes interleaved lines (several at a time in a
-// row-contiguous output, see panels_at_once; held panels of other outputs
-// first copied out to the block),
+// filtered as kLanes interleaved lines (in pairs where panels_in_pairs
+// says so; held panels of outputs that are not row-contiguous first copied
+// out to the block),
 // the last partial one column by column. A panel is one sequential run of
 // its rows, so the walk down kLanes columns reads memory in order whatever
 // the image's row step.
@@ -1151,31 +1125,28 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
         column_phase = static_cast<int32_t>((kLineFloats - line_offset) % kLineFloats);
         stream_columns = results.stream;
     }
+    const bool pairs = panels_in_pairs(out, height);
     int32_t x0 = 0;
     if (height >= 2) {
         while (width - x0 >= kLanes) {
             if (out.x_step == 1) {
-                const int32_t count = panels_at_once(results, x0);
-                if (count == 4) {
-                    filter_row_panels_out<4>(results, x0, block, poles, pole_count, gain, stream_lines);
-                } else if (count == 2) {
+                if (pairs && width - x0 >= 2 * kLanes) {
                     filter_row_panels_out<2>(results, x0, block, poles, pole_count, gain, stream_lines);
+                    x0 += 2 * kLanes;
                 } else {
                     filter_row_panels_out<1>(results, x0, block, poles, pole_count, gain, stream_lines);
+                    x0 += kLanes;
                 }
-                x0 += count * kLanes;
                 continue;
             }
             if (out.y_step == 1) {
-                const int32_t count = panels_at_once(results, x0);
-                if (count == 4) {
-                    filter_column_panels<4>(results, x0, block, column_phase, stream_columns, poles, pole_count, gain);
-                } else if (count == 2) {
+                if (pairs && width - x0 >= 2 * kLanes) {
                     filter_column_panels<2>(results, x0, block, column_phase, stream_columns, poles, pole_count, gain);
+                    x0 += 2 * kLanes;
                 } else {
                     filter_column_panels<1>(results, x0, block, column_phase, stream_columns, poles, pole_count, gain);
+                    x0 += kLanes;
                 }
-                x0 += count * kLanes;
                 continue;
             }
             double* const panel = column_panel(results, x0, block);
@@ -1234,8 +1205,7 @@ void PrefilterImage(const_image_view input, image_view output, const double* pol
         const size_t groups = height >= kRowGroupsAtOnce * kLanes ? kRowGroupsAtOnce : 1;
         if (block_size < groups * w * kLanes) block_size = groups * w * kLanes;
     }
-    const size_t held_panels = output.x_step == 1 || output.y_step == 1
-        ? static_cast<size_t>(held_panels_at_once(height)) : 1;
+    const size_t held_panels = panels_in_pairs(output, height) ? 2 : 1;
     if (held > 0 && height >= 2 && block_size < held_panels * h * kLanes) {
         block_size = held_panels * h * kLanes;
     }
