@@ -325,35 +325,39 @@ void StoreColumns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns
 #if HWY_TARGET != HWY_SCALAR
 using warp_lanes::HWY_NAMESPACE::transpose_square;
 
-// Band columns q .. q + kBlock * N - 1: each of the kBandRows rows made
-// by shared_block into a small tile (kBlock vectors, in the first-level
-// cache), then the tile turned in registers square by square and stored
-// down the columns, every column's kBandRows floats (one cache line) in
-// adjacent stores.
+// Band columns q .. q + kBlock * N - 1, a line of kBandRows rows at a
+// time: each row made by shared_block into a small tile (kBlock vectors, in
+// the first-level cache), then the tile turned in registers square by
+// square and stored down the columns, every column's kBandRows floats (one
+// cache line) in adjacent stores, and its lines of the band one after
+// another.
 template <int Taps, int kBlock>
-HWY_INLINE void band_block(D d, const float* const* rows, const float* products, int32_t q,
+HWY_INLINE void band_block(D d, int32_t lines, const float* const* rows, const float* products, int32_t q,
     float* column, std::ptrdiff_t column_step, bool stream)
 {
     constexpr size_t N = hn::MaxLanes(D());
     constexpr size_t kTileStride = 4 * N;
     HWY_ALIGN float tile[kBandRows * kTileStride];
-    for (int32_t t = 0; t < kBandRows; ++t) {
-        const float* row_taps[Taps];
-        for (int r = 0; r < Taps; ++r) row_taps[r] = rows[t * Taps + r] + q;
-        shared_block<Taps, kBlock>(d, tile + t * kTileStride, 0, row_taps, products + t * Taps * Taps);
-    }
-    for (size_t c0 = 0; c0 < kBlock * N; c0 += N) {
-        for (size_t g = 0; g < static_cast<size_t>(kBandRows); g += N) {
-            V square[N];
-            for (size_t c = 0; c < N; ++c) square[c] = hn::Load(d, tile + (g + c) * kTileStride + c0);
-            transpose_square(d, square);
-            for (size_t c = 0; c < N; ++c) {
-                float* to = column + (static_cast<std::ptrdiff_t>(q) + static_cast<std::ptrdiff_t>(c0 + c)) * column_step
-                    + static_cast<std::ptrdiff_t>(g);
-                if (stream) {
-                    hn::Stream(square[c], d, to);
-                } else {
-                    hn::StoreU(square[c], d, to);
+    for (int32_t line = 0; line < lines; ++line) {
+        for (int32_t t = 0; t < kBandRows; ++t) {
+            const int32_t row = line * kBandRows + t;
+            const float* row_taps[Taps];
+            for (int r = 0; r < Taps; ++r) row_taps[r] = rows[row * Taps + r] + q;
+            shared_block<Taps, kBlock>(d, tile + t * kTileStride, 0, row_taps, products + row * Taps * Taps);
+        }
+        for (size_t c0 = 0; c0 < kBlock * N; c0 += N) {
+            for (size_t g = 0; g < static_cast<size_t>(kBandRows); g += N) {
+                V square[N];
+                for (size_t c = 0; c < N; ++c) square[c] = hn::Load(d, tile + (g + c) * kTileStride + c0);
+                transpose_square(d, square);
+                for (size_t c = 0; c < N; ++c) {
+                    float* to = column + (static_cast<std::ptrdiff_t>(q) + static_cast<std::ptrdiff_t>(c0 + c)) * column_step
+                        + line * kBandRows + static_cast<std::ptrdiff_t>(g);
+                    if (stream) {
+                        hn::Stream(square[c], d, to);
+                    } else {
+                        hn::StoreU(square[c], d, to);
+                    }
                 }
             }
         }
@@ -361,23 +365,23 @@ HWY_INLINE void band_block(D d, const float* const* rows, const float* products,
 }
 
 template <int Taps>
-HWY_INLINE void band_columns(const float* const* rows, const float* products, int32_t count,
+HWY_INLINE void band_columns(int32_t lines, const float* const* rows, const float* products, int32_t count,
     float* column, std::ptrdiff_t column_step, bool stream)
 {
     const D d;
     const int32_t N = static_cast<int32_t>(hn::Lanes(d));
     each_block(count, N, [&](auto blocks, int32_t q) {
-        band_block<Taps, decltype(blocks)::value>(d, rows, products, q, column, column_step, stream);
+        band_block<Taps, decltype(blocks)::value>(d, lines, rows, products, q, column, column_step, stream);
     });
 }
 #else
 // One lane: the sums pixel by pixel, in the same order.
 template <int Taps>
-HWY_INLINE void band_columns(const float* const* rows, const float* products, int32_t count,
+HWY_INLINE void band_columns(int32_t lines, const float* const* rows, const float* products, int32_t count,
     float* column, std::ptrdiff_t column_step, bool)
 {
     for (int32_t q = 0; q < count; ++q) {
-        for (int32_t t = 0; t < kBandRows; ++t) {
+        for (int32_t t = 0; t < lines * kBandRows; ++t) {
             float value = 0.0f;
             for (int r = 0; r < Taps; ++r) {
                 for (int k = 0; k < Taps; ++k) value += products[(t * Taps + r) * Taps + k] * rows[t * Taps + r][q + k];
@@ -388,16 +392,16 @@ HWY_INLINE void band_columns(const float* const* rows, const float* products, in
 }
 #endif
 
-void BandColumns(int32_t taps, const float* const* rows, const float* products, int32_t count,
+void BandColumns(int32_t taps, int32_t lines, const float* const* rows, const float* products, int32_t count,
     float* column, std::ptrdiff_t column_step, bool stream)
 {
     switch (taps) {
-    case 2: band_columns<2>(rows, products, count, column, column_step, stream); break;
-    case 4: band_columns<4>(rows, products, count, column, column_step, stream); break;
-    case 6: band_columns<6>(rows, products, count, column, column_step, stream); break;
-    case 8: band_columns<8>(rows, products, count, column, column_step, stream); break;
-    case 10: band_columns<10>(rows, products, count, column, column_step, stream); break;
-    default: band_columns<12>(rows, products, count, column, column_step, stream); break;
+    case 2: band_columns<2>(lines, rows, products, count, column, column_step, stream); break;
+    case 4: band_columns<4>(lines, rows, products, count, column, column_step, stream); break;
+    case 6: band_columns<6>(lines, rows, products, count, column, column_step, stream); break;
+    case 8: band_columns<8>(lines, rows, products, count, column, column_step, stream); break;
+    case 10: band_columns<10>(lines, rows, products, count, column, column_step, stream); break;
+    default: band_columns<12>(lines, rows, products, count, column, column_step, stream); break;
     }
 }
 
@@ -470,10 +474,10 @@ void store_columns(const float* tile, std::ptrdiff_t tile_stride, int32_t column
     HWY_DYNAMIC_DISPATCH(StoreColumns)(tile, tile_stride, columns, rows, column, column_step, stream);
 }
 
-void band_columns(int32_t taps, const float* const* rows, const float* products, int32_t count,
+void band_columns(int32_t taps, int32_t lines, const float* const* rows, const float* products, int32_t count,
     float* column, std::ptrdiff_t column_step, bool stream)
 {
-    HWY_DYNAMIC_DISPATCH(BandColumns)(taps, rows, products, count, column, column_step, stream);
+    HWY_DYNAMIC_DISPATCH(BandColumns)(taps, lines, rows, products, count, column, column_step, stream);
 }
 
 void fence_streams()
@@ -511,10 +515,10 @@ void separable_store_columns(const float* tile, std::ptrdiff_t tile_stride, int3
     warp_separable::store_columns(tile, tile_stride, columns, rows, column, column_step, stream);
 }
 
-void separable_band_columns(int32_t taps, const float* const* rows, const float* products, int32_t count,
-    float* column, std::ptrdiff_t column_step, bool stream)
+void separable_band_columns(int32_t taps, int32_t lines, const float* const* rows, const float* products,
+    int32_t count, float* column, std::ptrdiff_t column_step, bool stream)
 {
-    warp_separable::band_columns(taps, rows, products, count, column, column_step, stream);
+    warp_separable::band_columns(taps, lines, rows, products, count, column, column_step, stream);
 }
 
 void separable_fence_streams()

@@ -96,9 +96,13 @@ void interior_shared_run_sum(float* out, int32_t count, const float* const* rows
     }
 }
 
-// The height of the bands separable_band_columns makes: one cache line of
-// floats.
+// The bands separable_band_columns makes are up to kBandLines lines of
+// kBandRows rows (one cache line of floats) high, as many as read at most
+// kBandSourceBytes of coefficient rows, which then stay in the second-level
+// cache while the band's columns are made.
 constexpr int32_t kBandRows = 16;
+constexpr int32_t kBandLines = 4;
+constexpr std::size_t kBandSourceBytes = std::size_t{384} << 10;
 
 #if WARP_HAVE_HWY
 // The vector kernels, built for every target the library has and dispatched
@@ -120,16 +124,16 @@ constexpr int32_t kStreamedRows = 64;
 void separable_store_columns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns,
     int32_t rows, float* column, std::ptrdiff_t column_step, bool stream);
 void separable_fence_streams();
-// A band of kBandRows output rows of a column-major output, made and stored
-// column by column without a tile in between: output row t (t < kBandRows)
+// A band of lines * kBandRows output rows of a column-major output, made
+// and stored column by column without a tile in between: output row t
 // sums, for each of the count pixels q, the terms products[(t * taps + r) *
 // taps + k] * rows[t * taps + r][q + k], r outer, k inner, from 0, as
 // interior_shared_run_sum does, and pixel (q, t) goes to column[q *
 // column_step + t]; count at least kBandRows. With `stream`, every column's
-// kBandRows floats must start on a cache line, and are streamed (fence them
-// with separable_fence_streams).
-void separable_band_columns(int32_t taps, const float* const* rows, const float* products, int32_t count,
-    float* column, std::ptrdiff_t column_step, bool stream);
+// floats must start on a cache line, and are streamed (fence them with
+// separable_fence_streams).
+void separable_band_columns(int32_t taps, int32_t lines, const float* const* rows, const float* products,
+    int32_t count, float* column, std::ptrdiff_t column_step, bool stream);
 // The other way round: element t of source column c, column[c * column_step + t],
 // to row[t * row_step + c] for c < columns, t < rows, each source column read
 // down all its rows before the next (the columns are far apart in memory).
@@ -316,8 +320,8 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
     for (int32_t j = 0; j < out_height; ++j) {
         interior_row[j] = iy[j] != kAxisOutside && iy[j] >= n - 1 && iy[j] < height - n;
     }
-    std::vector<const float*> band_rows_at(static_cast<std::size_t>(kBandRows) * Taps);
-    std::vector<float> band_products(static_cast<std::size_t>(kBandRows) * Taps * Taps);
+    std::vector<const float*> band_rows_at(static_cast<std::size_t>(kBandLines * kBandRows) * Taps);
+    std::vector<float> band_products(static_cast<std::size_t>(kBandLines * kBandRows) * Taps * Taps);
 
     // Interior taps are read through row pointers: the coefficients' own rows
     // where x is their contiguous axis, else the window's turned rows.
@@ -405,19 +409,25 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
     const auto address = reinterpret_cast<std::uintptr_t>(output.data);
     const bool columns_on_lines = output.x_step % kLineFloats == 0 && address % sizeof(float) == 0;
     // Line bands: from natural coefficients into a column-major output, the
-    // bands are kBandRows high, one cache line down each column, and their
-    // interior is made in registers and stored straight down the columns
+    // bands are kBandLines cache lines down each column, and their interior
+    // is made in registers and stored straight down the columns
     // (separable_band_columns), which spares the tile's round trip through
-    // the cache. Streamed, only where every column starts at the same place
-    // in a line, so that the bands fill whole lines.
+    // the second-level cache. Streamed, only where every column starts at the
+    // same place in a line, so that the bands fill whole lines. A band's
+    // lines go down each column one after another, which the memory takes
+    // better than one line per column at a time: tilts by 0.5 of 2048 x
+    // 2048 into the host's layout took 1.04-1.05x the natural tilt with four
+    // lines, 1.08-1.09x with one (and 1.14x through the tiles before). At
+    // t = 2 the budget of coefficient rows keeps them to one.
 #if WARP_HAVE_HWY
     const bool line_bands = natural && output.y_step == 1 && output.x_step != 1 && (!stream || columns_on_lines);
-    static_assert(kBandRows == kLineFloats, "a line band is one cache line down each column");
+    static_assert(kBandRows == kLineFloats && kBandLines * kBandRows <= kStreamedRows,
+        "a line band is whole cache lines down each column, short enough to be streamed");
 #else
     const bool line_bands = false;
 #endif
     const bool wide_bands = stream && natural && !line_bands;
-    const int32_t tile_rows = line_bands ? kLineFloats : wide_bands ? kStreamedBandRows : kTileRows;
+    const int32_t tile_rows = line_bands ? kBandLines * kBandRows : wide_bands ? kStreamedBandRows : kTileRows;
     const int32_t tile_columns = wide_bands ? std::min(kStreamedStripColumns, out_width) : kStripColumns;
     const std::ptrdiff_t tile_stride = wide_bands ? tile_columns + 16 : kStripColumns;
     std::vector<float> tile;
@@ -483,10 +493,10 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
         for (int32_t j0 = 0; j0 < out_height;) {
             const int32_t rows = band_rows(j0);
 #if WARP_HAVE_HWY
-            if (line_bands && rows == kBandRows && line_run_end - line_run >= kBandRows
-                && std::all_of(&interior_row[j0], &interior_row[j0] + kBandRows, [](char c) { return c != 0; })) {
+            if (line_bands && rows % kBandRows == 0 && line_run_end - line_run >= kBandRows
+                && std::all_of(&interior_row[j0], &interior_row[j0] + rows, [](char c) { return c != 0; })) {
                 const int32_t x = ix[line_run];
-                for (int32_t t = 0; t < kBandRows; ++t) {
+                for (int32_t t = 0; t < rows; ++t) {
                     const int32_t j = j0 + t;
                     const float* wyj = &wy[static_cast<std::size_t>(j) * Taps];
                     for (int r = 0; r < Taps; ++r) {
@@ -498,8 +508,21 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
                     }
                 }
                 make_strips(0, line_run, j0, rows);
-                separable_band_columns(Taps, band_rows_at.data(), band_products.data(), line_run_end - line_run,
-                    &output.at(line_run, j0), output.x_step, stream);
+                // As many lines at a time as keep the coefficient rows they
+                // read within kBandSourceBytes.
+                const std::size_t row_bytes = static_cast<std::size_t>(coefficients.y_step) * sizeof(float);
+                for (int32_t t = 0; t < rows;) {
+                    int32_t lines = (rows - t) / kBandRows;
+                    while (lines > 1
+                        && static_cast<std::size_t>(iy[j0 + t + lines * kBandRows - 1] - iy[j0 + t] + Taps) * row_bytes
+                            > kBandSourceBytes) {
+                        --lines;
+                    }
+                    separable_band_columns(Taps, lines, &band_rows_at[static_cast<std::size_t>(t) * Taps],
+                        &band_products[static_cast<std::size_t>(t) * Taps * Taps], line_run_end - line_run,
+                        &output.at(line_run, j0 + t), output.x_step, stream);
+                    t += lines * kBandRows;
+                }
                 make_strips(line_run_end, out_width, j0, rows);
                 j0 += rows;
                 continue;
