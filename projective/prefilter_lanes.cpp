@@ -528,10 +528,9 @@ HWY_INLINE auto sink_into(double* const (&blocks)[B])
 }
 
 // The whole tiles of a filtered block of rows y0 .. y0 + 15 out, then the
-// columns past them.
-// They go out after the recursions rather than from their sink: the tile
-// transposes and streaming stores inside the anti-causal loop slow the
-// recursion more than they gain by overlapping it.
+// columns past them, after the recursions (contiguous rows whose result is
+// streamed send their tiles out from the sink instead, see
+// filter_row_groups).
 HWY_INLINE void store_rows(const double* block, const RowResults& results, int32_t y0)
 {
     for (int32_t x0 = 0; results.width - x0 >= kLanes; x0 += kLanes) {
@@ -582,14 +581,33 @@ HWY_INLINE void filter_row_groups(const_image_view input, const RowResults& resu
     }
     const int32_t next = y + static_cast<int32_t>(B) * kLanes;
     const int32_t next_groups = (input.height - next) / kLanes;
+    // A streamed result goes out tile by tile as the last walk completes
+    // each (it runs down x), so that the stores drain while the recursion
+    // goes on rather than in one burst after it: 3% less time at 2048 and
+    // 4096 columns. A result kept in the cache for the column pass (plain
+    // stores) goes out after the walk, where that took 3% less at 1024.
+    const auto into = sink_into(blocks);
+    const bool tiles = results.stream;
+    const auto sink = [&](int32_t x, const hn::Vec<D>* c) {
+        into(x, c);
+        if (tiles && x % kLanes == 0 && width - x >= kLanes) {
+            for (size_t b = 0; b < B; ++b) store_row_tile(blocks[b], results, y + static_cast<int32_t>(b) * kLanes, x);
+        }
+    };
     if (next_groups > 0) {
-        filter_lanes(blocks, width, poles, pole_count, gain, samples_in_block, sink_into(blocks),
+        filter_lanes(blocks, width, poles, pole_count, gain, samples_in_block, sink,
             next_rows_ahead(&input.at(0, next), input.y_step,
                 next_groups < static_cast<int32_t>(B) ? next_groups : static_cast<int32_t>(B)));
     } else {
-        filter_lanes(blocks, width, poles, pole_count, gain, samples_in_block, sink_into(blocks), nothing_ahead);
+        filter_lanes(blocks, width, poles, pole_count, gain, samples_in_block, sink, nothing_ahead);
     }
-    for (size_t b = 0; b < B; ++b) store_rows(blocks[b], results, y + static_cast<int32_t>(b) * kLanes);
+    for (size_t b = 0; b < B; ++b) {
+        if (tiles) {
+            store_row_tail(blocks[b], results, y + static_cast<int32_t>(b) * kLanes);
+        } else {
+            store_rows(blocks[b], results, y + static_cast<int32_t>(b) * kLanes);
+        }
+    }
 }
 
 // ---- Row pass of a column-major page (y_step 1). Sample x of a group of
