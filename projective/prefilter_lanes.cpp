@@ -511,8 +511,8 @@ HWY_INLINE void store_row_tail(const double* block, const RowResults& results, i
     }
 }
 
-// Sink of the row pass: the final samples back into the blocks they came
-// from.
+// Sink of the recursions: the final samples back into the blocks they came
+// from (sample i of block b at blocks[b][i * kLanes]).
 template <size_t B>
 HWY_INLINE auto sink_into(double* const (&blocks)[B])
 {
@@ -1089,14 +1089,9 @@ HWY_INLINE void filter_column_panels(const RowResults& results, int32_t x0, doub
     }
     const image_view out = results.output;
     const int32_t height = results.height;
-    const auto sink = [&panels, out, x0, height, column_phase, stream_columns](int32_t y, const hn::Vec<D>* c) {
-        const D d;
-        constexpr size_t N = hn::MaxLanes(D());
-        constexpr size_t G = kLanes / N;
-        for (size_t b = 0; b < B; ++b) {
-            double* to = panels[b] + static_cast<size_t>(y) * kLanes;
-            for (size_t g = 0; g < G; ++g) hn::Store(c[b * G + g], d, to + g * N);
-        }
+    const auto into = sink_into(panels);
+    const auto sink = [&into, &panels, out, x0, height, column_phase, stream_columns](int32_t y, const hn::Vec<D>* c) {
+        into(y, c);
         const bool tile_start = (y - column_phase) % kLanes == 0;
         if (tile_start || y == 0) {
             int32_t end = tile_start ? y + kLanes : column_phase;
