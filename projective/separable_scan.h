@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -510,12 +511,12 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
                 make_strips(0, line_run, j0, rows);
                 // As many lines at a time as keep the coefficient rows they
                 // read within kBandSourceBytes.
-                const std::size_t row_bytes = static_cast<std::size_t>(coefficients.y_step) * sizeof(float);
+                const std::size_t row_bytes = static_cast<std::size_t>(std::abs(coefficients.y_step)) * sizeof(float);
                 for (int32_t t = 0; t < rows;) {
                     int32_t lines = (rows - t) / kBandRows;
                     while (lines > 1
-                        && static_cast<std::size_t>(iy[j0 + t + lines * kBandRows - 1] - iy[j0 + t] + Taps) * row_bytes
-                            > kBandSourceBytes) {
+                        && static_cast<std::size_t>(std::abs(iy[j0 + t + lines * kBandRows - 1] - iy[j0 + t]) + Taps)
+                                * row_bytes > kBandSourceBytes) {
                         --lines;
                     }
                     separable_band_columns(Taps, lines, &band_rows_at[static_cast<std::size_t>(t) * Taps],
