@@ -567,6 +567,21 @@ HWY_INLINE void group_blocks(double* block, int32_t width, double* (&blocks)[B])
     for (size_t b = 0; b < B; ++b) blocks[b] = block + b * static_cast<size_t>(width) * kLanes;
 }
 
+// A streamed result goes out tile by tile as the last walk (which runs down
+// x) completes each, so that the stores drain while the recursion goes on
+// rather than in one burst after it: 3-4% less time at 2048 and 4096
+// columns, for contiguous and column-major inputs alike. A result kept in
+// the cache for the column pass (plain stores) goes out after the walk,
+// where that took 3% less at 1024. Called from the sink with the final
+// sample x of B groups from row y.
+template <size_t B>
+HWY_INLINE void store_completed_tiles(double* const (&blocks)[B], const RowResults& results, int32_t y, int32_t x)
+{
+    if (x % kLanes == 0 && results.width - x >= kLanes) {
+        for (size_t b = 0; b < B; ++b) store_row_tile(blocks[b], results, y + static_cast<int32_t>(b) * kLanes, x);
+    }
+}
+
 // B groups of contiguous rows from row y: read into their blocks, filtered
 // with the rows of the next groups fetched ahead, and stored.
 template <size_t B>
@@ -581,18 +596,11 @@ HWY_INLINE void filter_row_groups(const_image_view input, const RowResults& resu
     }
     const int32_t next = y + static_cast<int32_t>(B) * kLanes;
     const int32_t next_groups = (input.height - next) / kLanes;
-    // A streamed result goes out tile by tile as the last walk completes
-    // each (it runs down x), so that the stores drain while the recursion
-    // goes on rather than in one burst after it: 3% less time at 2048 and
-    // 4096 columns. A result kept in the cache for the column pass (plain
-    // stores) goes out after the walk, where that took 3% less at 1024.
     const auto into = sink_into(blocks);
     const bool tiles = results.stream;
     const auto sink = [&](int32_t x, const hn::Vec<D>* c) {
         into(x, c);
-        if (tiles && x % kLanes == 0 && width - x >= kLanes) {
-            for (size_t b = 0; b < B; ++b) store_row_tile(blocks[b], results, y + static_cast<int32_t>(b) * kLanes, x);
-        }
+        if (tiles) store_completed_tiles(blocks, results, y, x);
     };
     if (next_groups > 0) {
         filter_lanes(blocks, width, poles, pole_count, gain, samples_in_block, sink,
@@ -730,10 +738,19 @@ HWY_INLINE void filter_staged_groups(const RowResults& results, double* block, f
             widen_lanes(froms[b] + static_cast<size_t>(x) * kLanes, blocks[b] + static_cast<size_t>(x) * kLanes);
         }
     };
-    filter_lanes(blocks, width, poles, pole_count, gain, source, sink_into(blocks), nothing_ahead);
+    const auto into = sink_into(blocks);
+    const bool tiles = !split && results.stream;
+    const int32_t y_first = y0 + g * kLanes;
+    const auto sink = [&](int32_t x, const hn::Vec<D>* c) {
+        into(x, c);
+        if (tiles) store_completed_tiles(blocks, results, y_first, x);
+    };
+    filter_lanes(blocks, width, poles, pole_count, gain, source, sink, nothing_ahead);
     for (size_t b = 0; b < B; ++b) {
-        const int32_t y = y0 + (g + static_cast<int32_t>(b)) * kLanes;
-        if (split) {
+        const int32_t y = y_first + static_cast<int32_t>(b) * kLanes;
+        if (tiles) {
+            store_row_tail(blocks[b], results, y);
+        } else if (split) {
             int32_t x0 = 0;
             for (; x0 < results.held; x0 += kLanes) hold_split_tile(blocks[b], x0, froms[b]);
             for (; width - x0 >= kLanes; x0 += kLanes) store_row_tile(blocks[b], results, y, x0);
