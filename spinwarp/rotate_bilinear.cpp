@@ -83,9 +83,10 @@ constexpr int32_t tile_padding = 16;
 // only the speed depends on it).
 constexpr int32_t cache_line_floats = 16;
 // The input a line reads is asked for (prefetched) this many lines ahead,
-// at every prefetch_step-th pixel of its interior (see turn_view).
+// at every prefetch_step-th pixel of its interior (see turn_view): about the
+// rate at which a line meets input it is the first to read.
 constexpr int32_t prefetch_lines = 8;
-constexpr int32_t prefetch_step = 4;
+constexpr int32_t prefetch_step = 16;
 // Input lines crossed per output pixel from which a line counts as across.
 constexpr float across_rate = 0.75f;
 // Canvases of at least this many pixels (16 MB) are streamed out.
@@ -532,13 +533,18 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
 #if WARP_HAVE_HWY
                 // While line L is made, the input that line L +
                 // prefetch_lines of the band reads in its interior run is
-                // asked for: the top left and bottom right neighbours of
-                // every prefetch_step-th pixel. Most of them are cached
-                // already; the few a line reads first lie scattered along its
-                // path, one in about sixteen pixels, where the hardware's
-                // prefetchers do not find them, and a read from memory then
-                // waits for each (15 to 35% of the time on the busy machine
-                // measured). Prefetches change no value. (Written out here:
+                // asked for: the top left neighbour of every
+                // prefetch_step-th pixel. Most of the input is cached
+                // already; the few lines a line reads first lie scattered
+                // along its path, one in about sixteen pixels, where the
+                // hardware's prefetchers do not find them, and a read from
+                // memory then waits for each. A prefetch per sixteen pixels
+                // finds enough of them: two every fourth pixel (the bottom
+                // right neighbour too), whose positions are worked out one by
+                // one, cost 10 to 15% more time at 30 degrees for 512 to 4096
+                // pixels square, and the second neighbour adds nothing at
+                // this rate.
+                // Prefetches change no value. (Written out here:
                 // GCC takes a function whose only effect is prefetching for
                 // one without effects, and drops its calls.)
                 if (L + prefetch_lines < L1) {
@@ -554,7 +560,6 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
                             + static_cast<std::ptrdiff_t>(static_cast<int32_t>(ahead.u(k))) * in.x_step
                             + static_cast<std::ptrdiff_t>(static_cast<int32_t>(ahead.v(k))) * in.y_step;
                         hwy::Prefetch(p);
-                        hwy::Prefetch(p + in.x_step + in.y_step);
                     }
                 }
 #endif
