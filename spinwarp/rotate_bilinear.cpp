@@ -89,8 +89,12 @@ constexpr int32_t prefetch_lines = 8;
 constexpr int32_t prefetch_step = 16;
 // Input lines crossed per output pixel from which a line counts as across.
 constexpr float across_rate = 0.75f;
-// Canvases of at least this many pixels (16 MB) are streamed out.
-constexpr int64_t streamed_canvas = int64_t{1} << 22;
+// Canvases of at least this many pixels (6 MiB) are streamed out. A call
+// that follows other work of its size finds little of a canvas that large
+// still cached, and reads it in again before overwriting it: at 30 degrees
+// from 1024 x 1024 (7.8 MB) streaming takes 10 to 15% less time, at 20 degrees
+// (6.9 MB) 11% less, while at 10 degrees (5.6 MB) it takes 5% more.
+constexpr int64_t streamed_canvas = int64_t{3} << 19;
 
 // Sample at (u, v) with every neighbour tested on its own; the background
 // stands in for those outside. Floors are kept in 64 bits because far from

@@ -597,7 +597,7 @@ TEST(RotateBilinearView, MatchesThePlainScanForEveryPairOfLayouts)
 }
 
 // Canvases beyond the pieces of 1024 pixels along a line, and beyond the
-// size from which the canvas is streamed out (2^22 pixels), in both walks,
+// size from which the canvas is streamed out (3 * 2^19 pixels), in both walks,
 // and with output lines across the input's: walked across (80 degrees,
 // lines not a whole number of cache lines apart) and crosswise in
 // transposed tiles (90 degrees onto 2064 x 2048): the same bits as the plain
