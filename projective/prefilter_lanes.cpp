@@ -528,9 +528,10 @@ HWY_INLINE auto sink_into(double* const (&blocks)[B])
 }
 
 // The whole tiles of a filtered block of rows y0 .. y0 + 15 out, then the
-// columns past them, after the recursions (contiguous rows whose result is
-// streamed send their tiles out from the sink instead, see
-// filter_row_groups).
+// columns past them.
+// They go out after the recursions rather than from their sink: the tile
+// transposes and streaming stores inside the anti-causal loop slow the
+// recursion more than they gain by overlapping it.
 HWY_INLINE void store_rows(const double* block, const RowResults& results, int32_t y0)
 {
     for (int32_t x0 = 0; results.width - x0 >= kLanes; x0 += kLanes) {
@@ -567,21 +568,6 @@ HWY_INLINE void group_blocks(double* block, int32_t width, double* (&blocks)[B])
     for (size_t b = 0; b < B; ++b) blocks[b] = block + b * static_cast<size_t>(width) * kLanes;
 }
 
-// A streamed result goes out tile by tile as the last walk (which runs down
-// x) completes each, so that the stores drain while the recursion goes on
-// rather than in one burst after it: 3-4% less time at 2048 and 4096
-// columns, for contiguous and column-major inputs alike. A result kept in
-// the cache for the column pass (plain stores) goes out after the walk,
-// where that took 3% less at 1024. Called from the sink with the final
-// sample x of B groups from row y.
-template <size_t B>
-HWY_INLINE void store_completed_tiles(double* const (&blocks)[B], const RowResults& results, int32_t y, int32_t x)
-{
-    if (x % kLanes == 0 && results.width - x >= kLanes) {
-        for (size_t b = 0; b < B; ++b) store_row_tile(blocks[b], results, y + static_cast<int32_t>(b) * kLanes, x);
-    }
-}
-
 // B groups of contiguous rows from row y: read into their blocks, filtered
 // with the rows of the next groups fetched ahead, and stored.
 template <size_t B>
@@ -596,26 +582,14 @@ HWY_INLINE void filter_row_groups(const_image_view input, const RowResults& resu
     }
     const int32_t next = y + static_cast<int32_t>(B) * kLanes;
     const int32_t next_groups = (input.height - next) / kLanes;
-    const auto into = sink_into(blocks);
-    const bool tiles = results.stream;
-    const auto sink = [&](int32_t x, const hn::Vec<D>* c) {
-        into(x, c);
-        if (tiles) store_completed_tiles(blocks, results, y, x);
-    };
     if (next_groups > 0) {
-        filter_lanes(blocks, width, poles, pole_count, gain, samples_in_block, sink,
+        filter_lanes(blocks, width, poles, pole_count, gain, samples_in_block, sink_into(blocks),
             next_rows_ahead(&input.at(0, next), input.y_step,
                 next_groups < static_cast<int32_t>(B) ? next_groups : static_cast<int32_t>(B)));
     } else {
-        filter_lanes(blocks, width, poles, pole_count, gain, samples_in_block, sink, nothing_ahead);
+        filter_lanes(blocks, width, poles, pole_count, gain, samples_in_block, sink_into(blocks), nothing_ahead);
     }
-    for (size_t b = 0; b < B; ++b) {
-        if (tiles) {
-            store_row_tail(blocks[b], results, y + static_cast<int32_t>(b) * kLanes);
-        } else {
-            store_rows(blocks[b], results, y + static_cast<int32_t>(b) * kLanes);
-        }
-    }
+    for (size_t b = 0; b < B; ++b) store_rows(blocks[b], results, y + static_cast<int32_t>(b) * kLanes);
 }
 
 // ---- Row pass of a column-major page (y_step 1). Sample x of a group of
@@ -738,19 +712,10 @@ HWY_INLINE void filter_staged_groups(const RowResults& results, double* block, f
             widen_lanes(froms[b] + static_cast<size_t>(x) * kLanes, blocks[b] + static_cast<size_t>(x) * kLanes);
         }
     };
-    const auto into = sink_into(blocks);
-    const bool tiles = !split && results.stream;
-    const int32_t y_first = y0 + g * kLanes;
-    const auto sink = [&](int32_t x, const hn::Vec<D>* c) {
-        into(x, c);
-        if (tiles) store_completed_tiles(blocks, results, y_first, x);
-    };
-    filter_lanes(blocks, width, poles, pole_count, gain, source, sink, nothing_ahead);
+    filter_lanes(blocks, width, poles, pole_count, gain, source, sink_into(blocks), nothing_ahead);
     for (size_t b = 0; b < B; ++b) {
-        const int32_t y = y_first + static_cast<int32_t>(b) * kLanes;
-        if (tiles) {
-            store_row_tail(blocks[b], results, y);
-        } else if (split) {
+        const int32_t y = y0 + (g + static_cast<int32_t>(b)) * kLanes;
+        if (split) {
             int32_t x0 = 0;
             for (; x0 < results.held; x0 += kLanes) hold_split_tile(blocks[b], x0, froms[b]);
             for (; width - x0 >= kLanes; x0 += kLanes) store_row_tile(blocks[b], results, y, x0);
@@ -1001,19 +966,46 @@ HWY_INLINE double* column_panel(const RowResults& results, int32_t x0, double* t
     return to;
 }
 
-// Panels of a row-contiguous or column-major output are filtered two at a
-// time (their chains side by side, see filter_lanes) where both fit in
-// kPanelPairBytes: a panel's recursions walk it twice more once its start
-// sum has read it, and one panel's two chains leave the arithmetic waiting
-// on each step, so two at once cost little more than one. Measured on
-// AVX-512 (1 MiB of L2), row-contiguous: pairs of 4096 rows took 16% less
-// time than single panels; fours gained 2% at 2048 rows and nothing at 4096.
-constexpr size_t kPanelPairBytes = size_t{1} << 20;
+// Panels of a row-contiguous or column-major output are filtered up to four
+// at a time, their chains side by side (see filter_lanes), as many as fit
+// in kPanelGroupBytes: a panel's recursions walk it twice more once its
+// start sum has read it, and one panel's two chains leave the arithmetic
+// waiting on each step, so more of them at once cost little more than one.
+// Measured on AVX-512 (1 MiB of L2), natural input into a row-contiguous
+// output, the builds run in turn: four panels at a time took 17% less time
+// than pairs at 1024 rows, 5% less at 2048 and the same at 4096, where
+// either took about 20% less than single panels. Panels held in the output
+// are copied into the block as they are read, at most kHeldPanelsAtOnce of
+// them at a time, which keeps the block to two panels.
+constexpr size_t kPanelGroupBytes = size_t{2} << 20;
+constexpr int32_t kHeldPanelsAtOnce = 2;
 
-HWY_INLINE bool panels_in_pairs(image_view out, int32_t height)
+HWY_INLINE size_t panel_bytes(int32_t height)
 {
-    return (out.x_step == 1 || out.y_step == 1)
-        && 2 * static_cast<size_t>(height) * kLanes * sizeof(double) <= kPanelPairBytes;
+    return static_cast<size_t>(height) * kLanes * sizeof(double);
+}
+
+HWY_INLINE int32_t held_panels_at_once(int32_t height)
+{
+    return kHeldPanelsAtOnce * panel_bytes(height) <= kPanelGroupBytes ? kHeldPanelsAtOnce : 1;
+}
+
+// How many panels from column x0 go together: 4, 2 or 1.
+HWY_INLINE int32_t panels_at_once(const RowResults& r, int32_t x0)
+{
+    if (r.output.x_step != 1 && r.output.y_step != 1) {
+        return 1;
+    }
+    const int32_t whole = (r.width - x0) / kLanes;
+    const int32_t held = r.held > x0 ? (r.held - x0) / kLanes : 0;
+    for (int32_t count : {4, 2}) {
+        const int32_t held_among = held < count ? held : count;
+        if (whole >= count && static_cast<size_t>(count) * panel_bytes(r.height) <= kPanelGroupBytes
+            && held_among <= held_panels_at_once(r.height)) {
+            return count;
+        }
+    }
+    return 1;
 }
 
 // Filters the B panels of columns x0 .. x0 + B * kLanes - 1 of a
@@ -1122,9 +1114,9 @@ HWY_INLINE void filter_column_panels(const RowResults& results, int32_t x0, doub
 }
 
 // Column pass into the output, panels in increasing x0: full panels are
-// filtered as kLanes interleaved lines (in pairs where panels_in_pairs
-// says so; held panels of outputs that are not row-contiguous first copied
-// out to the block),
+// filtered as kLanes interleaved lines (several at a time in a
+// row-contiguous output, see panels_at_once; held panels of other outputs
+// first copied out to the block),
 // the last partial one column by column. A panel is one sequential run of
 // its rows, so the walk down kLanes columns reads memory in order whatever
 // the image's row step.
@@ -1155,28 +1147,31 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
         column_phase = static_cast<int32_t>((kLineFloats - line_offset) % kLineFloats);
         stream_columns = results.stream;
     }
-    const bool pairs = panels_in_pairs(out, height);
     int32_t x0 = 0;
     if (height >= 2) {
         while (width - x0 >= kLanes) {
             if (out.x_step == 1) {
-                if (pairs && width - x0 >= 2 * kLanes) {
+                const int32_t count = panels_at_once(results, x0);
+                if (count == 4) {
+                    filter_row_panels_out<4>(results, x0, block, poles, pole_count, gain, stream_lines);
+                } else if (count == 2) {
                     filter_row_panels_out<2>(results, x0, block, poles, pole_count, gain, stream_lines);
-                    x0 += 2 * kLanes;
                 } else {
                     filter_row_panels_out<1>(results, x0, block, poles, pole_count, gain, stream_lines);
-                    x0 += kLanes;
                 }
+                x0 += count * kLanes;
                 continue;
             }
             if (out.y_step == 1) {
-                if (pairs && width - x0 >= 2 * kLanes) {
+                const int32_t count = panels_at_once(results, x0);
+                if (count == 4) {
+                    filter_column_panels<4>(results, x0, block, column_phase, stream_columns, poles, pole_count, gain);
+                } else if (count == 2) {
                     filter_column_panels<2>(results, x0, block, column_phase, stream_columns, poles, pole_count, gain);
-                    x0 += 2 * kLanes;
                 } else {
                     filter_column_panels<1>(results, x0, block, column_phase, stream_columns, poles, pole_count, gain);
-                    x0 += kLanes;
                 }
+                x0 += count * kLanes;
                 continue;
             }
             double* const panel = column_panel(results, x0, block);
@@ -1235,7 +1230,8 @@ void PrefilterImage(const_image_view input, image_view output, const double* pol
         const size_t groups = height >= kRowGroupsAtOnce * kLanes ? kRowGroupsAtOnce : 1;
         if (block_size < groups * w * kLanes) block_size = groups * w * kLanes;
     }
-    const size_t held_panels = panels_in_pairs(output, height) ? 2 : 1;
+    const size_t held_panels = output.x_step == 1 || output.y_step == 1
+        ? static_cast<size_t>(held_panels_at_once(height)) : 1;
     if (held > 0 && height >= 2 && block_size < held_panels * h * kLanes) {
         block_size = held_panels * h * kLanes;
     }
