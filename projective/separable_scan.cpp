@@ -336,6 +336,7 @@ HWY_INLINE void band_block(D d, int32_t lines, const float* const* rows, const f
     float* column, std::ptrdiff_t column_step, bool stream)
 {
     constexpr size_t N = hn::MaxLanes(D());
+    static_assert(N <= kBandRows && kBandRows % N == 0, "a line of a column is whole vectors");
     constexpr size_t kTileStride = 4 * N;
     HWY_ALIGN float tile[kBandRows * kTileStride];
     for (int32_t line = 0; line < lines; ++line) {
