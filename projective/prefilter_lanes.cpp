@@ -22,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include "common/scratch_array.h"
 #include "projective/finvspline.h"
@@ -990,6 +991,19 @@ HWY_INLINE int32_t held_panels_at_once(int32_t height)
     return kHeldPanelsAtOnce * panel_bytes(height) <= kPanelGroupBytes ? kHeldPanelsAtOnce : 1;
 }
 
+// body(std::integral_constant<size_t, count>()) for a count of 4, 2 or 1.
+template <class Body>
+HWY_INLINE void with_panel_count(int32_t count, const Body& body)
+{
+    if (count == 4) {
+        body(std::integral_constant<size_t, 4>());
+    } else if (count == 2) {
+        body(std::integral_constant<size_t, 2>());
+    } else {
+        body(std::integral_constant<size_t, 1>());
+    }
+}
+
 // How many panels from column x0 go together: 4, 2 or 1.
 HWY_INLINE int32_t panels_at_once(const RowResults& r, int32_t x0)
 {
@@ -1115,8 +1129,8 @@ HWY_INLINE void filter_column_panels(const RowResults& results, int32_t x0, doub
 
 // Column pass into the output, panels in increasing x0: full panels are
 // filtered as kLanes interleaved lines (several at a time in a
-// row-contiguous output, see panels_at_once; held panels of other outputs
-// first copied out to the block),
+// row-contiguous or column-major output, see panels_at_once; held panels of
+// outputs that are not row-contiguous first copied out to the block),
 // the last partial one column by column. A panel is one sequential run of
 // its rows, so the walk down kLanes columns reads memory in order whatever
 // the image's row step.
@@ -1150,27 +1164,16 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
     int32_t x0 = 0;
     if (height >= 2) {
         while (width - x0 >= kLanes) {
-            if (out.x_step == 1) {
+            if (out.x_step == 1 || out.y_step == 1) {
                 const int32_t count = panels_at_once(results, x0);
-                if (count == 4) {
-                    filter_row_panels_out<4>(results, x0, block, poles, pole_count, gain, stream_lines);
-                } else if (count == 2) {
-                    filter_row_panels_out<2>(results, x0, block, poles, pole_count, gain, stream_lines);
-                } else {
-                    filter_row_panels_out<1>(results, x0, block, poles, pole_count, gain, stream_lines);
-                }
-                x0 += count * kLanes;
-                continue;
-            }
-            if (out.y_step == 1) {
-                const int32_t count = panels_at_once(results, x0);
-                if (count == 4) {
-                    filter_column_panels<4>(results, x0, block, column_phase, stream_columns, poles, pole_count, gain);
-                } else if (count == 2) {
-                    filter_column_panels<2>(results, x0, block, column_phase, stream_columns, poles, pole_count, gain);
-                } else {
-                    filter_column_panels<1>(results, x0, block, column_phase, stream_columns, poles, pole_count, gain);
-                }
+                with_panel_count(count, [&](auto panels) {
+                    constexpr size_t B = decltype(panels)::value;
+                    if (out.x_step == 1) {
+                        filter_row_panels_out<B>(results, x0, block, poles, pole_count, gain, stream_lines);
+                    } else {
+                        filter_column_panels<B>(results, x0, block, column_phase, stream_columns, poles, pole_count, gain);
+                    }
+                });
                 x0 += count * kLanes;
                 continue;
             }

@@ -301,29 +301,6 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
         shared_end[i] = (i + 1 < out_width && same_weights(i, i + 1)) ? shared_end[i + 1] : i + 1;
     }
 
-    // The longest run of interior columns with consecutive floors and
-    // shared weights, line_run .. line_run_end - 1, and which rows are
-    // interior: what the line bands make in registers.
-    int32_t line_run = 0, line_run_end = 0;
-    for (int32_t i = 0; i < out_width;) {
-        if (!column_interior(i)) {
-            ++i;
-            continue;
-        }
-        const int32_t end = std::min(run_end[i], shared_end[i]);
-        if (end - i > line_run_end - line_run) {
-            line_run = i;
-            line_run_end = end;
-        }
-        i = end;
-    }
-    std::vector<char> interior_row(static_cast<std::size_t>(out_height));
-    for (int32_t j = 0; j < out_height; ++j) {
-        interior_row[j] = iy[j] != kAxisOutside && iy[j] >= n - 1 && iy[j] < height - n;
-    }
-    std::vector<const float*> band_rows_at(static_cast<std::size_t>(kBandLines * kBandRows) * Taps);
-    std::vector<float> band_products(static_cast<std::size_t>(kBandLines * kBandRows) * Taps * Taps);
-
     // Interior taps are read through row pointers: the coefficients' own rows
     // where x is their contiguous axis, else the window's turned rows.
     const bool natural = coefficients.x_step == 1;
@@ -484,6 +461,36 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
         }
     };
     if (natural) {
+#if WARP_HAVE_HWY
+        // What the line bands make in registers: the longest run of
+        // interior columns with consecutive floors and shared weights,
+        // line_run .. line_run_end - 1, in the bands whose rows are all
+        // interior.
+        int32_t line_run = 0, line_run_end = 0;
+        std::vector<char> interior_row;
+        std::vector<const float*> band_rows_at;
+        std::vector<float> band_products;
+        if (line_bands) {
+            for (int32_t i = 0; i < out_width;) {
+                if (!column_interior(i)) {
+                    ++i;
+                    continue;
+                }
+                const int32_t end = std::min(run_end[i], shared_end[i]);
+                if (end - i > line_run_end - line_run) {
+                    line_run = i;
+                    line_run_end = end;
+                }
+                i = end;
+            }
+            interior_row.resize(static_cast<std::size_t>(out_height));
+            for (int32_t j = 0; j < out_height; ++j) {
+                interior_row[j] = iy[j] != kAxisOutside && iy[j] >= n - 1 && iy[j] < height - n;
+            }
+            band_rows_at.resize(static_cast<std::size_t>(kBandLines * kBandRows) * Taps);
+            band_products.resize(static_cast<std::size_t>(kBandLines * kBandRows) * Taps * Taps);
+        }
+#endif
         // Band by band, tile_rows output rows at a time, each across all
         // the strips: the input rows of a band are read along whole rows,
         // as they lie in memory, and stay cached while the strips reuse them.

@@ -7,8 +7,9 @@
 // them agree on one set.
 //
 // Highway builds each kernel once per target and picks the best one the CPU
-// has at run time (x86-64: SSE4, AVX2, AVX-512, and its portable baseline;
-// arm64: NEON). Add, multiply, divide and the float <-> double
+// has at run time (x86-64: SSE4, AVX2, AVX-512, AVX-512 with VNNI and
+// VBMI2 (AVX3_DL, see below), and its portable baseline; arm64: NEON).
+// Add, multiply, divide and the float <-> double
 // conversions round the same on every target, and no kernel uses a fused
 // multiply-add, so the target changes speed only, never a result.
 //
@@ -23,16 +24,12 @@
     (HWY_SSSE3 | HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128 | HWY_RVV)
 #endif
 
-// A build for one CPU whose flags hold all of AVX3_DL (VNNI, VBMI2, BITALG
-// and the rest: -march=native on recent AMD and Intel server parts) makes
-// AVX3_DL the static target, which Highway 1.0 then leaves out of the
-// dispatch list it must belong to, and every vector file stops with a
-// "logic error". Ask for the target in exactly that case; other builds keep
-// their list as it is.
-#if !defined(HWY_WANT_AVX3_DL) && defined(__AVX512F__) && defined(__AVX512BW__) \
-    && defined(__AVX512DQ__) && defined(__AVX512VL__) && defined(__AVXVNNI__)     \
-    && defined(__VAES__) && defined(__VPCLMULQDQ__) && defined(__AVX512VBMI__)    \
-    && defined(__AVX512VBMI2__) && defined(__AVX512VPOPCNTDQ__)                    \
-    && defined(__AVX512BITALG__)
+// AVX3_DL (AVX-512 with VNNI, VBMI2 and BITALG) is built and dispatched to
+// as well. Highway 1.0 builds it only on request, yet takes it as the
+// static target wherever the compiler's flags allow it (a build for one CPU
+// that has it), and then stops every vector file because the static target
+// is missing from its list; asked for always, the list stays whole in every
+// build, for 13 to 22% more compile time of each vector file.
+#ifndef HWY_WANT_AVX3_DL
 #define HWY_WANT_AVX3_DL 1
 #endif
