@@ -532,7 +532,10 @@ HWY_INLINE auto sink_into(double* const (&blocks)[B])
 // columns past them.
 // They go out after the recursions rather than from their sink: the tile
 // transposes and streaming stores inside the anti-causal loop slow the
-// recursion more than they gain by overlapping it.
+// recursion more than they gain by overlapping it. Nor do they wait for the
+// next groups' first walk, to go out tile by tile as those groups' samples
+// are read in over them: that took longer at every size measured (7% at
+// 4096 columns, 45% at 1024).
 HWY_INLINE void store_rows(const double* block, const RowResults& results, int32_t y0)
 {
     for (int32_t x0 = 0; results.width - x0 >= kLanes; x0 += kLanes) {

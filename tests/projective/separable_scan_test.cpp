@@ -136,9 +136,35 @@ void expect_run_sums_match_per_pixel_sums(const Build& build)
         });
         EXPECT_EQ(0, std::memcmp(got.data(), expected.data(), expected.size() * sizeof(float)))
             << build.name << " shared, taps " << Taps << ", count " << count;
-#else
-        (void)build;
 #endif
+
+        // Zero weights on both axes, at both ends and inside, of either
+        // sign, and all the weights of one axis zero: signed zeros among the
+        // products and sums.
+        for (int zeros = 0; zeros < 3; ++zeros) {
+            shared_wx[0] = 0.0f;
+            shared_wx[Taps / 2] = -0.0f;
+            wy[Taps - 1] = 0.0f;
+            if (zeros == 1) wy[0] = -0.0f;
+            if (zeros == 2) {
+                for (float& w : wy) w = 0.0f;
+            }
+            for (int32_t q = 0; q < count; ++q) {
+                expected[q] = interior_tap_sum<Taps>(top_left + q, width, shared_wx, wy);
+            }
+            interior_shared_run_sum<Taps>(plain.data(), count, rows, shared_wx, wy);
+            EXPECT_EQ(0, std::memcmp(plain.data(), expected.data(), expected.size() * sizeof(float)))
+                << "plain shared with zero weights, taps " << Taps << ", count " << count;
+#if WARP_HAVE_HWY
+            run_build(build, [&] {
+                separable_shared_run_sum(Taps, got.data(), count, rows, shared_wx, wy);
+            });
+            EXPECT_EQ(0, std::memcmp(got.data(), expected.data(), expected.size() * sizeof(float)))
+                << build.name << " shared with zero weights, taps " << Taps << ", count " << count;
+#else
+            (void)build;
+#endif
+        }
     }
 }
 
@@ -303,6 +329,65 @@ TEST(SeparableScan, StreamedColumnMajorOutputsMatchThePerPixelScan)
                                              << c.x_step << ", column step " << step << ", skew " << skew;
                         for (float v : memory) ASSERT_EQ(v, 9.0f) << "written outside the output view";
                     }
+                }
+            }
+        }
+    }
+}
+
+// Infinities and NaNs among the coefficients reach every pixel that reads
+// them as the per-pixel path makes it, on every build: tilts by 2 and 0.5,
+// which put rows and columns at whole positions, where a weight is zero
+// (fill's first at t = 0) and 0 * inf is NaN. Natural and column-major
+// outputs, the latter in line bands (192 rows); the bad value in a row that
+// only some bands read, and in the first row.
+TEST(SeparableScan, InfinitiesAndNaNsReachTheirPixelsOnEveryTarget)
+{
+    constexpr int Taps = 4;
+    const auto fill = [](float* wt, float t) {
+        for (int k = 0; k < Taps; ++k) wt[k] = t * static_cast<float>(k + 1) - 0.25f * static_cast<float>(k);
+    };
+    const int marker = 1;
+    const int32_t w = 300, h = 96;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Bad { int32_t x, y; float value; };
+    const Bad kBad[][2] = {{{0, 0, 0.0f}, {0, 0, 0.0f}}, {{40, 50, inf}, {41, 50, -inf}},
+        {{120, 33, nan}, {7, 0, inf}}};
+    for (int32_t oh : {h / 2, 2 * h}) {
+        const ProjectiveFrame f = make_projective_frame(w, h, w, oh, &marker, 0.0f, 0.0f,
+            static_cast<float>(w), 0.0f, 0.0f, static_cast<float>(oh), nullptr, nullptr);
+        ASSERT_TRUE(frame_is_separable(f, w, h));
+        for (const auto& bad : kBad) {
+            std::vector<float> natural, transposed;
+            random_image_both_ways(w, h, 11, natural, transposed);
+            for (const Bad& b : bad) {
+                if (b.value != 0.0f) natural[b.x + static_cast<size_t>(w) * b.y] = b.value;
+            }
+            const const_image_view c{natural.data(), w, h, 1, w};
+            std::vector<float> expected(static_cast<size_t>(w) * oh);
+            for (int32_t j = 0; j < oh; ++j) {
+                for (int32_t i = 0; i < w; ++i) {
+                    float x, y;
+                    frame_position(f, i, j, x, y);
+                    expected[i + static_cast<size_t>(w) * j] = interpolate_at<Taps>(c, 1.5f, x, y, fill);
+                }
+            }
+            for (const Build& build : every_build()) {
+                const std::ptrdiff_t steps[][2] = {{1, w}, {oh, 1}};
+                for (const auto& step : steps) {
+                    std::vector<float> memory(static_cast<size_t>(w) * oh, 9.0f);
+                    const image_view out{memory.data(), w, oh, step[0], step[1]};
+                    run_build(build, [&] { separable_scan<Taps>(f, c, out, 1.5f, fill); });
+                    size_t wrong = 0;
+                    for (int32_t j = 0; j < oh; ++j) {
+                        for (int32_t i = 0; i < w; ++i) {
+                            const float want = expected[i + static_cast<size_t>(w) * j];
+                            if (std::memcmp(&out.at(i, j), &want, sizeof want) != 0) ++wrong;
+                        }
+                    }
+                    EXPECT_EQ(wrong, 0u) << build.name << ", " << oh << " rows out, output steps " << step[0]
+                                         << "," << step[1] << ", bad value " << bad[0].value;
                 }
             }
         }
