@@ -124,47 +124,35 @@ void expect_run_sums_match_per_pixel_sums(const Build& build)
         // weights, through the shared-weight forms.
         float shared_wx[Taps];
         for (float& w : shared_wx) w = value(rng);
-        for (int32_t q = 0; q < count; ++q) {
-            expected[q] = interior_tap_sum<Taps>(top_left + q, width, shared_wx, wy);
-        }
-        interior_shared_run_sum<Taps>(plain.data(), count, rows, shared_wx, wy);
-        EXPECT_EQ(0, std::memcmp(plain.data(), expected.data(), expected.size() * sizeof(float)))
-            << "plain shared, taps " << Taps << ", count " << count;
-#if WARP_HAVE_HWY
-        run_build(build, [&] {
-            separable_shared_run_sum(Taps, got.data(), count, rows, shared_wx, wy);
-        });
-        EXPECT_EQ(0, std::memcmp(got.data(), expected.data(), expected.size() * sizeof(float)))
-            << build.name << " shared, taps " << Taps << ", count " << count;
-#endif
-
-        // Zero weights on both axes, at both ends and inside, of either
-        // sign, and all the weights of one axis zero: signed zeros among the
-        // products and sums.
-        for (int zeros = 0; zeros < 3; ++zeros) {
-            shared_wx[0] = 0.0f;
-            shared_wx[Taps / 2] = -0.0f;
-            wy[Taps - 1] = 0.0f;
-            if (zeros == 1) wy[0] = -0.0f;
-            if (zeros == 2) {
-                for (float& w : wy) w = 0.0f;
-            }
+        const auto expect_shared_sums_match = [&](const char* weights) {
             for (int32_t q = 0; q < count; ++q) {
                 expected[q] = interior_tap_sum<Taps>(top_left + q, width, shared_wx, wy);
             }
             interior_shared_run_sum<Taps>(plain.data(), count, rows, shared_wx, wy);
             EXPECT_EQ(0, std::memcmp(plain.data(), expected.data(), expected.size() * sizeof(float)))
-                << "plain shared with zero weights, taps " << Taps << ", count " << count;
+                << "plain shared, " << weights << ", taps " << Taps << ", count " << count;
 #if WARP_HAVE_HWY
             run_build(build, [&] {
                 separable_shared_run_sum(Taps, got.data(), count, rows, shared_wx, wy);
             });
             EXPECT_EQ(0, std::memcmp(got.data(), expected.data(), expected.size() * sizeof(float)))
-                << build.name << " shared with zero weights, taps " << Taps << ", count " << count;
+                << build.name << " shared, " << weights << ", taps " << Taps << ", count " << count;
 #else
             (void)build;
 #endif
-        }
+        };
+        expect_shared_sums_match("random weights");
+        // Zero weights on both axes, at both ends and inside, of either
+        // sign, and all the weights of one axis zero: signed zeros among the
+        // products and sums.
+        shared_wx[0] = 0.0f;
+        shared_wx[Taps / 2] = -0.0f;
+        wy[Taps - 1] = 0.0f;
+        expect_shared_sums_match("zero weights");
+        wy[0] = -0.0f;
+        expect_shared_sums_match("zero weights at both ends");
+        for (float& w : wy) w = 0.0f;
+        expect_shared_sums_match("zero row weights");
     }
 }
 
@@ -218,6 +206,35 @@ void random_image_both_ways(int32_t w, int32_t h, unsigned seed, std::vector<flo
     }
 }
 
+// The per-pixel path over the whole output of frame f, natural order.
+template <int Taps, typename FillWeights>
+std::vector<float> per_pixel_scan(const ProjectiveFrame& f, const_image_view c, int32_t ow, int32_t oh,
+    const FillWeights& fill)
+{
+    std::vector<float> expected(static_cast<size_t>(ow) * oh);
+    for (int32_t j = 0; j < oh; ++j) {
+        for (int32_t i = 0; i < ow; ++i) {
+            float x, y;
+            frame_position(f, i, j, x, y);
+            expected[i + static_cast<size_t>(ow) * j] = interpolate_at<Taps>(c, 1.5f, x, y, fill);
+        }
+    }
+    return expected;
+}
+
+// How many pixels of out differ in their bits from expected (natural order).
+size_t pixels_differing(image_view out, const std::vector<float>& expected)
+{
+    size_t wrong = 0;
+    for (int32_t j = 0; j < out.height; ++j) {
+        for (int32_t i = 0; i < out.width; ++i) {
+            const float want = expected[i + static_cast<size_t>(out.width) * j];
+            if (std::memcmp(&out.at(i, j), &want, sizeof want) != 0) ++wrong;
+        }
+    }
+    return wrong;
+}
+
 template <int Taps>
 void expect_separable_scan_matches_per_pixel_scan(const Build& build)
 {
@@ -236,14 +253,7 @@ void expect_separable_scan_matches_per_pixel_scan(const Build& build)
             nullptr, nullptr);
         ASSERT_TRUE(frame_is_separable(f, w, h));
         for (const const_image_view& c : coefficient_views) {
-            std::vector<float> expected(static_cast<size_t>(fr.ow) * fr.oh);
-            for (int32_t j = 0; j < fr.oh; ++j) {
-                for (int32_t i = 0; i < fr.ow; ++i) {
-                    float x, y;
-                    frame_position(f, i, j, x, y);
-                    expected[i + static_cast<size_t>(fr.ow) * j] = interpolate_at<Taps>(c, 1.5f, x, y, fill);
-                }
-            }
+            const std::vector<float> expected = per_pixel_scan<Taps>(f, c, fr.ow, fr.oh, fill);
             // Natural, transposed, and padded by two along the slow axis.
             const std::ptrdiff_t steps[][2] = {
                 {1, fr.ow}, {fr.oh, 1}, {1, fr.ow + 2}, {fr.oh + 2, 1}};
@@ -299,14 +309,7 @@ TEST(SeparableScan, StreamedColumnMajorOutputsMatchThePerPixelScan)
         ASSERT_TRUE(frame_is_separable(f, w, h));
         const const_image_view coefficient_views[] = {{natural.data(), w, h, 1, w}, {transposed.data(), w, h, h, 1}};
         for (const const_image_view& c : coefficient_views) {
-            std::vector<float> expected(static_cast<size_t>(ow) * oh);
-            for (int32_t j = 0; j < oh; ++j) {
-                for (int32_t i = 0; i < ow; ++i) {
-                    float x, y;
-                    frame_position(f, i, j, x, y);
-                    expected[i + static_cast<size_t>(ow) * j] = interpolate_at<Taps>(c, 1.5f, x, y, fill);
-                }
-            }
+            const std::vector<float> expected = per_pixel_scan<Taps>(f, c, ow, oh, fill);
             const std::ptrdiff_t kColumnSteps[] = {oh, oh + 2};
             for (const Build& build : every_build()) {
                 for (std::ptrdiff_t step : kColumnSteps) {
@@ -317,16 +320,11 @@ TEST(SeparableScan, StreamedColumnMajorOutputsMatchThePerPixelScan)
                             (16 - reinterpret_cast<std::uintptr_t>(memory.data()) / sizeof(float) % 16) % 16);
                         const image_view out{memory.data() + lead + skew, ow, oh, step, 1};
                         run_build(build, [&] { separable_scan<Taps>(f, c, out, 1.5f, fill); });
-                        size_t wrong = 0;
-                        for (int32_t i = 0; i < ow; ++i) {
-                            for (int32_t j = 0; j < oh; ++j) {
-                                const float want = expected[i + static_cast<size_t>(ow) * j];
-                                if (std::memcmp(&out.at(i, j), &want, sizeof want) != 0) ++wrong;
-                                out.at(i, j) = 9.0f;
-                            }
-                        }
-                        EXPECT_EQ(wrong, 0u) << build.name << ", " << w << " x " << h << ", coefficient x step "
+                        EXPECT_EQ(pixels_differing(out, expected), 0u) << build.name << ", " << w << " x " << h << ", coefficient x step "
                                              << c.x_step << ", column step " << step << ", skew " << skew;
+                        for (int32_t i = 0; i < ow; ++i) {
+                            for (int32_t j = 0; j < oh; ++j) out.at(i, j) = 9.0f;
+                        }
                         for (float v : memory) ASSERT_EQ(v, 9.0f) << "written outside the output view";
                     }
                 }
@@ -365,28 +363,14 @@ TEST(SeparableScan, InfinitiesAndNaNsReachTheirPixelsOnEveryTarget)
                 if (b.value != 0.0f) natural[b.x + static_cast<size_t>(w) * b.y] = b.value;
             }
             const const_image_view c{natural.data(), w, h, 1, w};
-            std::vector<float> expected(static_cast<size_t>(w) * oh);
-            for (int32_t j = 0; j < oh; ++j) {
-                for (int32_t i = 0; i < w; ++i) {
-                    float x, y;
-                    frame_position(f, i, j, x, y);
-                    expected[i + static_cast<size_t>(w) * j] = interpolate_at<Taps>(c, 1.5f, x, y, fill);
-                }
-            }
+            const std::vector<float> expected = per_pixel_scan<Taps>(f, c, w, oh, fill);
             for (const Build& build : every_build()) {
                 const std::ptrdiff_t steps[][2] = {{1, w}, {oh, 1}};
                 for (const auto& step : steps) {
                     std::vector<float> memory(static_cast<size_t>(w) * oh, 9.0f);
                     const image_view out{memory.data(), w, oh, step[0], step[1]};
                     run_build(build, [&] { separable_scan<Taps>(f, c, out, 1.5f, fill); });
-                    size_t wrong = 0;
-                    for (int32_t j = 0; j < oh; ++j) {
-                        for (int32_t i = 0; i < w; ++i) {
-                            const float want = expected[i + static_cast<size_t>(w) * j];
-                            if (std::memcmp(&out.at(i, j), &want, sizeof want) != 0) ++wrong;
-                        }
-                    }
-                    EXPECT_EQ(wrong, 0u) << build.name << ", " << oh << " rows out, output steps " << step[0]
+                    EXPECT_EQ(pixels_differing(out, expected), 0u) << build.name << ", " << oh << " rows out, output steps " << step[0]
                                          << "," << step[1] << ", bad value " << bad[0].value;
                 }
             }
