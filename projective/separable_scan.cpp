@@ -103,7 +103,7 @@ HWY_INLINE void run_sum(float* HWY_RESTRICT out, int32_t count, const float* con
 // Terms of zero weight are summed too (a tilt's whole positions make up to
 // 7 of its 16 products zero): leaving them out needs every coefficient
 // checked finite first (0 * inf is NaN), and measured no faster (slower at
-// t = 2 and into the host's layout, 6-8% faster at t = 0.5 into a natural
+// t = 2 and into the host's layout, 3-8% faster at t = 0.5 into a natural
 // one), so the scan's time is not in its arithmetic.
 template <int Taps, int kBlock>
 HWY_INLINE void shared_block(D d, float* HWY_RESTRICT out, int32_t q, const float* const* rows,
