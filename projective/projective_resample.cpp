@@ -117,10 +117,18 @@ void check_view_size(int32_t width, int32_t height)
 // line more where that would be a multiple of 2 KiB. Rows a power of two
 // apart in the huge pages of a large scratch array (physically contiguous)
 // fall into a few sets of every cache, which the scans' and the
-// prefilter's walks across rows then evict line by line.
+// prefilter's walks across rows then evict line by line. Rows narrower
+// than kPaddedWidth keep their width: padding would add up to 16 times
+// their size (and a whole line to every row of an image with no columns,
+// which has nothing to hold) for rows too short to gain from it.
+constexpr int32_t kPaddedWidth = 64;
+
 std::ptrdiff_t coefficient_row_step(int32_t width)
 {
     constexpr std::ptrdiff_t line = 16;
+    if (width < kPaddedWidth) {
+        return width;
+    }
     std::ptrdiff_t step = (static_cast<std::ptrdiff_t>(width) + line - 1) / line * line;
     if (step % 512 == 0) {
         step += line;

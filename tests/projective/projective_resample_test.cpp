@@ -311,6 +311,26 @@ TEST(ProjectiveResample, EmptyOutputsWriteNothing)
     }
 }
 
+// An input with no pixels, however long its other side, has nothing to
+// hold or filter: every output pixel is the background, for every order,
+// and no memory is taken for the missing pixels (a column-less image of
+// 2^31 - 1 rows once asked for 128 GiB of coefficient rows).
+TEST(ProjectiveResample, InputsWithNoPixelsGiveTheBackgroundAtAnySize)
+{
+    const int32_t sizes[][2] = {{0, INT32_MAX}, {INT32_MAX, 0}, {0, 67700222}};
+    for (int32_t order : kAllOrders) {
+        for (const auto& s : sizes) {
+            PixelBuffer output(6, 8.0f);
+            const float bg = 3.0f;
+            const float keys_a = -0.5f;
+            const int32_t ow = 3, oh = 2;
+            projective_resample(PixelBuffer(), output, s[0], s[1], &ow, &oh, &bg, &order, &keys_a, nullptr,
+                0, 0, 3, 0, 0, 2, nullptr, nullptr);
+            EXPECT_EQ(output, PixelBuffer(6, 3.0f)) << order << ", " << s[0] << " x " << s[1];
+        }
+    }
+}
+
 TEST(ProjectiveResample, RefusesSizesThatDoNotFitTheBuffers)
 {
     const PixelBuffer image = ramp_image(4, 4);
