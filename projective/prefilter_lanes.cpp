@@ -984,6 +984,13 @@ HWY_INLINE double* column_panel(const RowResults& results, int32_t x0, double* t
 constexpr size_t kPanelGroupBytes = size_t{2} << 20;
 constexpr int32_t kHeldPanelsAtOnce = 2;
 
+// Whether the panels of this output go several at a time: those of a
+// row-contiguous or column-major one.
+HWY_INLINE bool panels_grouped(image_view out)
+{
+    return out.x_step == 1 || out.y_step == 1;
+}
+
 HWY_INLINE size_t panel_bytes(int32_t height)
 {
     return static_cast<size_t>(height) * kLanes * sizeof(double);
@@ -1010,7 +1017,7 @@ HWY_INLINE void with_panel_count(int32_t count, const Body& body)
 // How many panels from column x0 go together: 4, 2 or 1.
 HWY_INLINE int32_t panels_at_once(const RowResults& r, int32_t x0)
 {
-    if (r.output.x_step != 1 && r.output.y_step != 1) {
+    if (!panels_grouped(r.output)) {
         return 1;
     }
     const int32_t whole = (r.width - x0) / kLanes;
@@ -1167,7 +1174,7 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
     int32_t x0 = 0;
     if (height >= 2) {
         while (width - x0 >= kLanes) {
-            if (out.x_step == 1 || out.y_step == 1) {
+            if (panels_grouped(out)) {
                 const int32_t count = panels_at_once(results, x0);
                 with_panel_count(count, [&](auto panels) {
                     constexpr size_t B = decltype(panels)::value;
@@ -1236,8 +1243,7 @@ void PrefilterImage(const_image_view input, image_view output, const double* pol
         const size_t groups = height >= kRowGroupsAtOnce * kLanes ? kRowGroupsAtOnce : 1;
         if (block_size < groups * w * kLanes) block_size = groups * w * kLanes;
     }
-    const size_t held_panels = output.x_step == 1 || output.y_step == 1
-        ? static_cast<size_t>(held_panels_at_once(height)) : 1;
+    const size_t held_panels = panels_grouped(output) ? static_cast<size_t>(held_panels_at_once(height)) : 1;
     if (held > 0 && height >= 2 && block_size < held_panels * h * kLanes) {
         block_size = held_panels * h * kLanes;
     }

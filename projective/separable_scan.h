@@ -283,6 +283,10 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
     const auto column_interior = [&](int32_t i) {
         return ix[i] != kAxisOutside && ix[i] >= n - 1 && ix[i] < width - n;
     };
+    // Whether a row's floor y (an entry of iy) has all its taps inside.
+    const auto interior_floor = [&](int32_t y) {
+        return y != kAxisOutside && y >= n - 1 && y < height - n;
+    };
     // run_end[i]: one past the last column of the run of interior columns with
     // consecutive floors that starts at i. shared_end[i]: one past the last
     // column from i on whose weights are column i's, bit for bit (all of
@@ -318,7 +322,7 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
             return;
         }
         const float* wyj = &wy[static_cast<std::size_t>(j) * Taps];
-        const bool row_interior = y >= n - 1 && y < height - n && (natural || windowed);
+        const bool row_interior = interior_floor(y) && (natural || windowed);
         const float* rows[Taps];
         if (row_interior) {
             for (int r = 0; r < Taps; ++r) rows[r] = row_at(y + 1 - n + r);
@@ -467,7 +471,6 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
         // line_run .. line_run_end - 1, in the bands whose rows are all
         // interior.
         int32_t line_run = 0, line_run_end = 0;
-        std::vector<char> interior_row;
         std::vector<const float*> band_rows_at;
         std::vector<float> band_products;
         if (line_bands) {
@@ -482,10 +485,6 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
                     line_run_end = end;
                 }
                 i = end;
-            }
-            interior_row.resize(static_cast<std::size_t>(out_height));
-            for (int32_t j = 0; j < out_height; ++j) {
-                interior_row[j] = iy[j] != kAxisOutside && iy[j] >= n - 1 && iy[j] < height - n;
             }
             band_rows_at.resize(static_cast<std::size_t>(kBandLines * kBandRows) * Taps);
             band_products.resize(static_cast<std::size_t>(kBandLines * kBandRows) * Taps * Taps);
@@ -502,7 +501,7 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
             const int32_t rows = band_rows(j0);
 #if WARP_HAVE_HWY
             if (line_bands && rows % kBandRows == 0 && line_run_end - line_run >= kBandRows
-                && std::all_of(&interior_row[j0], &interior_row[j0] + rows, [](char c) { return c != 0; })) {
+                && std::all_of(&iy[j0], &iy[j0] + rows, interior_floor)) {
                 const int32_t x = ix[line_run];
                 for (int32_t t = 0; t < rows; ++t) {
                     const int32_t j = j0 + t;
