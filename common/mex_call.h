@@ -70,22 +70,32 @@ struct module_gateway {
 };
 
 // Calls visit with the array's data as a pointer to its element type, for a
-// numeric or logical class; returns false for any other class.
+// numeric or logical class; returns false for any other class. The data is
+// read through mxGetData, which both hosts give for every class: Octave
+// holds a range (1:9), a diagonal matrix (eye(8)) or a permutation matrix
+// in a compact form of its own, and its typed getters (mxGetDoubles,
+// mxGetSingles) abort the whole process on such an array, where mxGetData
+// first makes the full matrix it stands for, kept with the argument until
+// the call returns.
 template <typename Visit>
 bool visit_typed_data(const mxArray* array, Visit&& visit)
 {
+    if (!mxIsNumeric(array) && !mxIsLogical(array)) {
+        return false;
+    }
+    const void* data = mxGetData(array);
     switch (mxGetClassID(array)) {
-    case mxSINGLE_CLASS: visit(static_cast<const mxSingle*>(mxGetSingles(array))); return true;
-    case mxDOUBLE_CLASS: visit(static_cast<const mxDouble*>(mxGetDoubles(array))); return true;
-    case mxINT8_CLASS: visit(static_cast<const mxInt8*>(mxGetInt8s(array))); return true;
-    case mxUINT8_CLASS: visit(static_cast<const mxUint8*>(mxGetUint8s(array))); return true;
-    case mxINT16_CLASS: visit(static_cast<const mxInt16*>(mxGetInt16s(array))); return true;
-    case mxUINT16_CLASS: visit(static_cast<const mxUint16*>(mxGetUint16s(array))); return true;
-    case mxINT32_CLASS: visit(static_cast<const mxInt32*>(mxGetInt32s(array))); return true;
-    case mxUINT32_CLASS: visit(static_cast<const mxUint32*>(mxGetUint32s(array))); return true;
-    case mxINT64_CLASS: visit(static_cast<const mxInt64*>(mxGetInt64s(array))); return true;
-    case mxUINT64_CLASS: visit(static_cast<const mxUint64*>(mxGetUint64s(array))); return true;
-    case mxLOGICAL_CLASS: visit(static_cast<const mxLogical*>(mxGetLogicals(array))); return true;
+    case mxSINGLE_CLASS: visit(static_cast<const mxSingle*>(data)); return true;
+    case mxDOUBLE_CLASS: visit(static_cast<const mxDouble*>(data)); return true;
+    case mxINT8_CLASS: visit(static_cast<const mxInt8*>(data)); return true;
+    case mxUINT8_CLASS: visit(static_cast<const mxUint8*>(data)); return true;
+    case mxINT16_CLASS: visit(static_cast<const mxInt16*>(data)); return true;
+    case mxUINT16_CLASS: visit(static_cast<const mxUint16*>(data)); return true;
+    case mxINT32_CLASS: visit(static_cast<const mxInt32*>(data)); return true;
+    case mxUINT32_CLASS: visit(static_cast<const mxUint32*>(data)); return true;
+    case mxINT64_CLASS: visit(static_cast<const mxInt64*>(data)); return true;
+    case mxUINT64_CLASS: visit(static_cast<const mxUint64*>(data)); return true;
+    case mxLOGICAL_CLASS: visit(static_cast<const mxLogical*>(data)); return true;
     default: return false;
     }
 }
