@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/projective/exact_bspline.h"
+#include "tests/projective/exit_status.h"
 #include "projective/prefilter_lanes.h"
 #include <unistd.h>
 
@@ -320,7 +321,7 @@ TEST(FinvsplineDeathTest, OrderOutsideTwoToElevenPrintsAndExits)
     for (int32_t order : {1, 12, 0, -3}) {
         PixelBuffer output(4, 0.0f);
         EXPECT_EXIT({ dup2(2, 1); finvspline(input, order, output, 2, 2); },
-            ::testing::ExitedWithCode(255), "^finvspline: order should be in 2\\.\\.11\\.\n$")
+            ::testing::ExitedWithCode(kExitStatusOfMinusOne), "^finvspline: order should be in 2\\.\\.11\\.\n$")
             << "order " << order;
     }
 }

@@ -14,6 +14,7 @@
 #include "projective/projective_resample_plain.h"
 #include "projective/tap_sums.h"
 #include "for_each_target.h"
+#include "tests/projective/exit_status.h"
 
 namespace {
 
@@ -364,7 +365,7 @@ TEST(ProjectiveResampleDeathTest, UnsupportedOrdersPrintAndExit)
                 projective_resample(image, output, 2, 2, &size, &size, &bg, &order, nullptr,
                     nullptr, 0, 0, 2, 0, 0, 2, nullptr, nullptr);
             },
-            ::testing::ExitedWithCode(255), "^unrecognized interpolation order\\.\n$")
+            ::testing::ExitedWithCode(kExitStatusOfMinusOne), "^unrecognized interpolation order\\.\n$")
             << order;
     }
 }
