@@ -154,7 +154,6 @@ void BM_tilt_view_transposed_vs_natural(benchmark::State& state)
     state.counters["natural_scan_ns_per_pixel"] = (median[0] - median[2]) / pixels;
     state.counters["transposed_scan_ns_per_pixel"] = (median[1] - median[3]) / pixels;
 }
-#if WARP_HAVE_HWY
 // The column store alone: 64 x 128 tiles (the scan's) written down the
 // columns of a 2048 x 4096 host-layout result, band by band as the scan
 // does, plain and streamed, beside a copy of as many bytes into a natural
@@ -198,7 +197,6 @@ void BM_column_store_vs_copy(benchmark::State& state)
     state.counters["streamed_over_copy"] = median[1] / median[2];
 }
 BENCHMARK(BM_column_store_vs_copy)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-#endif
 
 BENCHMARK(BM_tilt_view_transposed_vs_natural)->Arg(200)->Arg(50)
     ->Unit(benchmark::kMillisecond)->MinTime(3.0);

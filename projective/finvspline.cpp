@@ -140,11 +140,7 @@ void finvspline_view(const_image_view input, int32_t order, image_view output)
     if (input.width <= 0 || input.height <= 0) {
         return;
     }
-#if WARP_HAVE_HWY
     prefilter_image_lanes(input, output, poles, pole_count);
-#else
-    prefilter_image_plain(input, output, poles, pole_count);
-#endif
 }
 
 void prefilter_image_plain(const_image_view input, image_view output,

@@ -24,13 +24,15 @@ double causal_init(const double* line, int32_t n, double z);
 // finvspline. Output may be the input itself (the same view) but may not
 // overlap it otherwise. Besides the output the call takes about 4 bytes per
 // pixel of scratch, plus a few lines; 8 when the output's pixels cannot be
-// shown distinct from its steps, or when the project is built without the
-// vector layer (Highway), whose absence leaves the plain path.
+// shown distinct from its steps, or on Highway's one-lane SCALAR target,
+// which takes prefilter_image_plain.
 void finvspline_view(const_image_view input, int32_t order, image_view output);
 
-// The image pass without the vector layer: every row, then every column,
-// through prefilter_line, with the row results kept as doubles (8 bytes per
-// pixel of scratch). Same views and same bits as the lane pass; it is the
-// path taken when the project is built without Highway.
+// The image pass line by line: every row, then every column, through
+// prefilter_line, with the row results kept as doubles (8 bytes per pixel of
+// scratch). Same views and same bits as the lane pass. It is the pass of
+// Highway's one-lane SCALAR target (the portable target where the compiler's
+// EMU128 is unusable, as with GCC before 12.3), and the yardstick the tests
+// hold the vector targets against.
 void prefilter_image_plain(const_image_view input, image_view output,
     const double* poles, int32_t pole_count);

@@ -69,7 +69,6 @@ float general_scan_pixel(const GeneralScanJob& job, float xpos, float ypos)
     }
 }
 
-#if defined(WARP_HAVE_HWY)
 namespace {
 
 // Pixel by pixel along the output's contiguous axis, as the per-pixel scan.
@@ -88,11 +87,8 @@ void scan_pixels(const GeneralScanJob& job, int32_t line, int32_t from)
 }
 
 }  // namespace
-#endif  // WARP_HAVE_HWY
 
 #endif  // WARP_GENERAL_SCAN_SCALAR_PART
-
-#if defined(WARP_HAVE_HWY)
 
 #include "projective/vector_targets.h"
 
@@ -938,12 +934,3 @@ bool general_scan(const GeneralScanJob& job)
 }
 
 #endif  // HWY_ONCE
-
-#else  // built without Highway
-
-bool general_scan(const GeneralScanJob&)
-{
-    return false;
-}
-
-#endif  // WARP_HAVE_HWY

@@ -20,8 +20,8 @@ struct GeneralScanJob {
 
 // Fills job.output with the values of the per-pixel scan, to the bit, on the
 // best vector target of the running CPU. Returns false, writing nothing, when
-// it does not take the job (built without Highway, or source offsets that do
-// not fit the int32_t tap offsets): the caller then scans pixel by pixel.
+// it does not take the job (source offsets that do not fit the int32_t tap
+// offsets): the caller then scans pixel by pixel.
 bool general_scan(const GeneralScanJob& job);
 
 // The value of one pixel at input position (xpos, ypos) as the per-pixel scan

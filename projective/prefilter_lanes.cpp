@@ -2,8 +2,7 @@
 
 // The lane pass of finvspline, written once on Highway and built for every
 // instruction set the library targets (see projective/vector_targets.h);
-// HWY_DYNAMIC_DISPATCH runs the best one the CPU has. Without Highway this
-// file builds nothing and finvspline_view takes prefilter_image_plain.
+// HWY_DYNAMIC_DISPATCH runs the best one the CPU has.
 //
 // The recursions are those of prefilter_line (M. Unser, A. Aldroubi, M. Eden,
 // "B-spline signal processing: Part II - Efficient design and applications",
@@ -11,8 +10,6 @@
 // every vector lane sees the operations of one line in the same order, add,
 // multiply and divide only (never a fused multiply-add), so each line's bits
 // are those of prefilter_line on every target.
-
-#if WARP_HAVE_HWY
 
 #include "projective/prefilter_lanes.h"
 
@@ -1306,4 +1303,3 @@ int64_t prefilter_lanes_dispatched_target()
 }
 #endif  // HWY_ONCE
 
-#endif  // WARP_HAVE_HWY

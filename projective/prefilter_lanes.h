@@ -6,13 +6,11 @@
 #include "common/image_view.h"
 
 // The image pass of finvspline with kLanes lines filtered side by side, each
-// line with exactly the arithmetic of prefilter_line. Built only with the
-// vector layer (WARP_HAVE_HWY): once per instruction set, the best one the
-// CPU runs picked at run time (see projective/vector_targets.h).
+// line with exactly the arithmetic of prefilter_line. Built once per
+// instruction set, the best one the CPU runs picked at run time (see
+// projective/vector_targets.h).
 
 constexpr int32_t kLanes = 16;
-
-#if WARP_HAVE_HWY
 
 // Rows of `input` (lines along x), then columns, rounded into `output`, which
 // has the input's width and height (both at least 1). The views may lie in
@@ -26,4 +24,3 @@ void prefilter_image_lanes(const_image_view input, image_view output,
 int64_t prefilter_lanes_targets();
 int64_t prefilter_lanes_dispatched_target();
 
-#endif

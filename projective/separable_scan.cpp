@@ -4,10 +4,7 @@
 // projective/vector_targets.h); HWY_DYNAMIC_DISPATCH runs the best one the
 // CPU has. Each lane holds one output pixel and sees its terms in the plain
 // order, multiply then add (never a fused multiply-add), so every target
-// gives interior_run_sum's bits. Without Highway this file builds nothing
-// and the scan takes the plain forms in separable_scan.h.
-
-#if WARP_HAVE_HWY
+// gives interior_run_sum's bits.
 
 #include "projective/separable_scan.h"
 
@@ -549,4 +546,3 @@ int64_t separable_scan_dispatched_target()
 }
 #endif  // HWY_ONCE
 
-#endif  // WARP_HAVE_HWY

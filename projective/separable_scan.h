@@ -105,7 +105,6 @@ constexpr int32_t kBandRows = 16;
 constexpr int32_t kBandLines = 4;
 constexpr std::size_t kBandSourceBytes = std::size_t{384} << 10;
 
-#if WARP_HAVE_HWY
 // The vector kernels, built for every target the library has and dispatched
 // to the best one the CPU runs (projective/separable_scan.cpp).
 //
@@ -143,7 +142,6 @@ void separable_turn_columns(const float* column, std::ptrdiff_t column_step, int
 // The targets the kernels are built for, and the one a call runs now.
 int64_t separable_scan_targets();
 int64_t separable_scan_dispatched_target();
-#endif
 
 // One interior pixel on its own, read through the same row pointers:
 // tap k of support row r is rows[r][x0 + k].
@@ -235,14 +233,12 @@ struct RowWindow {
         if (block_in_slot[slot] != block) {
             const int32_t y0 = block * kBlockRows;
             const int32_t count = std::min(kBlockRows, input.height - y0);
-#if WARP_HAVE_HWY
             if (input.y_step == 1) {
                 separable_turn_columns(&input.at(x_begin, y0), input.x_step,
                     static_cast<int32_t>(span), count, lines, static_cast<std::ptrdiff_t>(span));
                 block_in_slot[slot] = block;
                 return lines + static_cast<std::size_t>(y - y0) * span - x_begin;
             }
-#endif
             for (std::size_t k = 0; k < span; ++k) {
                 const float* from = &input.at(x_begin + static_cast<int32_t>(k), y0);
                 for (int32_t t = 0; t < count; ++t) lines[t * span + k] = from[t * input.y_step];
@@ -343,19 +339,10 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
                     const float* run_rows[Taps];
                     for (int r = 0; r < Taps; ++r) run_rows[r] = rows[r] + (x + 1 - n);
                     if (shared_end[i] >= stop) {
-#if WARP_HAVE_HWY
                         separable_shared_run_sum(Taps, out + (i - begin), stop - i, run_rows, wxi, wyj);
-#else
-                        interior_shared_run_sum<Taps>(out + (i - begin), stop - i, run_rows, wxi, wyj);
-#endif
                     } else {
-#if WARP_HAVE_HWY
                         separable_run_sum(Taps, out + (i - begin), stop - i, run_rows,
                             wx_by_tap.data() + i, static_cast<std::ptrdiff_t>(ow), wyj);
-#else
-                        interior_run_sum<Taps>(out + (i - begin), stop - i, run_rows,
-                            wx_by_tap.data() + i, static_cast<std::ptrdiff_t>(ow), wyj);
-#endif
                     }
                     i = stop;
                 } else {
@@ -401,13 +388,9 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
     // 2048 into the host's layout took 1.04-1.05x the natural tilt with four
     // lines, 1.08-1.09x with one (and 1.14x through the tiles before). At
     // t = 2 the budget of coefficient rows keeps them to one.
-#if WARP_HAVE_HWY
     const bool line_bands = natural && output.y_step == 1 && output.x_step != 1 && (!stream || columns_on_lines);
     static_assert(kBandRows == kLineFloats && kBandLines * kBandRows <= kStreamedRows,
         "a line band is whole cache lines down each column, short enough to be streamed");
-#else
-    const bool line_bands = false;
-#endif
     const bool wide_bands = stream && natural && !line_bands;
     const int32_t tile_rows = line_bands ? kBandLines * kBandRows : wide_bands ? kStreamedBandRows : kTileRows;
     const int32_t tile_columns = wide_bands ? std::min(kStreamedStripColumns, out_width) : kStripColumns;
@@ -429,11 +412,7 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
         return std::min(j0 == 0 ? first_band_rows : tile_rows, out_height - j0);
     };
     const auto fence_streams = [stream] {
-#if WARP_HAVE_HWY
         if (stream) separable_fence_streams();
-#else
-        (void)stream;
-#endif
     };
     // Output rows j0 .. j0 + rows - 1 of the strip's columns, made into the
     // output (natural) or into the tile and stored down its columns.
@@ -447,13 +426,11 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
         for (int32_t t = 0; t < rows; ++t) {
             make_row(j0 + t, i0, i0 + columns, tile.data() + t * tile_stride);
         }
-#if WARP_HAVE_HWY
         if (output.y_step == 1) {
             separable_store_columns(tile.data(), tile_stride, columns, rows,
                 &output.at(i0, j0), output.x_step, stream);
             return;
         }
-#endif
         store_tile(tile.data(), tile_stride, columns, rows, output, i0, j0);
     };
     // Columns begin .. end - 1 of a band, strip by strip.
@@ -465,7 +442,6 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
         }
     };
     if (natural) {
-#if WARP_HAVE_HWY
         // What the line bands make in registers: the longest run of
         // interior columns with consecutive floors and shared weights,
         // line_run .. line_run_end - 1, in the bands whose rows are all
@@ -489,7 +465,6 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
             band_rows_at.resize(static_cast<std::size_t>(kBandLines * kBandRows) * Taps);
             band_products.resize(static_cast<std::size_t>(kBandLines * kBandRows) * Taps * Taps);
         }
-#endif
         // Band by band, tile_rows output rows at a time, each across all
         // the strips: the input rows of a band are read along whole rows,
         // as they lie in memory, and stay cached while the strips reuse them.
@@ -499,7 +474,6 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
         // through tiles.
         for (int32_t j0 = 0; j0 < out_height;) {
             const int32_t rows = band_rows(j0);
-#if WARP_HAVE_HWY
             if (line_bands && rows % kBandRows == 0 && line_run_end - line_run >= kBandRows
                 && std::all_of(&iy[j0], &iy[j0] + rows, interior_floor)) {
                 const int32_t x = ix[line_run];
@@ -534,7 +508,6 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
                 j0 += rows;
                 continue;
             }
-#endif
             make_strips(0, out_width, j0, rows);
             j0 += rows;
         }

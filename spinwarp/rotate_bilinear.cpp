@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -14,9 +13,7 @@
 #include "spinwarp/rotate_bilinear_lanes.h"
 #include "spinwarp/rotation_geometry.h"
 
-#if WARP_HAVE_HWY
 #include "hwy/cache_control.h"
-#endif
 
 // How the fast scan walks the canvas.
 //
@@ -59,8 +56,8 @@
 // so nothing the size of the canvas is allocated. The value of a pixel does
 // not depend on the walk.
 //
-// With Highway, a canvas too large for the caches is written by streaming
-// stores from a piece made in a small buffer: the canvas's memory is then not
+// A canvas too large for the caches is written by streaming stores from a
+// piece made in a small buffer: the canvas's memory is then not
 // read in before it is overwritten, which otherwise costs as much traffic as
 // the writes themselves.
 
@@ -111,23 +108,6 @@ inline float sample_tested(const_image_view in, float u, float v, float backgrou
             ? in.data[a * in.x_step + b * in.y_step] : background;
     };
     return bilinear_blend(pixel(i, j), pixel(i + 1, j), pixel(i, j + 1), pixel(i + 1, j + 1), fu, fv);
-}
-
-// t - floor(t) by truncation, in integer selects only, so that runs of it
-// vectorise. A |t| of 2^30 or more is whole already (every float beyond 2^23
-// is), so it is replaced by 0, whose fraction is the same +0, before the
-// truncation that could not hold it.
-inline float fraction(float t)
-{
-    int32_t bits;
-    std::memcpy(&bits, &t, sizeof bits);
-    const int32_t whole_already = (bits & 0x7fffffff) >= 0x4e800000;  // |t| >= 2^30
-    bits &= whole_already - 1;
-    float kept;
-    std::memcpy(&kept, &bits, sizeof kept);
-    int32_t whole = static_cast<int32_t>(kept);
-    whole -= static_cast<float>(whole) > kept;  // truncation rounds negatives up
-    return kept - static_cast<float>(whole);
 }
 
 // The run [*lo, *hi) of pixels 0 .. n-1 (n > 0) where pred holds, for a
@@ -225,19 +205,6 @@ void split_line(const line_positions& line, int32_t n, int32_t width, int32_t he
     runs[2] = last;
 }
 
-// Pixels with no neighbour inside: four backgrounds blended at the pixel's
-// own fractions, which gives the same bits as the tested path.
-void fill_background(float* __restrict out, const line_positions& line, int32_t n, float background)
-{
-    const float* __restrict u_along = line.u_along;
-    const float* __restrict v_along = line.v_along;
-    for (int32_t k = 0; k < n; ++k) {
-        const float fu = fraction(source_coordinate(u_along[k], line.u_line, line.off_x));
-        const float fv = fraction(source_coordinate(v_along[k], line.v_line, line.off_y));
-        out[k] = bilinear_blend(background, background, background, background, fu, fv);
-    }
-}
-
 void fill_tested(float* out, const line_positions& line, int32_t n, const_image_view in, float background)
 {
     for (int32_t k = 0; k < n; ++k) {
@@ -286,16 +253,13 @@ void fill_interior(float* __restrict out, const line_positions& line, int32_t n,
 }
 
 // How a piece of a line is filled: background runs by a plain fill where
-// the blend gives the background back, else by the plain runs or (with
-// Highway) the vector runs; interior runs by the vector runs where the
-// input's indices fit in 32-bit lanes, else by the plain runs.
+// the blend gives the background back, else by the vector runs; interior
+// runs by the vector runs where the input's indices fit in 32-bit lanes,
+// else by the plain runs.
 struct run_fills {
     bool background_fill;
-    bool background_lanes;
     bool interior_lanes;
-#if WARP_HAVE_HWY
     lane_source lanes;
-#endif
 };
 
 // Whether four backgrounds blend back to the background itself at every
@@ -321,14 +285,12 @@ run_fills choose_fills(const_image_view in, float background)
 {
     run_fills f{};
     f.background_fill = blend_keeps_background(background);
-#if WARP_HAVE_HWY
     // The lowest and highest offsets of a pixel from pixel (0, 0); with the
     // lowest as base every index is non-negative.
     const std::ptrdiff_t x_far = static_cast<std::ptrdiff_t>(std::max(in.width - 1, 0)) * in.x_step;
     const std::ptrdiff_t y_far = static_cast<std::ptrdiff_t>(std::max(in.height - 1, 0)) * in.y_step;
     const std::ptrdiff_t low = std::min<std::ptrdiff_t>(x_far, 0) + std::min<std::ptrdiff_t>(y_far, 0);
     const std::ptrdiff_t high = std::max<std::ptrdiff_t>(x_far, 0) + std::max<std::ptrdiff_t>(y_far, 0);
-    f.background_lanes = true;
     f.interior_lanes = in.width > 0 && in.height > 0 && high - low <= INT32_MAX
         && std::abs(in.x_step) <= INT32_MAX && std::abs(in.y_step) <= INT32_MAX;
     if (f.interior_lanes) {
@@ -341,9 +303,6 @@ run_fills choose_fills(const_image_view in, float background)
             - two_23_bits * static_cast<uint32_t>(y_step);
         f.lanes = {in.data + low, origin, x_step, y_step, short_sides, static_cast<int32_t>(bits_origin)};
     }
-#else
-    static_cast<void>(in);
-#endif
     return f;
 }
 
@@ -354,26 +313,16 @@ void fill_background_run(float* out, const line_positions& line, int32_t n, floa
         std::fill_n(out, n, background);
         return;
     }
-#if WARP_HAVE_HWY
-    if (fills.background_lanes) {
-        fill_background_lanes(out, line, n, background);
-        return;
-    }
-#endif
-    static_cast<void>(fills);
-    fill_background(out, line, n, background);
+    fill_background_lanes(out, line, n, background);
 }
 
 void fill_interior_run(float* out, const line_positions& line, int32_t n, const_image_view in,
     float* scratch, std::ptrdiff_t* at, const run_fills& fills)
 {
-#if WARP_HAVE_HWY
     if (fills.interior_lanes) {
         fill_interior_lanes(out, line, n, fills.lanes);
         return;
     }
-#endif
-    static_cast<void>(fills);
     fill_interior(out, line, n, in, scratch, at);
 }
 
@@ -398,22 +347,6 @@ inline int32_t block_end(int32_t k0, int32_t n, int32_t side)
     return k0 + std::min(side, n - k0);
 }
 
-// dst[b * dst_step + a] = src[a * src_step + b] for a < rows, b < columns;
-// by the vector runs where Highway is built.
-void transpose(const float* src, std::ptrdiff_t src_step, float* dst, std::ptrdiff_t dst_step,
-    int32_t rows, int32_t columns)
-{
-#if WARP_HAVE_HWY
-    transpose_lanes(src, src_step, dst, dst_step, rows, columns);
-#else
-    for (int32_t b = 0; b < columns; ++b) {
-        for (int32_t a = 0; a < rows; ++a) {
-            dst[b * dst_step + a] = src[a * src_step + b];
-        }
-    }
-#endif
-}
-
 // Writes a tile of `lines` lines of `pixels` pixels, tile_step apart, into
 // the output: pixel k of tile line L is pixel L of the output's contiguous
 // line k, which starts at dest + k * line_gap. Four contiguous lines at a
@@ -426,17 +359,13 @@ void write_tile(const float* tile, std::ptrdiff_t tile_step, int32_t lines, int3
         const int32_t count = std::min(4, pixels - k);
         float* to = dest + k * line_gap;
         if (!streamed) {
-            transpose(tile + k, tile_step, to, line_gap, lines, count);
+            transpose_lanes(tile + k, tile_step, to, line_gap, lines, count);
             continue;
         }
-#if WARP_HAVE_HWY
-        transpose(tile + k, tile_step, rows, lines, lines, count);
+        transpose_lanes(tile + k, tile_step, rows, lines, lines, count);
         for (int32_t q = 0; q < count; ++q) {
             stream_out_lanes(to + q * line_gap, rows + static_cast<std::ptrdiff_t>(q) * lines, lines);
         }
-#else
-        static_cast<void>(rows);
-#endif
     }
 }
 
@@ -507,11 +436,7 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
     // spread out, so that the fills always write a contiguous piece; so is a
     // piece of a streamed canvas, then copied out by streaming stores (for a
     // transposed tile: four of its output lines at a time).
-#if WARP_HAVE_HWY
     const bool streamed = (along_step == 1 || transposing) && static_cast<int64_t>(ow) * oh >= streamed_canvas;
-#else
-    const bool streamed = false;
-#endif
     const bool buffered = (along_step != 1 && !transposing) || streamed;
     const size_t spaced_size = transposing ? 4 * static_cast<size_t>(band) : static_cast<size_t>(piece);
     std::vector<float> spaced(buffered ? spaced_size : 0);
@@ -534,7 +459,6 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
         for (int32_t k0 = 0; k0 < along; k0 = block_end(k0, along, piece_length)) {
             const int32_t k1 = block_end(k0, along, piece_length);
             for (int32_t L = L0; L < L1; ++L) {
-#if WARP_HAVE_HWY
                 // While line L is made, the input that line L +
                 // prefetch_lines of the band reads in its interior run is
                 // asked for: the top left neighbour of every
@@ -566,7 +490,6 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
                         hwy::Prefetch(p);
                     }
                 }
-#endif
                 const line_positions line = {u_along, v_along, u_of_line[L], v_of_line[L], off_x, off_y};
                 const int32_t* line_runs = &runs[4 * static_cast<size_t>(L - L0)];
                 if (transposing) {
@@ -576,7 +499,6 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
                 }
                 float* dest = out.data + static_cast<std::ptrdiff_t>(L) * line_step
                     + static_cast<std::ptrdiff_t>(k0) * along_step;
-#if WARP_HAVE_HWY
                 if (streamed && fills.background_fill) {
                     // Background runs that are a plain fill go straight
                     // out; only the pixels between them are made in the
@@ -590,16 +512,13 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
                     stream_fill_lanes(dest + (last - k0), background, k1 - last);
                     continue;
                 }
-#endif
                 float* piece_out = buffered ? spaced.data() : dest;
                 fill_line_piece(piece_out, line, line_runs, k0, k1, in, background, scratch.data(), at.data(),
                     fills);
-#if WARP_HAVE_HWY
                 if (streamed) {
                     stream_out_lanes(dest, spaced.data(), k1 - k0);
                     continue;
                 }
-#endif
                 if (along_step != 1) {
                     for (int32_t k = 0; k < k1 - k0; ++k) {
                         dest[k * along_step] = spaced[k];
@@ -613,11 +532,9 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
             }
         }
     }
-#if WARP_HAVE_HWY
     if (streamed) {
         finish_streaming_lanes();
     }
-#endif
 }
 
 }  // namespace

@@ -1,21 +1,17 @@
 #include "common/exact_arithmetic.h"
 // The rotation's background and interior runs on Google Highway, built once
 // per instruction set (foreach_target) and picked at run time on the running
-// CPU. Every lane does what the plain runs of rotate_bilinear.cpp do to one
-// pixel, rounding for rounding: float sums for the position, truncation or
-// floor for the cell, float differences for the fractions, and the blend of
-// bilinear_blend.h with its products and sums in double and one rounding to
-// float at the end. Products and sums stay separate operations (no fused
-// multiply-add), so every target gives the plain path's bits.
+// CPU (Highway's portable target where the CPU has no vector unit it is
+// built for). Every lane does what the per-pixel path of rotate_bilinear.cpp
+// (sample_tested) does to one pixel, rounding for rounding: float sums for
+// the position, truncation or floor for the cell, float differences for the
+// fractions, and the blend of bilinear_blend.h with its products and sums in
+// double and one rounding to float at the end. Products and sums stay separate operations (no fused
+// multiply-add), so every target gives the per-pixel path's bits.
 //
 // A vector holds as many pixels as it holds doubles, so that the blend runs
 // in full double vectors while the positions, cells and neighbours sit in
 // float and int32 vectors of the same lane count.
-//
-// Built only with Highway (WARP_HAVE_HWY); elsewhere, and in the test build
-// of the cores without optimisation, the scan takes its plain runs.
-
-#if WARP_HAVE_HWY
 
 #include <cstddef>
 #include <cstdint>
@@ -531,4 +527,3 @@ int64_t rotation_lanes_dispatched_target()
 
 #endif  // HWY_ONCE
 
-#endif  // WARP_HAVE_HWY

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // What the rotation's scan and its vector runs share: the position tables of
-// one output line, and (with Highway) the runs filled lane by lane.
+// one output line, and the runs filled lane by lane.
 
 // One coordinate of a source position: the product along the line, the
 // product of the line, then the offset.
@@ -30,8 +30,6 @@ struct line_positions {
     line_positions from(int32_t k) const { return {u_along + k, v_along + k, u_line, v_line, off_x, off_y}; }
 };
 
-#if WARP_HAVE_HWY
-
 // The input as the vector runs index it: pixel (i, j) is
 // base[origin + i * x_step + j * y_step], and that index lies in
 // [0, INT32_MAX] for every pixel, so 32-bit lanes hold it whatever the signs
@@ -48,7 +46,7 @@ struct lane_source {
     int32_t bits_origin;
 };
 
-// The same bits as the plain runs of rotate_bilinear.cpp, on the best
+// The same bits as the per-pixel path of rotate_bilinear.cpp, on the best
 // instruction set the CPU has (Highway's run-time dispatch).
 // n pixels of a line with no neighbour inside the input: four backgrounds
 // blended at each pixel's own fractions.
@@ -71,4 +69,3 @@ void transpose_lanes(const float* src, std::ptrdiff_t src_step, float* dst, std:
 int64_t rotation_lanes_targets();
 int64_t rotation_lanes_dispatched_target();
 
-#endif

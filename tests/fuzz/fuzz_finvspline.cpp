@@ -15,11 +15,9 @@
 #include "fuzz_views.h"
 #include "projective/finvspline.h"
 
-#if WARP_HAVE_HWY
 #include "projective/prefilter_lanes.h"
 #include "projective/vector_targets.h"
 #include <hwy/targets.h>
-#endif
 
 namespace {
 
@@ -57,16 +55,14 @@ PixelBuffer line_by_line(const PixelBuffer& input, int32_t order, int32_t width,
     return coefficients;
 }
 
-// The Highway targets the lane pass is built for and this CPU runs; one
-// entry, 0 (the CPU's own choice), without the vector layer.
+// The Highway targets the lane pass is built for and this CPU runs (0, the
+// CPU's own choice, should none be found).
 const std::vector<int64_t>& lane_targets()
 {
     static const std::vector<int64_t> targets = [] {
         std::vector<int64_t> list;
-#if WARP_HAVE_HWY
         for (int64_t target : hwy::SupportedAndGeneratedTargets())
             if ((target & prefilter_lanes_targets()) != 0) list.push_back(target);
-#endif
         if (list.empty()) list.push_back(0);
         return list;
     }();
@@ -76,11 +72,7 @@ const std::vector<int64_t>& lane_targets()
 // Makes the calls that follow run on target (0: the CPU's own choice).
 void force_target(int64_t target)
 {
-#if WARP_HAVE_HWY
     hwy::SetSupportedTargetsForTest(target);
-#else
-    (void)target;
-#endif
 }
 
 }  // namespace

@@ -2,21 +2,19 @@
 // size, on the enlarged canvas and keep-size, for any angle (non-finite ones
 // refused with invalid_argument) and any background; inputs shorter than
 // width * height refused; rotation_canvas on sizes up to the int32 range;
-// and rotate_bilinear_view on transposed and padded layouts. With Highway,
-// every call of the fast scan runs on each instruction set built and the CPU
-// has, forced one at a time.
+// and rotate_bilinear_view on transposed and padded layouts. Every call of
+// the fast scan runs on each instruction set built and the CPU has, forced
+// one at a time.
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#if WARP_HAVE_HWY
 #include "projective/vector_targets.h"
 #include <hwy/targets.h>
 
 #include "spinwarp/rotate_bilinear_lanes.h"
-#endif
 
 #include "common/pixel_buffer.h"
 #include "fuzz_input.h"
@@ -51,10 +49,9 @@ int32_t any_size(FuzzInput& in)
 }
 
 // The builds of the fast scan to hold against the reference: every Highway
-// target built and supported here, or the plain build alone (0).
+// target built and supported here.
 const std::vector<int64_t>& scan_builds()
 {
-#if WARP_HAVE_HWY
     static const std::vector<int64_t> builds = [] {
         std::vector<int64_t> found;
         for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
@@ -62,20 +59,13 @@ const std::vector<int64_t>& scan_builds()
         }
         return found;
     }();
-#else
-    static const std::vector<int64_t> builds = {0};
-#endif
     return builds;
 }
 
 // Sends the fast scan to one build (0: leave the CPU's choice).
 void force_build(int64_t build)
 {
-#if WARP_HAVE_HWY
     hwy::SetSupportedTargetsForTest(build);
-#else
-    static_cast<void>(build);
-#endif
 }
 
 }  // namespace

@@ -17,13 +17,11 @@
 #include "projective/projective_resample_plain.h"
 #include "tiltwarp/tilt_resample.h"
 
-#if WARP_HAVE_HWY
 #include <vector>
 
 #include "projective/separable_scan.h"
 #include "projective/vector_targets.h"
 #include <hwy/targets.h>
-#endif
 
 namespace {
 
@@ -88,7 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     // The vector target of the fast paths, picked by the input among those
     // built and supported.
     const uint8_t target_pick = in.byte();
-#if WARP_HAVE_HWY
     std::vector<int64_t> targets;
     for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
         if ((target & separable_scan_targets()) != 0) targets.push_back(target);
@@ -97,9 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     struct ResetTargets {
         ~ResetTargets() { hwy::SetSupportedTargetsForTest(0); }
     } reset_targets;
-#else
-    (void)target_pick;
-#endif
     const PixelBuffer input = fuzz_pixels(in, short_input ? count - 1 : count);
 
     int32_t ow = -7, oh = -7;

@@ -17,10 +17,8 @@
 #include <string>
 #include <vector>
 
-#if WARP_HAVE_HWY
 #include "projective/vector_targets.h"
 #include <hwy/targets.h>
-#endif
 
 namespace {
 
@@ -71,33 +69,26 @@ struct Build {
 std::vector<Build> every_build()
 {
     std::vector<Build> builds = {{"plain", 0}};
-#if WARP_HAVE_HWY
     for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
         if ((target & prefilter_lanes_targets()) != 0) builds.push_back({hwy::TargetName(target), target});
     }
-#endif
     return builds;
 }
 
 void run_build(const Build& build, const_image_view input, image_view output,
     const double* poles, int32_t pole_count)
 {
-#if WARP_HAVE_HWY
     if (build.target != 0) {
         hwy::SetSupportedTargetsForTest(build.target);
         prefilter_image_lanes(input, output, poles, pole_count);
         hwy::SetSupportedTargetsForTest(0);  // the CPU's own choice again
         return;
     }
-#else
-    (void)build;
-#endif
     prefilter_image_plain(input, output, poles, pole_count);
 }
 
 }  // namespace
 
-#if WARP_HAVE_HWY
 // The target walk above must reach each target: forcing one makes the
 // dispatch run it, and the CPU's choice comes back afterwards.
 TEST(PrefilterLanes, ForcedTargetIsTheOneThatRuns)
@@ -113,7 +104,6 @@ TEST(PrefilterLanes, ForcedTargetIsTheOneThatRuns)
     }
     EXPECT_EQ(prefilter_lanes_dispatched_target(), chosen);
 }
-#endif
 
 TEST(CausalInit, TwoSamplesGiveClosedForm)
 {

@@ -9,11 +9,9 @@
 #include "common/image_view.h"
 #include "projective/projective_resample_plain.h"
 
-#if WARP_HAVE_HWY
 #include "projective/separable_scan.h"
 #include "projective/vector_targets.h"
 #include <hwy/targets.h>
-#endif
 
 namespace {
 
@@ -128,23 +126,15 @@ const Frame kFrames[] = {
 std::vector<int64_t> every_target()
 {
     std::vector<int64_t> targets;
-#if WARP_HAVE_HWY
     for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
         if ((target & separable_scan_targets()) != 0) targets.push_back(target);
     }
-#else
-    targets.push_back(0);
-#endif
     return targets;
 }
 
 void force_target(int64_t target)
 {
-#if WARP_HAVE_HWY
     hwy::SetSupportedTargetsForTest(target);
-#else
-    (void)target;
-#endif
 }
 
 // Every order, frame mode, fourth point or none, scan, memory order of input

@@ -14,16 +14,13 @@
 #include "projective/projective_frame.h"
 #include "projective/tap_sums.h"
 
-#if WARP_HAVE_HWY
 #include "projective/vector_targets.h"
 #include <hwy/targets.h>
-#endif
 
 namespace {
 
 // One way to run the scan's kernels: every instruction set they are built
-// for that this CPU runs (not only the one the dispatch would pick), or,
-// without the vector layer, the plain forms alone.
+// for that this CPU runs (not only the one the dispatch would pick).
 struct Build {
     std::string name;
     int64_t target;
@@ -32,13 +29,9 @@ struct Build {
 std::vector<Build> every_build()
 {
     std::vector<Build> builds;
-#if WARP_HAVE_HWY
     for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
         if ((target & separable_scan_targets()) != 0) builds.push_back({hwy::TargetName(target), target});
     }
-#else
-    builds.push_back({"plain", 0});
-#endif
     return builds;
 }
 
@@ -47,17 +40,11 @@ std::vector<Build> every_build()
 template <typename Call>
 void run_build(const Build& build, const Call& call)
 {
-#if WARP_HAVE_HWY
     hwy::SetSupportedTargetsForTest(build.target);
     call();
     hwy::SetSupportedTargetsForTest(0);
-#else
-    (void)build;
-    call();
-#endif
 }
 
-#if WARP_HAVE_HWY
 // The target walk must reach each target: forcing one makes the dispatch run
 // it, and the CPU's choice comes back afterwards.
 TEST(SeparableScan, ForcedTargetIsTheOneThatRuns)
@@ -75,7 +62,6 @@ TEST(SeparableScan, ForcedTargetIsTheOneThatRuns)
     }
     EXPECT_EQ(separable_scan_dispatched_target(), chosen);
 }
-#endif
 
 // The run sum of every build, called directly, against the per-pixel
 // interior sum: runs shorter than, equal to and longer than the vectors and
@@ -112,13 +98,11 @@ void expect_run_sums_match_per_pixel_sums(const Build& build)
         EXPECT_EQ(0, std::memcmp(plain.data(), expected.data(), expected.size() * sizeof(float)))
             << "plain, taps " << Taps << ", count " << count;
         std::vector<float> got(count + 1, 9.0f);
-#if WARP_HAVE_HWY
         run_build(build, [&] {
             separable_run_sum(Taps, got.data(), count, rows, wx_by_tap.data(), stride, wy);
         });
         EXPECT_EQ(0, std::memcmp(got.data(), expected.data(), expected.size() * sizeof(float)))
             << build.name << ", taps " << Taps << ", count " << count;
-#endif
 
         // The same run with every pixel weighted by one set of column
         // weights, through the shared-weight forms.
@@ -131,15 +115,11 @@ void expect_run_sums_match_per_pixel_sums(const Build& build)
             interior_shared_run_sum<Taps>(plain.data(), count, rows, shared_wx, wy);
             EXPECT_EQ(0, std::memcmp(plain.data(), expected.data(), expected.size() * sizeof(float)))
                 << "plain shared, " << weights << ", taps " << Taps << ", count " << count;
-#if WARP_HAVE_HWY
             run_build(build, [&] {
                 separable_shared_run_sum(Taps, got.data(), count, rows, shared_wx, wy);
             });
             EXPECT_EQ(0, std::memcmp(got.data(), expected.data(), expected.size() * sizeof(float)))
                 << build.name << " shared, " << weights << ", taps " << Taps << ", count " << count;
-#else
-            (void)build;
-#endif
         };
         expect_shared_sums_match("random weights");
         // Zero weights on both axes, at both ends and inside, of either
@@ -378,7 +358,6 @@ TEST(SeparableScan, InfinitiesAndNaNsReachTheirPixelsOnEveryTarget)
     }
 }
 
-#if WARP_HAVE_HWY
 // The column store, plain and streamed, is a copy: every element of the tile
 // lands at its place down the columns and nothing else is written, for tiles
 // with ragged edges (columns and rows not multiples of four), columns that
@@ -419,6 +398,5 @@ TEST(SeparableScan, ColumnStoreCopiesEveryElementOnEveryTarget)
         }
     }
 }
-#endif
 
 }  // namespace

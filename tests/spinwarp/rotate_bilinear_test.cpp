@@ -5,12 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#if WARP_HAVE_HWY
 #include "projective/vector_targets.h"
 #include <hwy/targets.h>
 
 #include "spinwarp/rotate_bilinear_lanes.h"
-#endif
 
 #include <cmath>
 #include <cstring>
@@ -77,12 +75,10 @@ float long_hand_value(const PixelBuffer& in, int32_t w, int32_t h, float angle,
     return float(top * (1.0 - double(fv)) + bottom * double(fv));
 }
 
-// The builds of the fast scan this machine runs: with Highway, every
-// instruction set it built the vector runs for and the CPU has (0 stands for
-// the plain build alone).
+// The builds of the fast scan this machine runs: every instruction set it
+// built the vector runs for and the CPU has.
 std::vector<int64_t> scan_builds()
 {
-#if WARP_HAVE_HWY
     std::vector<int64_t> builds;
     for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
         if ((target & rotation_lanes_targets()) != 0) {
@@ -90,19 +86,11 @@ std::vector<int64_t> scan_builds()
         }
     }
     return builds;
-#else
-    return {0};
-#endif
 }
 
 const char* build_name(int64_t build)
 {
-#if WARP_HAVE_HWY
     return hwy::TargetName(build);
-#else
-    static_cast<void>(build);
-    return "plain";
-#endif
 }
 
 // While it lives, the vector runs dispatch to `build` alone; then to the
@@ -110,17 +98,11 @@ const char* build_name(int64_t build)
 struct ForcedBuild {
     explicit ForcedBuild(int64_t build)
     {
-#if WARP_HAVE_HWY
         hwy::SetSupportedTargetsForTest(build);
-#else
-        static_cast<void>(build);
-#endif
     }
     ~ForcedBuild()
     {
-#if WARP_HAVE_HWY
         hwy::SetSupportedTargetsForTest(0);
-#endif
     }
     ForcedBuild(const ForcedBuild&) = delete;
     ForcedBuild& operator=(const ForcedBuild&) = delete;
@@ -347,7 +329,6 @@ TEST(RotateBilinear, RefusesACanvasTooLargeAfterReportingItsSize)
     EXPECT_EQ(t.pixels, PixelBuffer{42.0f});
 }
 
-#if WARP_HAVE_HWY
 // Forcing a build must send the vector runs to it, or the tests below would
 // check one build many times; afterwards the CPU's choice is back. The
 // builds walked are every one the vector runs were compiled for and this CPU
@@ -369,7 +350,6 @@ TEST(RotateBilinear, EachBuildIsDispatchedWhenForced)
     }
     EXPECT_EQ(rotation_lanes_dispatched_target(), chosen);
 }
-#endif
 
 // The fast scan (row walk, untested interior run) must give the same bits as
 // the plain per-neighbour scan everywhere, including runs of width 0 and 1
