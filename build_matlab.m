@@ -90,8 +90,7 @@ function out_dir = build_matlab(out_dir)
     end
     % MATLAB and Octave show `help NAME` from the NAME.m beside the module,
     % and call the module in its place.
-    write_text(fullfile(out_dir, [name '.m']), ...
-               strrep(fileread(fullfile(top, 'mex', [name '.m'])), '@PROJECT_VERSION@', version));
+    write_text(fullfile(out_dir, [name '.m']), fileread(fullfile(top, 'mex', [name '.m'])));
   end
   write_text(fullfile(out_dir, 'Contents.m'), contents_text(top, version, modules));
   fprintf('build_matlab: %d modules of warpmodules %s in %s\n', numel(modules), version, out_dir);

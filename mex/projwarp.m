@@ -132,7 +132,7 @@ function varargout = projwarp (varargin)
 %
 %   Tests: TEST PROJWARP runs the checks written at the end of this file.
 %
-%   warpmodules @PROJECT_VERSION@, BSD-3-Clause licence.
+%   Part of warpmodules, BSD-3-Clause licence.
 %
 %   See also TILTWARP, SPINWARP, IMWARP, IMTRANSFORM, INTERP2.
 
@@ -144,7 +144,7 @@ function varargout = projwarp (varargin)
           'its help file. Build it from the repository''s top with ' ...
           '"cmake -S . -B build && cmake --build build" and addpath(''build/mex''), ' ...
           'or install the Octave package: "bash scripts/make_octave_package.sh", ' ...
-          'then pkg install build/warpmodules-@PROJECT_VERSION@.tar.gz and pkg load warpmodules.'], ...
+          'then pkg install with the archive it names and pkg load warpmodules.'], ...
          mexext ());
 end
 
@@ -258,6 +258,8 @@ end
 %!   end_try_catch
 %!   assert (! isempty (strfind (message, "cmake --build build")));
 %!   assert (! isempty (strfind (message, "pkg install")));
+%!   # it reads right wherever the file is: no build-time placeholder
+%!   assert (isempty (regexp ([evalc("help projwarp"), message], "@[A-Z_]+@", "once")));
 %! unwind_protect_cleanup
 %!   cd (start);
 %!   confirm_recursive_rmdir (false, "local");

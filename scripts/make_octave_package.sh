@@ -68,7 +68,7 @@ cp "$repo/COPYING" "$repo/NEWS" "$repo/package/post_install.m" "$top/"
 for module in $modules; do
   [ -f "$repo/mex/$module.m" ] || fail "no help file mex/$module.m"
   [ -f "$repo/$module/${module}_gateway.cpp" ] || fail "no gateway $module/${module}_gateway.cpp"
-  sed "s/@PROJECT_VERSION@/$version/g" "$repo/mex/$module.m" > "$top/inst/$module.m"
+  cp "$repo/mex/$module.m" "$top/inst/"
 done
 
 cp "$repo/package/Makefile" "$repo/mex/modules.list" "$repo/mex/mex_exports.map" "$top/src/"

@@ -1,9 +1,8 @@
 function test_help_files()
   % The help files beside their modules: the .mex is what runs, the .m gives
-  % `help` (with the build's version) and `lookfor`. (The help file without
-  % its module is checked by the tests in the help file itself.)
-  version = getenv('WARP_VERSION');
-  assert(! isempty(version), 'WARP_VERSION is not set');
+  % `help` and `lookfor`; the help reads the same here as in mex/, with no
+  % build-time placeholder left in it. (The help file without its module is
+  % checked by the tests in the help file itself.)
   modules = {'tiltwarp', 'Resize an image vertically'
              'spinwarp', 'Rotate an image'
              'projwarp', 'Warp an image through an affine or projective frame'};
@@ -16,8 +15,11 @@ function test_help_files()
 
     text = evalc(sprintf('help %s', module));
     assert(! isempty(strfind(text, [upper(module) '  ' h1])), 'help %s: no H1 line "%s"', module, h1);
-    assert(! isempty(strfind(text, ['warpmodules ' version ','])), ...
-           'help %s does not name version %s', module, version);
+    source = fullfile(fileparts(mfilename('fullpath')), '..', '..', 'mex', [module '.m']);
+    assert(strcmp(fileread(fullfile(folder, [module '.m'])), fileread(source)), ...
+           '%s.m beside the module is not mex/%s.m as it is', module, module);
+    placeholder = regexp(fileread(source), '@[A-Z_]+@', 'match', 'once');
+    assert(isempty(placeholder), 'mex/%s.m holds the placeholder %s', module, placeholder);
     assert(any(strcmp(lookfor(lower(h1)), module)), 'lookfor %s does not find %s', lower(h1), module);
 
   end

@@ -1,7 +1,7 @@
 function check_build_matlab(out_dir, mex_dir, version)
   % Builds the modules with build_matlab into OUT_DIR from the current
-  % folder, checks the folder it made (modules, help files with the version,
-  % Contents.m) and that its modules give the same bits as the CMake-built
+  % folder, checks the folder it made (modules, help files as they are in
+  % mex/, Contents.m with the version) and that its modules give the same bits as the CMake-built
   % ones in MEX_DIR.
   repo = fullfile(fileparts(mfilename('fullpath')), '..', '..');
   addpath(repo);
@@ -23,9 +23,8 @@ function check_build_matlab(out_dir, mex_dir, version)
     name = modules{k};
     assert(exist(fullfile(out_dir, [name '.' mexext()]), 'file') == 3, 'no module %s built', name);
     help_file = fileread(fullfile(out_dir, [name '.m']));
-    assert(isempty(strfind(help_file, '@PROJECT_VERSION@')) ...
-           && ! isempty(strfind(help_file, ['warpmodules ' version ','])), ...
-           '%s.m beside the module does not carry version %s', name, version);
+    assert(strcmp(help_file, fileread(fullfile(repo, 'mex', [name '.m']))), ...
+           '%s.m beside the module is not mex/%s.m as it is', name, name);
     h1 = regexp(help_file, '^%\s*\w+\s+([^\n]*)', 'tokens', 'once', 'lineanchors'){1};
     assert(any(strcmp(lines, sprintf('%%   %s - %s', name, h1))), ...
            'Contents.m has no line for %s with its H1 summary', name);
@@ -35,7 +34,7 @@ function check_build_matlab(out_dir, mex_dir, version)
 
   addpath(out_dir);
   expect_modules_from(modules, out_dir, 'build_matlab');
-  assert(! isempty(strfind(evalc('help spinwarp'), ['warpmodules ' version])), ...
+  assert(! isempty(strfind(evalc('help spinwarp'), 'SPINWARP  Rotate an image')), ...
          'help spinwarp does not show the help file beside the module');
   from_script = module_results();
   rmpath(out_dir);
