@@ -97,7 +97,7 @@ function varargout = projwarp (varargin)
 %
 %     % A turn by 30 degrees about the centre, size kept, counterclockwise
 %     % as IMROTATE turns (for 90 degrees and 'nearest': ROT90(A)).
-%     [M, N] = size(A);  o = [N M] / 2;  c = cosd(30);  s = sind(30);
+%     [M, N, ~] = size(A);  o = [N M] / 2;  c = cosd(30);  s = sind(30);
 %     P = ([0 0; N 0; 0 M] - o) * [c s; -s c] + o;
 %     R = projwarp(A, P, [M N], 'Method', 'linear');
 %
@@ -238,6 +238,18 @@ end
 %! assert (size (B), [3 4 2 2]);
 %! assert (B(:, :, 2, 1), projwarp (2 * A, Q, [3 4], "Method", "linear"));
 %! assert (B(:, :, 2, 2), projwarp (flipud (A), Q, [3 4], "Method", "linear"));
+
+%!test  # the help's turn example on an RGB picture: size kept, pages turned alone
+%! RGB = cat (3, A, 2 * A, -A);
+%! [M, N, ~] = size (RGB);  o = [N M] / 2;
+%! for angle = [30 180]
+%!   c = cosd (angle);  s = sind (angle);
+%!   R = projwarp (RGB, ([0 0; N 0; 0 M] - o) * [c s; -s c] + o, [M N], "Method", "linear");
+%!   assert (size (R), [5 6 3]);
+%!   Q = ([0 0; 6 0; 0 5] - [3 2.5]) * [c s; -s c] + [3 2.5];
+%!   assert (R(:, :, 3), projwarp (-A, Q, [5 6], "Method", "linear"));
+%! endfor
+%! assert (R, rot90 (RGB, 2));   # 180 degrees: every centre on a centre
 
 %!test  # the help file without its module stops with projwarp:notBuilt
 %! alone = tempname ();

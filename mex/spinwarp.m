@@ -53,8 +53,10 @@ function varargout = spinwarp (varargin)
 %                          gives 5 x 6): the cosine and sine are rounded to
 %                          single, not snapped to 0 and 1. Some sizes gain
 %                          one at 180 too.
-%     45 degrees           5 x 5 gives 6 x 6: the canvas is the box of the
-%                          turned pixel points, in whole pixels.
+%     45 degrees           5 x 5 gives 6 x 6, and 512 x 512 gives 724 x 723
+%                          where IMROTATE gives 724 x 724: the canvas is
+%                          the box of the turned pixel points (see Grid),
+%                          in whole pixels.
 %     Empty images         An empty A gives background, not an empty
 %                          result: 0 x 0 turned by 0 is 2 x 2 of 128
 %                          (with 'crop', an empty result).
@@ -68,7 +70,7 @@ function varargout = spinwarp (varargin)
 %     A = uint8(repmat(0:4:252, 48, 1));  % 48 x 64 ramp; or imread(file)
 %     B = spinwarp(A, 30);         % single, turned 30 degrees, grey 128 around
 %     imshow(uint8(B));
-%     C = spinwarp(A, 30, 'crop'); % 48 x 64, like imrotate(A, 30, 'crop')
+%     C = spinwarp(A, 30, 'crop'); % 48 x 64, as imrotate(A, 30, 'bilinear', 'crop')
 %     D = spinwarp(A, 30, 'crop', 'Background', 0);   % black corners
 %     E = spinwarp(im2double(A), -15, 'Background', 1);  % white on 0..1
 %
@@ -115,6 +117,7 @@ end
 %! assert (size (spinwarp (A, 270)), [6 5]);
 %! assert (size (spinwarp (A, 360)), [5 6]);
 %! assert (size (spinwarp (ones (4, 6), 30)), [6 6]);
+%! assert (size (spinwarp (zeros (512, 512, "single"), 45)), [724 723]);  # imrotate: 724 x 724
 
 %!test  # exact values at 0, 90, 270 and 360 degrees
 %! assert (spinwarp (A, 0), A);
