@@ -24,6 +24,7 @@
 #include "common/image_view.h"
 #include "common/option_names.h"
 #include "common/scratch_array.h"
+#include "common/value_text.h"
 
 // One source for both hosts: the typed-data array API (mxGetSingles, ...,
 // 64-bit dimensions) that MATLAB has from R2018a on and Octave from 7 on.
@@ -115,6 +116,15 @@ inline float scalar_as_single(const mxArray* scalar)
 {
     float value = std::numeric_limits<float>::quiet_NaN();
     visit_typed_data(scalar, [&](const auto* data) { value = static_cast<float>(data[0]); });
+    return value;
+}
+
+// The value of a real numeric or logical scalar as the caller gave it, for
+// repeating it in a message.
+inline double scalar_as_given(const mxArray* scalar)
+{
+    double value = std::numeric_limits<double>::quiet_NaN();
+    visit_typed_data(scalar, [&](const auto* data) { value = static_cast<double>(data[0]); });
     return value;
 }
 
@@ -280,7 +290,8 @@ inline void run_call(const module_gateway& module, int nlhs, mxArray* plhs[], in
     }
     const float parameter = scalar_as_single(parameter_array);
     if (const char* refusal = module.parameter_refusal(parameter)) {
-        set_call_error(error, ids.bad_parameter, "the %s %s", module.parameter_name, refusal);
+        set_call_error(error, ids.bad_parameter, "the %s %s; got %s", module.parameter_name,
+            refusal, refused_value_text(scalar_as_given(parameter_array), parameter).text);
         return;
     }
     if (nrhs > 2 && !read_trailing_options(module, nrhs - 2, prhs + 2, settings, error)) {

@@ -83,6 +83,32 @@ function test_bad_calls()
     assert(isequal(size(tiltwarp(image, 2)), [2 6]), 'tiltwarp after %s', what);
     assert(isequal(size(spinwarp(image, 90)), [6 4]), 'spinwarp after %s', what);
   end
+
+  % A refused tilt or angle is repeated as the host prints numbers, with what
+  % single precision made of it where that is what was refused.
+  tilt = 'tiltwarp: the tilt factor must be finite and positive; got ';
+  angle = 'spinwarp: the angle must be finite; got ';
+  messages = {
+    @() tiltwarp(image, -1),            [tilt '-1']
+    @() tiltwarp(image, -0.25),         [tilt '-0.25']
+    @() tiltwarp(image, int8(-3)),      [tilt '-3']
+    @() tiltwarp(image, false),         [tilt '0']
+    @() tiltwarp(image, NaN),           [tilt 'NaN']
+    @() tiltwarp(image, Inf),           [tilt 'Inf']
+    @() tiltwarp(image, 1e-50),         [tilt '1e-50 (0 in single precision)']
+    @() spinwarp(image, -Inf),          [angle '-Inf']
+    @() spinwarp(image, 1e39, 'crop'),  [angle '1e+39 (Inf in single precision)']
+  };
+  for k = 1:rows(messages)
+    [call, expected] = messages{k, :};
+    try
+      call();
+      error('%s: no error, expected "%s"', func2str(call), expected);
+    catch failure
+      assert(strcmp(failure.message, expected), '%s: message "%s", expected "%s"', ...
+             func2str(call), failure.message, expected);
+    end
+  end
 end
 
 function result = two_outputs(module, image, parameter)
