@@ -6,6 +6,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "common/side_limit.h"
+
 // What a refused or failed call reports to the host. Plain data with no
 // destructor: the host's error function may leave by a long jump that runs
 // no destructors, so it is raised only once nothing else of the call is alive.
@@ -59,4 +61,20 @@ inline const char* exception_id(const std::exception& failure, const module_ids&
         return invalid_id;
     }
     return ids.internal;
+}
+
+// The message for an exception that stopped the call under identifier id:
+// a side limit's text is the whole message; other failures are named by
+// their kind with the exception's text after it.
+inline void describe_failure(const std::exception& failure, const char* id,
+    const module_ids& ids, call_error* error)
+{
+    if (dynamic_cast<const side_limit_error*>(&failure) != nullptr) {
+        set_call_error(error, id, "%s", failure.what());
+        return;
+    }
+    const char* what = id == ids.out_of_memory ? "out of memory"
+                       : id == ids.too_large   ? "the result is too large"
+                                               : "the call failed";
+    set_call_error(error, id, "%s (%s)", what, failure.what());
 }

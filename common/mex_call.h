@@ -314,10 +314,7 @@ inline void run_call(const module_gateway& module, int nlhs, mxArray* plhs[], in
         // The buffers of the call are released by now.
         const char* id = exception_id(failure, ids,
             module.invalid_argument_is_parameter ? ids.bad_parameter : ids.internal);
-        const char* what = id == ids.out_of_memory ? "out of memory"
-                           : id == ids.too_large   ? "the result is too large"
-                                                   : "the call failed";
-        set_call_error(error, id, "%s (%s)", what, failure.what());
+        describe_failure(failure, id, ids, error);
     }
     if (result != nullptr) {
         mxDestroyArray(result);

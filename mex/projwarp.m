@@ -87,6 +87,16 @@ function varargout = projwarp (varargin)
 %     Options are checked   'Order' with a method other than 'spline', or
 %                           'KeysA' with one other than 'keys', is refused,
 %                           not ignored.
+%     Long sides            Positions are single precision, which hold
+%                           every pixel centre k + 0.5 only up to 2^23:
+%                           an A with more than 8388608 rows or columns
+%                           is refused (projwarp:tooLarge) unless A or
+%                           the result is empty. The result's sides are
+%                           not limited; its own pixel centres are singles
+%                           too, so past 2^23 along a side they are placed
+%                           to within half a result pixel, which is
+%                           harmless where a frame spreads few pixels of
+%                           A over a long side.
 %     Degenerate frames     'output' refuses a frame it cannot invert;
 %                           'sampling' takes any finite points (collinear
 %                           ones read along a line).
@@ -124,7 +134,8 @@ function varargout = projwarp (varargin)
 %                           (collinear corners, or a fourth point that
 %                           folds the frame)
 %     projwarp:tooLarge     a dimension or element count of A or of the
-%                           result beyond 2^31 - 1
+%                           result beyond 2^31 - 1, or a side of A beyond
+%                           2^23 = 8388608 pixels (see Long sides)
 %     projwarp:outOfMemory  not enough memory for the work buffers
 %     projwarp:internal     an unexpected failure of the module
 %     projwarp:notBuilt     only this help file is on the path, not the
@@ -306,6 +317,7 @@ end
 %!error id=projwarp:badFrame projwarp (A, [I; 0 0], [5 6], "Frame", "output")
 %!error id=projwarp:tooLarge projwarp (A, I, [46341 46341])
 %!error id=projwarp:tooLarge projwarp (A, I, [Inf 6])
+%!error <8388608> projwarp (zeros (2^23 + 1, 1, "single"), I, [1 1])
 %!error <^projwarp: > projwarp (A, I, [5 6], "Frame", 1)
 %!error <'sampling' or 'output'> projwarp (A, I, [5 6], "Frame", "in")
 % projwarp:outOfMemory is checked by the project's tests under a limited

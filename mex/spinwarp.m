@@ -60,6 +60,13 @@ function varargout = spinwarp (varargin)
 %     Empty images         An empty A gives background, not an empty
 %                          result: 0 x 0 turned by 0 is 2 x 2 of 128
 %                          (with 'crop', an empty result).
+%     Long sides           Positions are single precision, which hold
+%                          every whole coordinate only up to 2^24: an A
+%                          with more than 16777217 (2^24 + 1) rows or
+%                          columns is refused (spinwarp:tooLarge), an
+%                          empty one too, since its canvas comes from the
+%                          same corners (with 'crop' an empty A keeps its
+%                          size).
 %     Background 128       The default suits uint8 images; for an image
 %                          on 0..1 or a uint16 one, give 'Background'.
 %     NaN and Inf          One NaN or Inf reaches only the few canvas
@@ -83,7 +90,8 @@ function varargout = spinwarp (varargin)
 %                           'loose' or 'Background' followed by a finite
 %                           real scalar
 %     spinwarp:tooLarge     a dimension or element count of A or of the
-%                           canvas beyond 2^31 - 1
+%                           canvas beyond 2^31 - 1, or a side of A beyond
+%                           2^24 + 1 = 16777217 pixels (see Long sides)
 %     spinwarp:outOfMemory  not enough memory for the work buffers
 %     spinwarp:internal     an unexpected failure of the module
 %     spinwarp:notBuilt     only this help file is on the path, not the
@@ -229,6 +237,7 @@ end
 %!error id=spinwarp:badAngle spinwarp (A, -Inf)
 %!error id=spinwarp:badAngle spinwarp (A, 1e39)
 %!error id=spinwarp:tooLarge spinwarp (ones (1, 70000, "single"), 45)
+%!error <16777217> spinwarp (zeros (0, 2^24 + 2, "single"), 0)
 %!error id=spinwarp:badOption spinwarp (A, 30, 1)
 %!error id=spinwarp:badOption spinwarp (A, 30, "turn")
 %!error id=spinwarp:badOption spinwarp (A, 30, {"crop"})

@@ -44,6 +44,12 @@ function varargout = tiltwarp (varargin)
 %     NaN and Inf spread  One NaN or Inf in a page makes the whole page
 %                         of B NaN: the prefilter is recursive, so every
 %                         coefficient depends on every pixel of the page.
+%     Long sides          Positions are single precision, which hold
+%                         every pixel centre k + 0.5 only up to 2^23: an
+%                         A with more than 8388608 rows or columns is
+%                         refused (tiltwarp:tooLarge), unless B is empty.
+%                         Counts themselves are exact: 0 x N gives 0 x N
+%                         for any N.
 %     Darker edges        On a flat image the outer rows and columns come
 %                         out about a sixth darker (ONES gives 0.8333) and
 %                         the corners about a third (0.6944), even at
@@ -60,7 +66,8 @@ function varargout = tiltwarp (varargin)
 %     tiltwarp:badImage     A complex, sparse, or not numeric or logical
 %     tiltwarp:badTilt      T not a real scalar, or not finite and positive
 %     tiltwarp:tooLarge     a dimension or element count of A or B beyond
-%                           2^31 - 1 (e.g. a very small T)
+%                           2^31 - 1 (e.g. a very small T), or a side of A
+%                           beyond 2^23 = 8388608 pixels (see Long sides)
 %     tiltwarp:outOfMemory  not enough memory for the work buffers
 %     tiltwarp:internal     an unexpected failure of the module
 %     tiltwarp:notBuilt     only this help file is on the path, not the
@@ -185,6 +192,7 @@ end
 %!error id=tiltwarp:badTilt tiltwarp (A, 2i)
 %!error id=tiltwarp:badTilt tiltwarp (A, 1e-50)
 %!error id=tiltwarp:tooLarge tiltwarp (A, 1e-9)
+%!error <8388608> tiltwarp (ones (1, 2^23 + 1, "single"), 1)
 %!error <^tiltwarp: > tiltwarp (A, "a")
 %!error <finite and positive> tiltwarp (A, -2)
 % tiltwarp:outOfMemory is checked by the project's tests under a limited

@@ -8,6 +8,7 @@
 
 #include "common/mex_call.h"
 #include "common/option_names.h"
+#include "projective/projective_side_limit.h"
 #include "projwarp/projwarp_frame.h"
 #include "projwarp/projwarp_options.h"
 
@@ -76,11 +77,16 @@ struct projwarp_call {
     int32_t out_columns;
 };
 
-// The result's page is the size asked for, whatever the image's.
-void page_size(int32_t, int32_t, float, const void* call, int32_t* out_width,
+// The result's page is the size asked for, whatever the image's. An image
+// that is sampled (it and the result have pixels) must have sides that the
+// positions can address.
+void page_size(int32_t width, int32_t height, float, const void* call, int32_t* out_width,
     int32_t* out_height)
 {
     const projwarp_call& c = *static_cast<const projwarp_call*>(call);
+    if (width > 0 && height > 0 && c.out_columns > 0 && c.out_rows > 0) {
+        require_projective_sides(width, height);
+    }
     *out_width = c.out_columns;
     *out_height = c.out_rows;
 }
@@ -167,10 +173,7 @@ void run_projwarp(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], ca
     } catch (const std::exception& failure) {
         // The buffers of the call are released by now.
         const char* id = exception_id(failure, projwarp_ids, projwarp_ids.internal);
-        const char* what = id == projwarp_ids.out_of_memory ? "out of memory"
-                           : id == projwarp_ids.too_large   ? "the result is too large"
-                                                            : "the call failed";
-        set_call_error(error, id, "%s (%s)", what, failure.what());
+        describe_failure(failure, id, projwarp_ids, error);
     }
     if (result != nullptr) {
         mxDestroyArray(result);

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 #include "common/element_count.h"
+#include "common/side_limit.h"
 
 namespace {
 
@@ -18,6 +20,22 @@ int32_t floor_to_int32(float value)
         throw std::length_error("turned corner lies beyond the int32_t range");
     }
     return static_cast<int32_t>(whole);
+}
+
+// The turn's positions are singles with pixel (x, y) at the point (x, y):
+// singles hold every whole number up to 2^24 and only the even ones past it,
+// so an input side of 2^24 + 1 pixels (coordinates 0 to 2^24) is the longest
+// whose pixels all have positions of their own. On such an input no turned
+// corner lies farther than 2^24 from the origin in single precision (the
+// other side is then below 128 pixels), so the canvas's coordinates are
+// whole singles as well.
+constexpr int64_t kRotationSideLimit = (int64_t{1} << 24) + 1;
+
+void require_rotation_sides(int32_t width, int32_t height)
+{
+    const char* why = "single-precision positions address one by one";
+    require_side_within("image", "columns", width, kRotationSideLimit, "2^24 + 1", why);
+    require_side_within("image", "rows", height, kRotationSideLimit, "2^24 + 1", why);
 }
 
 int32_t side_length(int32_t low, int32_t high)
@@ -85,7 +103,22 @@ void prepare_rotation(std::size_t input_pixels, int32_t width, int32_t height,
     const int32_t oh = side_length(y_low, y_high);
     *out_width = ow;
     *out_height = oh;
-    *out_count = element_count(ow, oh);
+    const int64_t canvas_count = static_cast<int64_t>(ow) * oh;
+    if (canvas_count > INT32_MAX) {
+        char message[160];
+        std::snprintf(message, sizeof message,
+            "the canvas that holds the turned image, %ld x %ld, would have more than "
+            "2^31 - 1 pixels", static_cast<long>(oh), static_cast<long>(ow));
+        throw std::length_error(message);
+    }
+    // Past the limit the turned corners, which the canvas is measured from,
+    // are no longer whole singles either, so even an input with no pixels
+    // would get a canvas off by the rounding; the kept size is the input's
+    // own, and an input with no pixels is read nowhere.
+    if (!keep_size || in_count > 0) {
+        require_rotation_sides(width, height);
+    }
+    *out_count = static_cast<int32_t>(canvas_count);
 
     *c = cf;
     *s = sf;

@@ -7,6 +7,7 @@
 #include "common/element_count.h"
 #include "common/view_copy.h"
 #include "projective/projective_resample.h"
+#include "projective/projective_side_limit.h"
 
 void tilt_output_size(int32_t width, int32_t height, float tilt,
     int32_t* out_width, int32_t* out_height)
@@ -17,17 +18,21 @@ void tilt_output_size(int32_t width, int32_t height, float tilt,
     // The row count is the single-precision product with the reciprocal, not
     // a quotient: 9 * (1 / 0.3f) gives 30 rows where 9 / 0.3f would give 29.
     const float reciprocal = 1.0f / tilt;
-    const float columns = static_cast<float>(width);
     const float rows = static_cast<float>(height) * reciprocal;
     // Truncation toward zero must be defined: NaN, counts below zero after
     // truncation, and counts beyond int32_t are refused before anything is made.
-    // float(width) reaches 2^31 for widths just below it.
-    if (!(rows > -1.0f && static_cast<double>(rows) < 2147483648.0)
-        || static_cast<double>(columns) >= 2147483648.0) {
+    if (!(rows > -1.0f && static_cast<double>(rows) < 2147483648.0)) {
         throw std::length_error("tilt_resample: output size does not fit in int32_t");
     }
-    *out_width = static_cast<int32_t>(columns);
-    *out_height = static_cast<int32_t>(rows);
+    const int32_t row_count = static_cast<int32_t>(rows);
+    // The columns are the input's, counted as integers: no float holds every
+    // width. A result with pixels is read at positions the input's sides
+    // must keep apart.
+    if (width > 0 && row_count > 0) {
+        require_projective_sides(width, height);
+    }
+    *out_width = width;
+    *out_height = row_count;
 }
 
 namespace {

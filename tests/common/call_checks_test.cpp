@@ -154,6 +154,20 @@ TEST(CallError, ExceptionsMapToIdentifiers)
     EXPECT_EQ(exception_id(std::runtime_error("r"), test_ids, "x:y"), test_ids.internal);
 }
 
+// A side limit's text is the whole message; other failures are named by
+// their kind, with the exception's text after it.
+TEST(CallError, FailuresAreDescribedByTheirKind)
+{
+    call_error error = {nullptr, {0}};
+    describe_failure(side_limit_error("the image has 9 rows"), test_ids.too_large, test_ids, &error);
+    EXPECT_STREQ(error.message, "the image has 9 rows");
+    describe_failure(std::length_error("n"), test_ids.too_large, test_ids, &error);
+    EXPECT_STREQ(error.message, "the result is too large (n)");
+    describe_failure(std::bad_alloc(), test_ids.out_of_memory, test_ids, &error);
+    EXPECT_EQ(std::string(error.message).rfind("out of memory (", 0), 0u);
+    EXPECT_STREQ(error.id, "testwarp:outOfMemory");
+}
+
 TEST(CallError, LongMessageIsCutToTheBuffer)
 {
     call_error error = {nullptr, {0}};

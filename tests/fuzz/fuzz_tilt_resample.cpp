@@ -1,8 +1,8 @@
 // The tilt core: its size rule, rows = trunc(float(height) * (1 / t)) in
-// single precision and the columns
-// trunc(float(width)), for any t and any size (refused with
-// length_error where the count is NaN, below 0 after truncation or beyond
-// int32); and on small images its result against projective_resample_plain
+// single precision and the input's columns, for any t and any size (refused
+// with length_error where the count is NaN, below 0 after truncation or
+// beyond int32, or where a result with pixels has an input side beyond
+// 2^23); and on small images its result against projective_resample_plain
 // in the tilt's configuration (order 3, background 0, output-frame mode,
 // frame (0, 0), (ow, 0), (0, oh)), bit for bit, through the PixelBuffer entry
 // point and through transposed and padded views.
@@ -38,9 +38,9 @@ float fuzz_tilt(FuzzInput& in)
 int32_t any_size(FuzzInput& in)
 {
     static const int32_t kSizes[] = {0, 1, 2, 9, -1, INT32_MIN, INT32_MAX, INT32_MAX - 63,
-        INT32_MAX - 64, 2147483520, 16777217, 1 << 30};
+        INT32_MAX - 64, 2147483520, 16777217, 1 << 30, 1 << 23, (1 << 23) + 1};
     const uint8_t pick = in.byte();
-    return pick < 192 ? kSizes[pick % 12] : static_cast<int32_t>(in.u32());
+    return pick < 192 ? kSizes[pick % 14] : static_cast<int32_t>(in.u32());
 }
 
 // The size rule written out: NaN compares false, so it is refused as well.
@@ -48,12 +48,13 @@ bool expected_size(int32_t width, int32_t height, float tilt, int32_t* ow, int32
 {
     const volatile float reciprocal = 1.0f / tilt;
     const float rows = static_cast<float>(height) * reciprocal;
-    const float columns = static_cast<float>(width);
     if (!(static_cast<double>(rows) > -1.0 && static_cast<double>(rows) < 2147483648.0)) return false;
-    if (!(static_cast<double>(columns) < 2147483648.0)) return false;
-    *ow = static_cast<int32_t>(columns);   // width itself up to 2^24
+    *ow = width;   // the columns as they are, never through a float
     *oh = static_cast<int32_t>(std::trunc(static_cast<double>(rows)));
-    return true;
+    // A result with pixels samples the input at positions that address
+    // sides of up to 2^23 pixels.
+    const int32_t limit = 1 << 23;
+    return *ow == 0 || *oh == 0 || (width <= limit && height <= limit);
 }
 
 }  // namespace
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             require_outcome(o, Outcome::length_error, "sizes the rule cannot give are refused");
         } else {
             require_outcome(o, Outcome::returned, "size rule");
-            fuzz_require(ow == ew && oh == eh, "rows trunc(float(height) * (1 / t)), columns trunc(float(width))");
+            fuzz_require(ow == ew && oh == eh, "rows trunc(float(height) * (1 / t)), columns the width");
         }
         return 0;
     }

@@ -9,7 +9,6 @@ function test_address_limit()
     'spinwarp:tooLarge', @() spinwarp(zeros(2147483617, 0, 'single'), 0)
     'spinwarp:tooLarge', @() spinwarp(zeros(2^31 - 1, 0, 'uint8'), 90)
     % Columns at the limit (the 1-row shape without its 8 GB of pixels).
-    'tiltwarp:tooLarge', @() tiltwarp(zeros(0, 2147483617, 'single'), 1)
     'spinwarp:tooLarge', @() spinwarp(zeros(0, 2147483617, 'single'), 0)
     % A result beyond 2^31 - 1 elements, by its sides or by its pages.
     'projwarp:tooLarge', @() projwarp(zeros(2^31 - 1, 0, 'single'), [0 0; 1 0; 0 1], [2^31 - 1 2])
@@ -30,6 +29,8 @@ function test_address_limit()
     @() projwarp(zeros(20000, 20000, 0, 'single'), [0 0; 1 0; 0 1], [30000 20000]), [30000 20000 0]
     @() projwarp(zeros(2^31 - 1, 0, 3, 'int8'), [0 0; 1 0; 0 1], [20000 0]), [20000 0 3]
     @() projwarp(zeros(20000, 20000, 'single'), [0 0; 1 0; 0 1], [0 20000]), [0 20000]
+    % Columns at the limit are kept as they are, not through a float.
+    @() tiltwarp(zeros(0, 2147483617, 'single'), 1), [0 2147483617]
   };
   for k = 1:rows(empty)
     [call, shape] = empty{k, :};

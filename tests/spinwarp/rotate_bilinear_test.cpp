@@ -2,6 +2,7 @@
 #include "spinwarp/rotate_bilinear_reference.h"
 
 #include "common/image_view.h"
+#include "common/side_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -665,6 +666,34 @@ TEST(RotateBilinearView, RotationCanvasAgreesWithRotateBilinear)
     EXPECT_THROW(rotation_canvas(0, INT32_MAX, &turn45, nullptr, &cw, &ch), std::length_error);
     EXPECT_GT(cw, 1000000000);
     EXPECT_GT(ch, 1000000000);
+}
+
+// Pixels sit at whole coordinates, all singles up to 2^24: sides of 2^24 + 1
+// are turned (0 degrees keeps them), one more is refused as a side limit,
+// also for an input with no pixels, whose canvas comes from the same
+// corners; the kept size of one with no pixels is its own.
+TEST(RotationCanvas, LimitsSidesToWholeSingleCoordinates)
+{
+    constexpr int32_t limit = (1 << 24) + 1;
+    const float zero = 0.0f, thirty = 30.0f;
+    const int marker = 0;
+    int32_t cw = -1, ch = -1;
+    rotation_canvas(limit, 1, &zero, nullptr, &cw, &ch);
+    EXPECT_EQ(std::pair(cw, ch), std::pair(limit, 1));
+    rotation_canvas(1, limit, &zero, nullptr, &cw, &ch);
+    EXPECT_EQ(std::pair(cw, ch), std::pair(1, limit));
+    rotation_canvas(0, limit, &zero, nullptr, &cw, &ch);
+    EXPECT_EQ(std::pair(cw, ch), std::pair(2, limit));
+    rotation_canvas(0, INT32_MAX, &thirty, &marker, &cw, &ch);
+    EXPECT_EQ(std::pair(cw, ch), std::pair(0, INT32_MAX));
+    for (const auto& [w, h] : {std::pair{limit + 1, 1}, std::pair{1, limit + 1},
+             std::pair{0, limit + 1}, std::pair{limit + 1, 0}}) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        EXPECT_THROW(rotation_canvas(w, h, &zero, nullptr, &cw, &ch), side_limit_error);
+        if (w > 0 && h > 0) {
+            EXPECT_THROW(rotation_canvas(w, h, &thirty, &marker, &cw, &ch), side_limit_error);
+        }
+    }
 }
 
 // An output view of any size but the canvas is refused before a pixel is

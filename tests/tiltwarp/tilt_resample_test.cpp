@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "common/image_view.h"
+#include "common/side_limit.h"
 #include "projective/projective_resample.h"
 
 namespace {
@@ -142,6 +143,45 @@ TEST(TiltResample, RefusesCountsThatCannotBeMade)
     // 65536 columns by 65536 rows wraps a 32-bit product.
     const PixelBuffer wide(65536, 1.0f);
     EXPECT_THROW(tilt_resample(wide, 65536, 1, 1.0f / 65536.0f, &ow, &oh), std::length_error);
+}
+
+// The columns are counted as integers, and a result with pixels is refused
+// (as a side_limit_error) only past 2^23 columns or rows, where single
+// positions no longer hold every pixel centre. An empty result is no
+// resampling, so it keeps any side.
+TEST(TiltResample, SizeRuleKeepsColumnsAndLimitsSampledSides)
+{
+    constexpr int32_t limit = 1 << 23;
+    struct Case {
+        int32_t width, height;
+        float tilt;
+        int32_t rows;  // -1: refused
+    };
+    const Case cases[] = {
+        {limit, 1, 1.0f, 1},
+        {1, limit, 1.0f, limit},
+        {limit, limit / 256, 0.5f, limit / 128},  // rows of the result are not limited
+        {1, 1, 1.0f / 33554432.0f, 33554432},
+        {limit + 1, 1, 1.0f, -1},
+        {1, limit + 1, 1.0f, -1},
+        {1, limit + 1, 4.0f, -1},
+        {16777219, 3, 1.0f, -1},
+        {16777219, 0, 1.0f, 0},            // no rows: columns kept exactly
+        {2147483583, 0, 0.5f, 0},
+        {0, limit + 1, 1.0f, limit + 1},   // no columns: rows by the rule
+        {limit + 1, 3, 4.0f, 0},           // no rows left
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " by " << c.tilt);
+        int32_t ow = -7, oh = -7;
+        if (c.rows < 0) {
+            EXPECT_THROW(tilt_output_size(c.width, c.height, c.tilt, &ow, &oh), side_limit_error);
+            continue;
+        }
+        tilt_output_size(c.width, c.height, c.tilt, &ow, &oh);
+        EXPECT_EQ(ow, c.width);
+        EXPECT_EQ(oh, c.rows);
+    }
 }
 
 // The view entry point gives tilt_resample's bits whatever the memory order
