@@ -386,19 +386,22 @@ HWY_INLINE void sampling_terms(const ProjectiveFrame& f, bool along_y, VI index,
     numerator = hn::Mul(promote(c), setd(static_cast<double>(g) + 1.0));
 }
 
-SamplingTerms along_terms(const ProjectiveFrame& f, bool along_y, int32_t whole)
+// The terms of indices begin .. end - 1 along the lines (end - begin a
+// multiple of the lanes), index k at k - begin.
+SamplingTerms along_terms(const ProjectiveFrame& f, bool along_y, int32_t begin, int32_t end)
 {
     const DF df;
     const DD dd;
     const DI di;
     const std::size_t N = hn::Lanes(df);
     SamplingTerms t;
-    t.sum_term.resize(static_cast<std::size_t>(whole) + N);
-    t.numerator.resize(static_cast<std::size_t>(whole) + N);
-    for (int32_t k = 0; k < whole; k += static_cast<int32_t>(N)) {
+    const std::size_t count = static_cast<std::size_t>(end - begin);
+    t.sum_term.resize(count + N);
+    t.numerator.resize(count + N);
+    for (std::size_t k = 0; k < count; k += N) {
         VF term;
         VD numerator;
-        sampling_terms(f, along_y, hn::Iota(di, k), term, numerator);
+        sampling_terms(f, along_y, hn::Iota(di, begin + static_cast<int32_t>(k)), term, numerator);
         hn::StoreU(term, df, t.sum_term.data() + k);
         hn::StoreU(numerator, dd, t.numerator.data() + k);
     }
@@ -406,7 +409,7 @@ SamplingTerms along_terms(const ProjectiveFrame& f, bool along_y, int32_t whole)
 }
 
 // sampling_frame_position, lane by lane, from the terms: those along the
-// lines at k, those across them of the line.
+// lines at table index k, those across them of the line.
 HWY_INLINE void tabled_sampling_positions(const ProjectiveFrame& f, bool columns_inner,
     const SamplingTerms& along, int32_t k, VF across_term, VD across_numerator, VF& xpos, VF& ypos)
 {
@@ -443,21 +446,24 @@ HWY_INLINE void affine_terms(const ProjectiveFrame& f, bool along_y, VI index, V
     }
 }
 
-// The terms of one index along the lines, once per call, made by
-// terms(f, along_y, index, x_term, y_term) a vector of indices at a time:
-// affine_terms for affine sampling frames, output_terms for output frames.
+// The terms of indices begin .. end - 1 along the lines (end - begin a
+// multiple of the lanes), index k at k - begin, made by terms(f, along_y,
+// index, x_term, y_term) a vector of indices at a time: affine_terms for
+// affine sampling frames, output_terms for output frames.
 template <typename MakeTerms>
-AffineTerms along_line_terms(const ProjectiveFrame& f, bool along_y, int32_t whole, MakeTerms terms)
+AffineTerms along_line_terms(const ProjectiveFrame& f, bool along_y, int32_t begin, int32_t end,
+    MakeTerms terms)
 {
     const DF df;
     const DI di;
     const std::size_t N = hn::Lanes(df);
     AffineTerms t;
-    t.x_term.resize(static_cast<std::size_t>(whole) + N);
-    t.y_term.resize(static_cast<std::size_t>(whole) + N);
-    for (int32_t k = 0; k < whole; k += static_cast<int32_t>(N)) {
+    const std::size_t count = static_cast<std::size_t>(end - begin);
+    t.x_term.resize(count + N);
+    t.y_term.resize(count + N);
+    for (std::size_t k = 0; k < count; k += N) {
         VF x_term, y_term;
-        terms(f, along_y, hn::Iota(di, k), x_term, y_term);
+        terms(f, along_y, hn::Iota(di, begin + static_cast<int32_t>(k)), x_term, y_term);
         hn::StoreU(x_term, df, t.x_term.data() + k);
         hn::StoreU(y_term, df, t.y_term.data() + k);
     }
@@ -547,6 +553,13 @@ void prefetch_tile_input(const TileInput& t, int32_t part, int32_t parts)
     }
 }
 
+// The tables of the terms along the lines cover kAlongSpan pixels of every
+// line at a time (12 B a pixel for projective sampling frames, 8 for the
+// others: at most 768 KB), the whole scan going span by span, so that a
+// long line costs no table of its length.
+constexpr int32_t kAlongSpan = 1 << 16;   // a multiple of kTileLength
+static_assert(kAlongSpan % kTileLength == 0, "spans of whole tiles");
+
 template <typename Chunk>
 void walk_lines(const GeneralScanJob& job, const Chunk& chunk)
 {
@@ -562,86 +575,106 @@ void walk_lines(const GeneralScanJob& job, const Chunk& chunk)
     const ProjectiveFrame& f = *job.frame;
     const bool affine = frame_is_affine(f);
     const bool tabled = !affine && !f.in_output;
-    const SamplingTerms along = tabled ? along_terms(f, columns_inner, whole) : SamplingTerms{};
     const bool affine_tabled = affine && !f.in_output;
-    const AffineTerms along_affine = affine_tabled ? along_line_terms(f, columns_inner, whole, affine_terms)
-                                                   : AffineTerms{};
-    const AffineTerms along_output = f.in_output ? along_line_terms(f, columns_inner, whole, output_terms)
-                                                 : AffineTerms{};
-    for (int32_t line0 = 0; line0 < lines; line0 += kTileLines) {
-        const int32_t line_end = lines - line0 > kTileLines ? line0 + kTileLines : lines;
-        for (int32_t k0 = 0; k0 < length; k0 += kTileLength) {
-            const int32_t k_end = whole - k0 > kTileLength ? k0 + kTileLength : whole;
-            const bool last = length - k0 <= kTileLength;
-            const bool band_ends = k0 + kTileLength >= whole;
-            const int32_t next_line0 = band_ends ? line0 + kTileLines : line0;
-            const int32_t next_k0 = band_ends ? 0 : k0 + kTileLength;
-            const TileInput next = tile_input(job, columns_inner, next_line0,
-                std::min(lines, next_line0 + kTileLines), next_k0, std::min(whole, next_k0 + kTileLength),
-                Chunk::kReach);
-            for (int32_t line_index = line0; line_index < line_end; ++line_index) {
-                if (next.first != nullptr) {
-                    prefetch_tile_input(next, line_index - line0, line_end - line0);
-                }
-                Line line;
-                line.first = columns_inner ? &out.at(line_index, 0) : &out.at(0, line_index);
-                line.step = columns_inner ? out.y_step : out.x_step;
-                line.line = line_index;
-                line.length = length;
-                line.columns_inner = columns_inner;
-                const VI across = hn::Set(di, line_index);
-                VF across_term = hn::Zero(df);
-                VD across_numerator = hn::Zero(DD());
-                if (tabled) {
-                    sampling_terms(f, !columns_inner, across, across_term, across_numerator);
-                }
-                VF across_x = hn::Zero(df);
-                VF across_y = hn::Zero(df);
-                if (affine_tabled) {
-                    affine_terms(f, !columns_inner, across, across_x, across_y);
-                }
-                if (f.in_output) {
-                    output_terms(f, !columns_inner, across, across_x, across_y);
-                }
-                // The positions of the line's stretch first, then its values:
-                // the position steps (divisions in double for projective
-                // frames) run back to back without waiting on the taps'
-                // loads, and the sampling loop, holding only loads and sums,
-                // keeps more of those loads in flight.
-                HWY_ALIGN float xs[kTileLength];
-                HWY_ALIGN float ys[kTileLength];
-                for (int32_t k = k0; k < k_end; k += static_cast<int32_t>(N)) {
-                    VF xpos, ypos;
-                    if (affine_tabled) {
-                        // The column's term comes first, as in (x * ux + p1x) + y * vx.
-                        const VF along_x = hn::LoadU(df, along_affine.x_term.data() + k);
-                        const VF along_y = hn::LoadU(df, along_affine.y_term.data() + k);
-                        xpos = columns_inner ? hn::Add(across_x, along_x) : hn::Add(along_x, across_x);
-                        ypos = columns_inner ? hn::Add(across_y, along_y) : hn::Add(along_y, across_y);
-                    } else if (f.in_output) {
-                        // The column's term comes first, as in dx * vy - dy * vx.
-                        const VF along_a = hn::LoadU(df, along_output.x_term.data() + k);
-                        const VF along_b = hn::LoadU(df, along_output.y_term.data() + k);
-                        const VF nx = columns_inner ? hn::Sub(across_x, along_a) : hn::Sub(along_a, across_x);
-                        const VF ny = columns_inner ? hn::Sub(across_y, along_b) : hn::Sub(along_b, across_y);
-                        output_frame_positions(f, affine, nx, ny, xpos, ypos);
-                    } else {
-                        tabled_sampling_positions(f, columns_inner, along, k, across_term,
-                            across_numerator, xpos, ypos);
+    // Sums and ends are formed from what is left, never past the sides, so
+    // they stay within int32_t for lines and sides up to its largest value.
+    const auto step_end = [](int32_t from, int32_t step, int32_t limit) {
+        return limit - from > step ? from + step : limit;
+    };
+    // Every span starts at a multiple of the lanes, so at or before whole;
+    // the last one holds the tail of fewer than N pixels that each line
+    // ends with, if any.
+    for (int32_t span0 = 0; span0 < length;) {
+        const int32_t span_end = step_end(span0, kAlongSpan, length);
+        const int32_t span_whole = span_end < whole ? span_end : whole;
+        const SamplingTerms along = tabled ? along_terms(f, columns_inner, span0, span_whole) : SamplingTerms{};
+        const AffineTerms along_affine = affine_tabled
+            ? along_line_terms(f, columns_inner, span0, span_whole, affine_terms) : AffineTerms{};
+        const AffineTerms along_output = f.in_output
+            ? along_line_terms(f, columns_inner, span0, span_whole, output_terms) : AffineTerms{};
+        for (int32_t line0 = 0; line0 < lines;) {
+            const int32_t line_end = step_end(line0, kTileLines, lines);
+            for (int32_t k0 = span0;;) {
+                const int32_t k_end = step_end(k0, kTileLength, span_whole);
+                const bool last = length - k0 <= kTileLength;
+                const bool band_ends = span_whole - k0 <= kTileLength;
+                const int32_t next_line0 = band_ends ? line_end : line0;
+                const int32_t next_k0 = band_ends ? span0 : k0 + kTileLength;
+                const TileInput next = next_line0 < lines
+                    ? tile_input(job, columns_inner, next_line0, step_end(next_line0, kTileLines, lines),
+                          next_k0, step_end(next_k0, kTileLength, span_whole), Chunk::kReach)
+                    : TileInput{};
+                for (int32_t line_index = line0; line_index < line_end; ++line_index) {
+                    if (next.first != nullptr) {
+                        prefetch_tile_input(next, line_index - line0, line_end - line0);
                     }
-                    hn::Store(xpos, df, xs + (k - k0));
-                    hn::Store(ypos, df, ys + (k - k0));
+                    Line line;
+                    line.first = columns_inner ? &out.at(line_index, 0) : &out.at(0, line_index);
+                    line.step = columns_inner ? out.y_step : out.x_step;
+                    line.line = line_index;
+                    line.length = length;
+                    line.columns_inner = columns_inner;
+                    const VI across = hn::Set(di, line_index);
+                    VF across_term = hn::Zero(df);
+                    VD across_numerator = hn::Zero(DD());
+                    if (tabled) {
+                        sampling_terms(f, !columns_inner, across, across_term, across_numerator);
+                    }
+                    VF across_x = hn::Zero(df);
+                    VF across_y = hn::Zero(df);
+                    if (affine_tabled) {
+                        affine_terms(f, !columns_inner, across, across_x, across_y);
+                    }
+                    if (f.in_output) {
+                        output_terms(f, !columns_inner, across, across_x, across_y);
+                    }
+                    // The positions of the line's stretch first, then its values:
+                    // the position steps (divisions in double for projective
+                    // frames) run back to back without waiting on the taps'
+                    // loads, and the sampling loop, holding only loads and sums,
+                    // keeps more of those loads in flight.
+                    HWY_ALIGN float xs[kTileLength];
+                    HWY_ALIGN float ys[kTileLength];
+                    for (int32_t k = k0; k < k_end; k += static_cast<int32_t>(N)) {
+                        const int32_t t = k - span0;   // the tables' index of k
+                        VF xpos, ypos;
+                        if (affine_tabled) {
+                            // The column's term comes first, as in (x * ux + p1x) + y * vx.
+                            const VF along_x = hn::LoadU(df, along_affine.x_term.data() + t);
+                            const VF along_y = hn::LoadU(df, along_affine.y_term.data() + t);
+                            xpos = columns_inner ? hn::Add(across_x, along_x) : hn::Add(along_x, across_x);
+                            ypos = columns_inner ? hn::Add(across_y, along_y) : hn::Add(along_y, across_y);
+                        } else if (f.in_output) {
+                            // The column's term comes first, as in dx * vy - dy * vx.
+                            const VF along_a = hn::LoadU(df, along_output.x_term.data() + t);
+                            const VF along_b = hn::LoadU(df, along_output.y_term.data() + t);
+                            const VF nx = columns_inner ? hn::Sub(across_x, along_a) : hn::Sub(along_a, across_x);
+                            const VF ny = columns_inner ? hn::Sub(across_y, along_b) : hn::Sub(along_b, across_y);
+                            output_frame_positions(f, affine, nx, ny, xpos, ypos);
+                        } else {
+                            tabled_sampling_positions(f, columns_inner, along, t, across_term,
+                                across_numerator, xpos, ypos);
+                        }
+                        hn::Store(xpos, df, xs + (k - k0));
+                        hn::Store(ypos, df, ys + (k - k0));
+                    }
+                    for (int32_t k = k0; k < k_end; k += static_cast<int32_t>(N)) {
+                        const VF xpos = hn::Load(df, xs + (k - k0));
+                        const VF ypos = hn::Load(df, ys + (k - k0));
+                        store_values(line, k, chunk(xpos, ypos, values), values);
+                    }
+                    if (last) {
+                        scan_pixels(job, line_index, whole);
+                    }
                 }
-                for (int32_t k = k0; k < k_end; k += static_cast<int32_t>(N)) {
-                    const VF xpos = hn::Load(df, xs + (k - k0));
-                    const VF ypos = hn::Load(df, ys + (k - k0));
-                    store_values(line, k, chunk(xpos, ypos, values), values);
+                if (span_end - k0 <= kTileLength) {
+                    break;
                 }
-                if (last) {
-                    scan_pixels(job, line_index, whole);
-                }
+                k0 += kTileLength;
             }
+            line0 = line_end;
         }
+        span0 = span_end;
     }
 }
 

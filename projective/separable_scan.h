@@ -249,9 +249,19 @@ struct RowWindow {
     }
 };
 
+// The output is made in blocks of at most kSeparableBlockSide columns by as
+// many rows, each with the tables of its own columns and rows (up to 60 B a
+// column and 52 a row at 12 taps, so at most about 3.6 MB), whatever the
+// output's sides: a long thin output would otherwise need tables as long as
+// its long side, several times its own size. Every pixel is summed on its
+// own, so the blocks give the bits of one scan over the whole output.
+constexpr int32_t kSeparableBlockSide = 32768;
+
+// One block: output is the block's view, i_offset and j_offset the output
+// column and row of its pixel (0, 0).
 template <int Taps, typename FillWeights>
-void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, image_view output,
-    float background, const FillWeights& fill)
+void separable_scan_block(const ProjectiveFrame& f, const_image_view coefficients, image_view output,
+    float background, const FillWeights& fill, int32_t i_offset, int32_t j_offset)
 {
     static_assert(Taps <= RowWindow::kBlockRows, "a support spans at most two window blocks");
     constexpr int32_t n = Taps / 2;
@@ -269,11 +279,11 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
 
     float w[Taps] = {};
     for (int32_t i = 0; i < out_width; ++i) {
-        ix[i] = axis_taps<Taps>(separable_column_position(f, i), width, fill, w);
+        ix[i] = axis_taps<Taps>(separable_column_position(f, i_offset + i), width, fill, w);
         for (int k = 0; k < Taps; ++k) wx_by_tap[k * ow + i] = w[k];
     }
     for (int32_t j = 0; j < out_height; ++j) {
-        iy[j] = axis_taps<Taps>(separable_row_position(f, j), height, fill,
+        iy[j] = axis_taps<Taps>(separable_row_position(f, j_offset + j), height, fill,
             &wy[static_cast<std::size_t>(j) * Taps]);
     }
     const auto column_interior = [&](int32_t i) {
@@ -543,4 +553,21 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
         i0 += columns;
     }
     fence_streams();
+}
+
+template <int Taps, typename FillWeights>
+void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, image_view output,
+    float background, const FillWeights& fill)
+{
+    // Counting by what is left keeps the block corners within int32_t.
+    for (int32_t j0 = 0; j0 < output.height;) {
+        const int32_t rows = std::min(kSeparableBlockSide, output.height - j0);
+        for (int32_t i0 = 0; i0 < output.width;) {
+            const int32_t columns = std::min(kSeparableBlockSide, output.width - i0);
+            const image_view block{&output.at(i0, j0), columns, rows, output.x_step, output.y_step};
+            separable_scan_block<Taps>(f, coefficients, block, background, fill, i0, j0);
+            i0 += columns;
+        }
+        j0 += rows;
+    }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -399,6 +400,59 @@ TEST(ProjectiveResample, FastScanAgreesWithThePlainScanBitForBit)
                 mode, f.p1x, f.p1y, f.p2x, f.p1y, f.p1x, f.p3y, nullptr, nullptr);
             ASSERT_EQ(0, std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)))
                 << "order " << order << " frame " << (&f - frames);
+        }
+    }
+}
+
+// Results far longer than their image along one side, in the host's
+// column-major layout and in natural order: the fast scans make them in
+// spans and blocks whose tables cover part of a side, and must give the
+// plain scan's bits across every seam. Identity-like frames (the separable
+// scan), a turned one and a projective one (the general scan), all orders,
+// both frame modes; sides past 2^17 pixels, with a tail of a few pixels
+// beyond the last whole vector.
+TEST(ProjectiveResample, LongResultsMatchThePlainScanAcrossTheirSeams)
+{
+    const int32_t w = 7, h = 5;
+    const PixelBuffer image = ramp_image(w, h);
+    const int32_t long_side = (1 << 17) + 67;
+    struct Frame { bool in_output; float p[6]; bool has_p4; float p4[2]; };
+    const Frame frames[] = {
+        {false, {0, 0, 7, 0, 0, 5}, false, {0, 0}},
+        {true, {0, 0, 7, 0, 0, 5}, false, {0, 0}},
+        {false, {-1, 0.5f, 8, 1.5f, 0.25f, 5}, false, {0, 0}},
+        {false, {0, 0, 7, 0, 0, 5}, true, {6, 6}},
+    };
+    const float keys_a = -0.5f;
+    const float bg = 2.5f;
+    const int marker = 1;
+    for (const bool long_rows : {true, false}) {
+        const int32_t ow = long_rows ? long_side : 3;
+        const int32_t oh = long_rows ? 3 : long_side;
+        std::vector<float> plain(static_cast<size_t>(ow) * oh), fast(plain.size());
+        for (const Frame& f : frames) {
+            const void* mode = f.in_output ? &marker : nullptr;
+            const float* p4x = f.has_p4 ? &f.p4[0] : nullptr;
+            const float* p4y = f.has_p4 ? &f.p4[1] : nullptr;
+            for (int32_t order : kAllOrders) {
+                projective_resample_plain_view(natural_view(image.data(), w, h),
+                    natural_view(plain.data(), ow, oh), &bg, &order, &keys_a, mode,
+                    f.p[0], f.p[1], f.p[2], f.p[3], f.p[4], f.p[5], p4x, p4y);
+                const image_view outputs[] = {{fast.data(), ow, oh, 1, ow}, {fast.data(), ow, oh, oh, 1}};
+                for (const image_view& out : outputs) {
+                    projective_resample_view(natural_view(image.data(), w, h), out, &bg, &order,
+                        &keys_a, mode, f.p[0], f.p[1], f.p[2], f.p[3], f.p[4], f.p[5], p4x, p4y);
+                    size_t wrong = 0;
+                    for (int32_t j = 0; j < oh; ++j) {
+                        for (int32_t i = 0; i < ow; ++i) {
+                            const float want = plain[i + static_cast<size_t>(ow) * j];
+                            wrong += std::memcmp(&out.at(i, j), &want, sizeof want) != 0;
+                        }
+                    }
+                    EXPECT_EQ(wrong, 0u) << "order " << order << ", frame " << (&f - frames) << ", "
+                                         << ow << " x " << oh << ", x step " << out.x_step;
+                }
+            }
         }
     }
 }

@@ -313,6 +313,50 @@ TEST(SeparableScan, StreamedColumnMajorOutputsMatchThePerPixelScan)
     }
 }
 
+// Outputs longer than a block along either axis are made block by block,
+// each with its own tables: the same bits as the per-pixel path across the
+// block seams, every build, natural and column-major outputs. A row and a
+// column of 2 * kSeparableBlockSide + 37 pixels, one scaled up from a few
+// input pixels (a sampling frame), one at scale 1 (the output frame of a
+// tilt by 1, as on an image of one row).
+TEST(SeparableScan, OutputsLongerThanABlockMatchThePerPixelScan)
+{
+    constexpr int Taps = 4;
+    const auto fill = [](float* wt, float t) {
+        for (int k = 0; k < Taps; ++k) wt[k] = t * static_cast<float>(k + 1) - 0.25f * static_cast<float>(k);
+    };
+    const int marker = 1;
+    const int32_t side = 2 * kSeparableBlockSide + 37;
+    for (const bool along_x : {true, false}) {
+        for (const bool scaled : {true, false}) {
+            const int32_t w = along_x ? (scaled ? 9 : side) : 3;
+            const int32_t h = along_x ? 3 : (scaled ? 9 : side);
+            const int32_t ow = along_x ? side : 3;
+            const int32_t oh = along_x ? 3 : side;
+            std::vector<float> natural, transposed;
+            random_image_both_ways(w, h, 5, natural, transposed);
+            const ProjectiveFrame f = scaled
+                ? make_projective_frame(w, h, ow, oh, nullptr, 0.0f, 0.0f, static_cast<float>(w), 0.0f,
+                      0.0f, static_cast<float>(h), nullptr, nullptr)
+                : make_projective_frame(w, h, ow, oh, &marker, 0.0f, 0.0f, static_cast<float>(ow), 0.0f,
+                      0.0f, static_cast<float>(oh), nullptr, nullptr);
+            ASSERT_TRUE(frame_is_separable(f, w, h));
+            const const_image_view c{natural.data(), w, h, 1, w};
+            const std::vector<float> expected = per_pixel_scan<Taps>(f, c, ow, oh, fill);
+            for (const Build& build : every_build()) {
+                const std::ptrdiff_t steps[][2] = {{1, ow}, {oh, 1}};
+                for (const auto& step : steps) {
+                    std::vector<float> memory(static_cast<size_t>(ow) * oh, 9.0f);
+                    const image_view out{memory.data(), ow, oh, step[0], step[1]};
+                    run_build(build, [&] { separable_scan<Taps>(f, c, out, 1.5f, fill); });
+                    EXPECT_EQ(pixels_differing(out, expected), 0u) << build.name << ", " << ow << " x " << oh
+                        << (scaled ? " scaled" : " at scale 1") << ", output steps " << step[0] << "," << step[1];
+                }
+            }
+        }
+    }
+}
+
 // Infinities and NaNs among the coefficients reach every pixel that reads
 // them as the per-pixel path makes it, on every build: tilts by 2 and 0.5,
 // which put rows and columns at whole positions, where a weight is zero
