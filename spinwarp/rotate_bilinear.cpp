@@ -369,8 +369,9 @@ void write_tile(const float* tile, std::ptrdiff_t tile_step, int32_t lines, int3
     }
 }
 
-// Fills every pixel of out (whose size is the canvas) from in.
-void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_min, int32_t y_min,
+// Fills every pixel of out, whose pixel (0, 0) is the frame point (x_min,
+// y_min), from in: one block of the canvas.
+void turn_block(const_image_view in, image_view out, float c, float s, int32_t x_min, int32_t y_min,
     float off_x, float off_y, float background)
 {
     const int32_t ow = out.width;
@@ -534,6 +535,27 @@ void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_
     }
     if (streamed) {
         finish_streaming_lanes();
+    }
+}
+
+// The canvas is made in blocks of at most block_side columns by as many
+// rows, each with the products of its own columns and rows (8 B apiece): a
+// long thin canvas would otherwise need tables as long as its long side, two
+// thirds of its own size again. A pixel's value depends on its frame point
+// alone, so the blocks give the bits of one walk over the whole canvas.
+constexpr int32_t block_side = 65536;
+
+// Fills every pixel of out (whose size is the canvas) from in.
+void turn_view(const_image_view in, image_view out, float c, float s, int32_t x_min, int32_t y_min,
+    float off_x, float off_y, float background)
+{
+    for (int32_t Y0 = 0; Y0 < out.height; Y0 = block_end(Y0, out.height, block_side)) {
+        const int32_t rows = block_end(Y0, out.height, block_side) - Y0;
+        for (int32_t X0 = 0; X0 < out.width; X0 = block_end(X0, out.width, block_side)) {
+            const int32_t columns = block_end(X0, out.width, block_side) - X0;
+            const image_view block{&out.at(X0, Y0), columns, rows, out.x_step, out.y_step};
+            turn_block(in, block, c, s, x_min + X0, y_min + Y0, off_x, off_y, background);
+        }
     }
 }
 

@@ -590,8 +590,11 @@ TEST(RotateBilinearView, LargeCanvasesMatchThePlainScan)
         int32_t width, height;
         float angle;
     };
+    // The last four are canvases longer than two of the blocks the canvas is
+    // made in, along either axis, turned a little or by quarters.
     const Large cases[] = {{1500, 7, 3.0f}, {9, 1300, -93.0f}, {1600, 1500, 30.0f}, {1500, 1600, 200.5f},
-        {2000, 1800, 80.0f}, {2048, 2064, 90.0f}};
+        {2000, 1800, 80.0f}, {2048, 2064, 90.0f}, {140000, 2, 0.0f}, {140001, 3, 0.0001f},
+        {3, 140001, 180.0f}, {2, 140003, -90.0f}};
     const Layout walks[] = {layouts[0], layouts[1], layouts[2], layouts[3]};
     const std::vector<int64_t> builds = scan_builds();
     std::mt19937 rng(77);
