@@ -111,7 +111,7 @@ function long = long_table()
     'projwarp nearest [2^26 1]',      @() projwarp(A, P, [2^26 1], 'Method', 'nearest'), 2^26
     'projwarp keys, output [2^26 1]', @() projwarp(A, [0 0; 1 0; 0 2^23], [2^26 1], ...
                                                   'Method', 'keys', 'Frame', 'output'), 2^26
-    'tiltwarp 8 x 8 by 2^-23',        @() tiltwarp(A, 2^-23),         2^26
+    'tiltwarp 8 x 1 by 2^-23',        @() tiltwarp(A(:, 1), 2^-23),   2^26
     'projwarp nearest [2^31-1 1]',    @() projwarp(A, P, [2^31 - 1 1], 'Method', 'nearest'), 2^31 - 1
   };
 end
