@@ -21,12 +21,14 @@ ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"
 # --- Fuzzing: every libFuzzer harness for 60 s under the sanitizers (clang). ---
 bash scripts/run_fuzz.sh 60
 
-# --- Other compilers and CPUs: the same tests and the same bits with clang,
-# and on arm64 (cross-built, run under qemu). CI runs both; WARP_SKIP_ARM64=1
-# skips the arm64 check for a quicker local run.
+# --- Other compilers, CPUs and systems: the same tests and the same bits
+# with clang, on arm64 (cross-built, run under qemu) and on 64-bit Windows
+# (cross-built with MinGW-w64, run under wine). CI runs all three;
+# WARP_SKIP_ARM64=1 skips the arm64 check for a quicker local run.
 bash scripts/check_clang.sh
 if [ "${WARP_SKIP_ARM64:-0}" = 1 ] && [ "${CI:-}" != true ]; then
   echo "check_arm64: skipped (WARP_SKIP_ARM64=1)"
 else
   bash scripts/check_arm64.sh
 fi
+bash scripts/check_mingw.sh
