@@ -42,6 +42,10 @@ cmake -S . -B build-mingw -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake 
 # made first, once, and not by several of them at the same time. Its
 # wineserver and services are this check's own: they are stopped at the end.
 wine64="$(sed -n 's/^WARP_WINE64:FILEPATH=//p' build-mingw/CMakeCache.txt)"
+if [ ! -x "$wine64" ]; then
+  echo "check_mingw: CMake found no wine64 loader (WARP_WINE64 is '$wine64' in build-mingw/CMakeCache.txt)" >&2
+  exit 1
+fi
 prefix="$PWD/build-mingw/wine-prefix"
 wine=(env -u DISPLAY -u WAYLAND_DISPLAY WINEDEBUG=-all WINEPREFIX="$prefix" "$wine64")
 wineserver="$(dirname "$wine64")/wineserver"
