@@ -71,7 +71,7 @@ fi
 # call path. Debian's compiler writes such moves unaligned; make sure that no
 # program built here has one.
 programs=(build-mingw/tests/*/*.exe)
-stack_moves=$'\tvmov(aps|apd|dqa|dqa32|dqa64)[ \t][^#]*(%[yz]mm[0-9]+[^#]*\\(%r[sb]p\\)|\\(%r[sb]p\\)[^#]*%[yz]mm[0-9]+)'
+stack_moves=$'\tvmov(aps|apd|dqa|dqa32|dqa64)[ \t][^#]*(%[yz]mm[0-9]+[^#]*\\(%r[sb]p[,)]|\\(%r[sb]p[,)][^#]*%[yz]mm[0-9]+)'
 for program in "${programs[@]}"; do
   found="$(x86_64-w64-mingw32-objdump -d --no-show-raw-insn "$program" | grep -E "$stack_moves" | head -5 || true)"
   if [ -n "$found" ]; then
