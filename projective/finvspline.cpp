@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/correctly_rounded_power.h"
 #include "common/element_count.h"
 #include "projective/prefilter_lanes.h"
 
@@ -61,7 +62,7 @@ double causal_init(const double* line, int32_t n, double z)
         // A one-sample line mirrors into a constant one: sum of z^k * c[0].
         return line[0] / (1.0 - z);
     }
-    const double p = std::pow(z, static_cast<double>(n - 1));
+    const double p = correctly_rounded_power(z, n - 1);
     const double r = 1.0 / z;
     double u = p * p * r;
     double v = z;

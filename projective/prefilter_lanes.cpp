@@ -21,6 +21,7 @@
 #include <new>
 #include <type_traits>
 
+#include "common/correctly_rounded_power.h"
 #include "common/scratch_array.h"
 #include "projective/finvspline.h"
 
@@ -120,7 +121,7 @@ HWY_INLINE void filter_lanes(double* const (&blocks)[B], int32_t n, const double
 
         // Start value (causal_init): the sum needs c[n - 1] first, so the
         // gain reaches the two ends before the inner samples.
-        const double p = std::pow(z, static_cast<double>(n - 1));
+        const double p = correctly_rounded_power(z, n - 1);
         const double r = 1.0 / z;
         double u = p * p * r;
         double v = z;

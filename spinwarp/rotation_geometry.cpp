@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "common/correctly_rounded_trig.h"
 #include "common/element_count.h"
 #include "common/side_limit.h"
 
@@ -67,8 +68,8 @@ void prepare_rotation(std::size_t input_pixels, int32_t width, int32_t height,
     }
 
     const double radians = static_cast<double>(angle) * 3.141592653589793 / 180.0;
-    const float cf = static_cast<float>(std::cos(radians));
-    const float sf = static_cast<float>(std::sin(radians));
+    const float cf = static_cast<float>(correctly_rounded_cos(radians));
+    const float sf = static_cast<float>(correctly_rounded_sin(radians));
 
     int32_t x_low = 0, x_high = 0, y_low = 0, y_high = 0;
     float ox = 0.0f, oy = 0.0f;
