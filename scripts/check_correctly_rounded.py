@@ -71,11 +71,11 @@ def nearest_float(x):
 def correctly_rounded_trig(name, x):
     """cos x or sin x rounded to the nearest double: mpmath's value within
     two of its ulps, at a precision raised until both bounds round alike."""
+    if x == 0:
+        return x if name == "sin" else 1.0  # the only exact values
     for prec in (200, 400, 1600, 6400):
         with mpmath.workprec(prec):
             value = getattr(mpmath, name)(mpmath.mpf(x))
-            if value == 0:
-                continue
             sign, man, exp, _ = value._mpf_
             man, exp = int(man), int(exp)
             exact = Fraction(-man if sign else man) * Fraction(2) ** exp
