@@ -10,9 +10,10 @@
 //     plus or minus that bound rounds to one double, that double is it;
 //   - else the same series in 320-bit fixed point, good to 2^-264, whose two
 //     bounds are rounded exactly and compared the same way.
-// The closest any double comes to a multiple of pi/2 is about 2^-61 of pi/2,
-// so f keeps at least 200 bits and both steps hold their bounds relative to
-// the result.
+// Near a multiple of pi/2 the result is about f, and both bounds are
+// relative to it as long as f keeps its bits: the double-double step is
+// taken only for |f| >= 2^-161. The double nearest such a multiple,
+// 6381956970095103 * 2^797, is 2^-61.5 of pi/2 away from it.
 
 #include "common/double_double.h"
 #include "common/multi_limb.h"

@@ -6,7 +6,7 @@ library's, by mpmath at high precision.
 
 Runs BUILD_DIR/tests/common/correctly_rounded_values STRIDE (default 1000),
 which prints every argument of the checked domain where the two differ and
-every STRIDE-th argument besides (STRIDE 1: all 2.9 million, about an hour
+every STRIDE-th argument besides (STRIDE 1: all 3 million, about 90 s
 here), rounds the exact value of each to the nearest double (ties to even,
 subnormals included) and fails if the project's value is not that double
 anywhere. It counts the C library's misses and the ones among them that

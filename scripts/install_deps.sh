@@ -9,7 +9,8 @@
 #        Highway for the vector kernels (without it they build plain).
 # batch  the demo's, and Octave's parallel package for demo/run_batch.m.
 # test   (the default) the demo's, and the test and benchmark libraries
-#        (GoogleTest, Google Benchmark) that scripts/run_tests.sh builds.
+#        (GoogleTest, Google Benchmark) that scripts/run_tests.sh builds, and
+#        mpmath, which judges the correctly rounded functions.
 #
 # A package counts as present when dpkg has it or when what it provides is
 # found anyway (a command on the PATH, a header, an Octave package). Where
@@ -22,7 +23,7 @@ demo_packages=(g++ make cmake octave liboctave-dev libhwy-dev)
 case "$job" in
   demo) packages=("${demo_packages[@]}") ;;
   batch) packages=("${demo_packages[@]}" octave-parallel) ;;
-  test) packages=("${demo_packages[@]}" libgtest-dev libbenchmark-dev) ;;
+  test) packages=("${demo_packages[@]}" libgtest-dev libbenchmark-dev python3-mpmath) ;;
   *)
     echo "usage: bash scripts/install_deps.sh [demo|batch|test]" >&2
     exit 2
@@ -41,6 +42,7 @@ provided() {  # what the package gives is there without dpkg knowing of it
     libgtest-dev) [ -f /usr/include/gtest/gtest.h ] || [ -f /usr/local/include/gtest/gtest.h ] ;;
     libbenchmark-dev)
       [ -f /usr/include/benchmark/benchmark.h ] || [ -f /usr/local/include/benchmark/benchmark.h ] ;;
+    python3-mpmath) /usr/bin/python3 -c 'import mpmath' ;;
     *) false ;;
   esac
 }
