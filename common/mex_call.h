@@ -132,26 +132,36 @@ inline double scalar_as_given(const mxArray* scalar)
 // longer than every option name and matches none.
 constexpr size_t option_text_capacity = 63;
 
-// Reads one trailing argument: a char row vector as its text (held in
-// text_buffer, option_text_capacity + 1 chars), else whether it is a real
-// numeric or logical scalar and its value. The text is copied from the
-// host's characters, not made by the host, so nothing is left to free on an
-// error: any character outside printable ASCII, an embedded NUL among them,
-// becomes DEL, which no option name holds.
+// Reads one trailing argument: a char row vector, or an empty char array,
+// as its text (held in text_buffer, option_text_capacity + 1 chars), else
+// whether it is a real numeric or logical scalar and its value. The text is
+// copied from the host's characters, not made by the host, so nothing is
+// left to free on an error. A character outside printable ASCII, an
+// embedded NUL among them, becomes '?', which no option name holds, so such
+// a text matches none and is echoed readably. Octave's characters are the
+// bytes of UTF-8, so the continuation bytes of a character (0x80 to 0xBF
+// after another such byte) are dropped: 'Fr\u00e4me' reads 'Fr?me'.
 inline option_argument read_option_argument(const mxArray* array, char* text_buffer)
 {
     option_argument argument = {nullptr, false, 0.0};
     if (mxIsChar(array)) {
-        if (mxGetNumberOfDimensions(array) == 2 && mxGetM(array) == 1) {
-            const size_t length = mxGetN(array);
+        const size_t length = mxGetNumberOfElements(array);
+        if (length == 0 || (mxGetNumberOfDimensions(array) == 2 && mxGetM(array) == 1)) {
             const size_t kept = length < option_text_capacity ? length : option_text_capacity;
             const mxChar* chars = kept > 0 ? mxGetChars(array) : nullptr;
+            size_t written = 0;
+            bool after_non_ascii = false;
             for (size_t i = 0; i < kept; ++i) {
                 using code_unit = std::make_unsigned_t<mxChar>;
                 const unsigned code = static_cast<code_unit>(chars[i]);
-                text_buffer[i] = code >= 0x20 && code < 0x7f ? static_cast<char>(code) : '\x7f';
+                const bool printable = code >= 0x20 && code < 0x7f;
+                if (!printable && after_non_ascii && code >= 0x80 && code <= 0xbf) {
+                    continue;
+                }
+                text_buffer[written++] = printable ? static_cast<char>(code) : '?';
+                after_non_ascii = code >= 0x80;
             }
-            text_buffer[kept] = '\0';
+            text_buffer[written] = '\0';
             argument.text = text_buffer;
         }
         return argument;

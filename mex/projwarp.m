@@ -35,8 +35,15 @@ function varargout = projwarp (varargin)
 %                   convolution) or 'spline' (B-spline, the default).
 %     'Order'       3, 5, 7, 9 or 11: the B-spline's degree, default 3.
 %                   Only with 'spline'.
-%     'KeysA'       Keys' parameter a, a finite real scalar, default -0.5.
-%                   Only with 'keys'.
+%     'KeysA'       Keys' parameter a, a real scalar from -3 to 0, default
+%                   -0.5 (Keys' own choice, third-order accurate); -0.75
+%                   and -1 sharpen more. Only with 'keys'. Over that range
+%                   the kernel is an interpolation kernel proper: its
+%                   centre lobe falls steadily from 1 to 0 and its side
+%                   lobes are never positive, so every weight is finite and
+%                   at most 1 in size. Below -3 it peaks beside its centre,
+%                   above 0 it changes sign inside its centre lobe, and far
+%                   out its weights overflow single precision.
 %     'Background'  finite real scalar, default 0: the value outside A.
 %
 %   Result
@@ -97,9 +104,18 @@ function varargout = projwarp (varargin)
 %                           to within half a result pixel, which is
 %                           harmless where a frame spreads few pixels of
 %                           A over a long side.
-%     Degenerate frames     'output' refuses a frame it cannot invert;
+%     Degenerate frames     'output' refuses a frame it cannot invert,
+%                           and a projective one that passes through
+%                           infinity: its four points, taken as the ring
+%                           p1, p2, p4, p3, must be the corners of a convex
+%                           quadrilateral. (Result pixels beyond the
+%                           horizon of such a frame take the background.)
 %                           'sampling' takes any finite points (collinear
-%                           ones read along a line).
+%                           ones read along a line; four that are an affine
+%                           frame, P(4,:) = P(2,:) + P(3,:) - P(1,:), read
+%                           what the first three read), but refuses four
+%                           that describe no projective map, such as three
+%                           on one line and the fourth off it.
 %
 %   Examples
 %     A = single(magic(8));
@@ -127,16 +143,24 @@ function varargout = projwarp (varargin)
 %     projwarp:badPoints    P not a real, full numeric 3 x 2 or 4 x 2
 %                           matrix, or a value not finite in single
 %     projwarp:badSize      OUTSIZE not two non-negative whole numbers
-%     projwarp:badOption    an unknown name, a name without a value, a
-%                           value the name does not take, or 'Order' or
+%     projwarp:badOption    an unknown or empty name, a name without a
+%                           value, a value the name does not take (a
+%                           'KeysA' outside -3 to 0), or 'Order' or
 %                           'KeysA' with another method
 %     projwarp:badFrame     an 'output' frame that cannot be inverted
-%                           (collinear corners, or a fourth point that
-%                           folds the frame)
+%                           (collinear corners, a frame too large or too
+%                           small for single precision) or that passes
+%                           through infinity (a fourth point that folds
+%                           the frame or makes it non-convex); four
+%                           'sampling' points that describe no map
 %     projwarp:tooLarge     a dimension or element count of A or of the
 %                           result beyond 2^31 - 1, or a side of A beyond
 %                           2^23 = 8388608 pixels (see Long sides)
 %     projwarp:outOfMemory  not enough memory for the work buffers
+%     Octave:bad-alloc      not the module's: Octave copies the array the
+%                           module returns, and that copy can fail for want
+%                           of memory after the module has succeeded (other
+%                           hosts raise their own out-of-memory error)
 %     projwarp:internal     an unexpected failure of the module
 %     projwarp:notBuilt     only this help file is on the path, not the
 %                           compiled module (build it, see the README)
@@ -315,6 +339,12 @@ end
 %!error id=projwarp:badOption projwarp (A, I, [5 6], "Background", NaN)
 %!error id=projwarp:badFrame projwarp (A, [0 0; 3 2; 6 4], [5 6], "Frame", "output")
 %!error id=projwarp:badFrame projwarp (A, [I; 0 0], [5 6], "Frame", "output")
+%!error <through infinity> projwarp (A, [0 0; 6 0; 6 5; 0 5], [5 6], "Frame", "output")
+%!error id=projwarp:badFrame projwarp (A, [0 0; 3 2; 6 4; 0 5], [5 6])
+%!error <from -3 to 0> projwarp (A, I, [5 6], "Method", "keys", "KeysA", 1e38)
+%!error <is empty> projwarp (A, I, [5 6], "", 1)
+%!test  # an affine four-point sampling frame on one line reads as its first three points
+%! assert (projwarp (A, [0 0; 3 2; 6 4; 9 6], [5 6]), projwarp (A, [0 0; 3 2; 6 4], [5 6]));
 %!error id=projwarp:tooLarge projwarp (A, I, [46341 46341])
 %!error id=projwarp:tooLarge projwarp (A, I, [Inf 6])
 %!error <8388608> projwarp (zeros (2^23 + 1, 1, "single"), I, [1 1])

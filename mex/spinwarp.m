@@ -93,6 +93,13 @@ function varargout = spinwarp (varargin)
 %                           canvas beyond 2^31 - 1, or a side of A beyond
 %                           2^24 + 1 = 16777217 pixels (see Long sides)
 %     spinwarp:outOfMemory  not enough memory for the work buffers
+%     Octave:bad-alloc      not the module's: Octave copies the array the
+%                           module returns, and that copy can fail for want
+%                           of memory after the module has succeeded (e.g.
+%                           the 1.1 GB result of a 4096 x 4096 x 8 uint16
+%                           image turned by 45 degrees, under a ulimit -v
+%                           of a few GB); other hosts raise their own
+%                           out-of-memory error
 %     spinwarp:internal     an unexpected failure of the module
 %     spinwarp:notBuilt     only this help file is on the path, not the
 %                           compiled module (build it, see the README)

@@ -69,6 +69,10 @@ function varargout = tiltwarp (varargin)
 %                           2^31 - 1 (e.g. a very small T), or a side of A
 %                           beyond 2^23 = 8388608 pixels (see Long sides)
 %     tiltwarp:outOfMemory  not enough memory for the work buffers
+%     Octave:bad-alloc      not the module's: Octave copies the array the
+%                           module returns, and that copy can fail for want
+%                           of memory after the module has succeeded (other
+%                           hosts raise their own out-of-memory error)
 %     tiltwarp:internal     an unexpected failure of the module
 %     tiltwarp:notBuilt     only this help file is on the path, not the
 %                           compiled module (build it, see the README)

@@ -59,16 +59,62 @@ bool read_output_size(const double* values, int64_t count, int32_t* out_rows,
     return true;
 }
 
-bool output_frame_invertible(const projwarp_points& points, int32_t width, int32_t height)
+namespace {
+
+// a + b as the pair (sum, err) with sum = fl(a + b) and sum + err exactly
+// a + b (Knuth's two-sum; exact in double for any two finite singles).
+struct exact_sum {
+    double sum;
+    double err;
+};
+
+exact_sum two_sum(double a, double b)
+{
+    const double sum = a + b;
+    const double b_part = sum - a;
+    const double err = (a - (sum - b_part)) + (b - b_part);
+    return {sum, err};
+}
+
+// Whether 1 + a + b > 0 exactly for singles a and b. Rounding to nearest
+// is monotone and -1 is a double, so the rounded sum decides unless it is
+// -1 itself; then the sign of its error does.
+bool one_plus_sum_positive(float a, float b)
+{
+    const exact_sum s = two_sum(a, b);
+    return s.sum > -1.0 || (s.sum == -1.0 && s.err > 0.0);
+}
+
+// Whether a + b == c + d exactly for singles: two-sum's pair is unique for
+// each exact sum.
+bool sums_equal(float a, float b, float c, float d)
+{
+    const exact_sum left = two_sum(a, b);
+    const exact_sum right = two_sum(c, d);
+    return left.sum == right.sum && left.err == right.err;
+}
+
+ProjectiveFrame frame_of(const projwarp_points& points, int32_t width, int32_t height,
+    bool in_output)
+{
+    const int frame_in_output = 1;
+    return make_projective_frame(width, height, 1, 1, in_output ? &frame_in_output : nullptr,
+        points.x[0], points.y[0], points.x[1], points.y[1], points.x[2], points.y[2],
+        points.has_fourth ? &points.x[3] : nullptr, points.has_fourth ? &points.y[3] : nullptr);
+}
+
+bool projective_part_finite(const ProjectiveFrame& f)
+{
+    return std::isfinite(f.ga) && std::isfinite(f.gb);
+}
+
+}  // namespace
+
+const char* output_frame_refusal(const projwarp_points& points, int32_t width, int32_t height)
 {
     // An empty input is sampled nowhere, but the frame is still judged on a
     // size that divides.
-    const int32_t w = width > 0 ? width : 1;
-    const int32_t h = height > 0 ? height : 1;
-    const int frame_in_output = 1;
-    const ProjectiveFrame f = make_projective_frame(w, h, 1, 1, &frame_in_output,
-        points.x[0], points.y[0], points.x[1], points.y[1], points.x[2], points.y[2],
-        points.has_fourth ? &points.x[3] : nullptr, points.has_fourth ? &points.y[3] : nullptr);
+    const ProjectiveFrame f = frame_of(points, width > 0 ? width : 1, height > 0 ? height : 1, true);
     // Collinear points can leave a tiny non-zero det after the divisions by
     // the sizes are rounded, so their cross product is tested as well, in
     // double, where it is exactly 0 for points on one line with small
@@ -77,10 +123,49 @@ bool output_frame_invertible(const projwarp_points& points, int32_t width, int32
     const double ay = static_cast<double>(points.y[1]) - points.y[0];
     const double bx = static_cast<double>(points.x[2]) - points.x[0];
     const double by = static_cast<double>(points.y[2]) - points.y[0];
-    const bool affine_ok = std::isfinite(f.det) && f.det != 0.0f && ax * by - ay * bx != 0.0;
-    const bool projective_ok = std::isfinite(f.ga) && std::isfinite(f.gb)
-        && f.ga != -1.0f && f.gb != -1.0f && std::isfinite(f.ga_ratio) && std::isfinite(f.gb_ratio);
-    return affine_ok && projective_ok;
+    if (ax * by - ay * bx == 0.0) {
+        return "the points give an output frame that cannot be inverted: p1, p2 and p3 lie on "
+               "one line (or coincide)";
+    }
+    // Points apart, but by spans whose products leave single precision.
+    if (!std::isfinite(f.det)) {
+        return "the points give an output frame too large to invert in single precision: its "
+               "map's determinant overflows";
+    }
+    if (f.det == 0.0f) {
+        return "the points give an output frame too small or too flat to invert in single "
+               "precision: its map's determinant is 0";
+    }
+    if (!points.has_fourth) {
+        return nullptr;
+    }
+    if (!projective_part_finite(f)) {
+        return "the points give no projective output frame in single precision: p4 lies on the "
+               "line through p2 and p3, or the points are too far apart or too close";
+    }
+    if (!(f.ga > -1.0f && f.gb > -1.0f && one_plus_sum_positive(f.ga, f.gb))
+        || !std::isfinite(f.ga_ratio) || !std::isfinite(f.gb_ratio)) {
+        return "the output frame passes through infinity: its projective denominator reaches "
+               "zero or changes sign over the image (p1, p2, p4, p3 in this order are not the "
+               "corners of a convex quadrilateral)";
+    }
+    return nullptr;
+}
+
+const char* settle_sampling_frame(projwarp_points* points)
+{
+    if (!points->has_fourth || projective_part_finite(frame_of(*points, 1, 1, false))) {
+        return nullptr;
+    }
+    const float* x = points->x;
+    const float* y = points->y;
+    if (sums_equal(x[3], x[0], x[1], x[2]) && sums_equal(y[3], y[0], y[1], y[2])) {
+        points->has_fourth = false;
+        return nullptr;
+    }
+    return "the points give no projective sampling frame in single precision: p1, p2 and p3 "
+           "lie on one line, p4 on the line through p2 and p3, or the points are too far apart "
+           "or too close";
 }
 
 void projwarp_resample_view(const_image_view input, image_view output,

@@ -27,11 +27,30 @@ bool read_projwarp_points(const double* values, int64_t rows, int64_t columns,
 bool read_output_size(const double* values, int64_t count, int32_t* out_rows,
     int32_t* out_columns, call_error* error);
 
-// Whether the map an output frame describes for a width x height input can be
-// inverted, as the output-frame mode must: p1, p2, p3 not on one line, a
-// non-zero, finite determinant and, with a fourth point, finite projective
-// coefficients with g + 1 != 0.
-bool output_frame_invertible(const projwarp_points& points, int32_t width, int32_t height);
+// Why an output frame cannot serve for a width x height input, or null when
+// it can. The output-frame mode inverts the map, so p1, p2 and p3 must not
+// lie on one line and the map's determinant must be finite and non-zero in
+// single precision. With a fourth point the map is projective, and its
+// denominator D(u, v) = 1 + ga u / width + gb v / height (the stored ga, gb)
+// must stay positive over the whole input, the closed rectangle
+// [0, width] x [0, height] that sampling reaches: where D reaches zero the
+// input runs through infinity, and where it is negative the inverse reads
+// the input for result pixels on the far side of the horizon. D is 1 at the
+// origin and affine, so it is positive over the rectangle exactly when it
+// is positive at the three other corners, 1 + ga, 1 + gb and 1 + ga + gb;
+// these signs are decided exactly. Result pixels beyond the horizon of a
+// frame that passes this test map back outside the input and take the
+// background, as they should.
+const char* output_frame_refusal(const projwarp_points& points, int32_t width, int32_t height);
+
+// Why a sampling frame is refused, or null when it is taken. A four-point
+// frame is exactly affine when p4 = p2 + p3 - p1; where such a frame is
+// degenerate (p1, p2, p3 on one line, or coincident) its projective
+// coefficients are not finite, and it is replaced by its three-point form,
+// which reads along the line. Any other four points whose projective
+// coefficients are not finite in single precision describe no map and are
+// refused.
+const char* settle_sampling_frame(projwarp_points* points);
 
 // One page: the input view resampled into the output view, whose size is the
 // result's, through the points with the settings.

@@ -156,11 +156,11 @@ void run_projwarp(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], ca
             "the image has a dimension or element count beyond 2^31 - 1");
         return;
     }
-    if (call.settings.frame_in_output
-        && !output_frame_invertible(call.points, geometry.columns, geometry.rows)) {
-        set_call_error(error, "projwarp:badFrame",
-            "the points give an output frame that cannot be inverted (collinear corners, or a "
-            "fourth point that folds the frame)");
+    const char* frame_refusal = call.settings.frame_in_output
+        ? output_frame_refusal(call.points, geometry.columns, geometry.rows)
+        : settle_sampling_frame(&call.points);
+    if (frame_refusal != nullptr) {
+        set_call_error(error, "projwarp:badFrame", "%s", frame_refusal);
         return;
     }
 

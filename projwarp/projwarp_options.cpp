@@ -16,6 +16,9 @@ constexpr const char* kFrameNames[] = {"sampling", "output"};
 constexpr const char* kMethodNames[] = {"nearest", "linear", "keys", "spline"};
 enum method_index { kNearest, kLinear, kKeys, kSpline };
 
+constexpr double kKeysAMin = -3.0;
+constexpr double kKeysAMax = 0.0;
+
 // The text value of option `name`, matched against `values`; false with the
 // error set when it is not text or not one of them.
 bool text_choice(const option_argument& value, const char* name, const char* const* values,
@@ -60,7 +63,11 @@ bool parse_projwarp_options(const option_argument* arguments, int count,
     for (int k = 0; k < count; k += 2) {
         const option_argument& name = arguments[k];
         if (name.text == nullptr) {
-            set_call_error(error, kBadOption, "option names must be text (argument %d)", k + 4);
+            set_call_error(error, kBadOption, "option names must be text, a character row vector (argument %d)", k + 4);
+            return false;
+        }
+        if (*name.text == '\0') {
+            set_call_error(error, kBadOption, "the option name (argument %d) is empty", k + 4);
             return false;
         }
         const int option = match_option_name(name.text, kOptionNames, 5);
@@ -108,9 +115,21 @@ bool parse_projwarp_options(const option_argument* arguments, int count,
             break;
         }
         case kKeysA:
-            if (!finite_single(value, canonical, &settings->keys_a, error)) {
+            // Within [-3, 0] Keys' kernel keeps the shape of an
+            // interpolation kernel: its central lobe falls monotonically
+            // from 1 at 0 to 0 at 1, and its outer lobes are never positive
+            // and at most 4|a|/27 deep, so every weight is finite and at
+            // most 1 in size. Below -3 the kernel rises above 1 beside its
+            // centre; above 0 it turns negative inside its central lobe and
+            // positive outside it; and far out the weights overflow single.
+            if (value.text != nullptr || !value.real_scalar
+                || !(value.number >= kKeysAMin && value.number <= kKeysAMax)) {
+                set_call_error(error, kBadOption,
+                    "the value of 'KeysA' must be a real scalar from -3 to 0 (-0.5 is Keys' "
+                    "third-order choice; -0.75 and -1 are sharper)");
                 return false;
             }
+            settings->keys_a = static_cast<float>(value.number);
             keys_a_given = true;
             break;
         default:

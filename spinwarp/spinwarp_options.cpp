@@ -26,9 +26,15 @@ bool parse_spinwarp_options(const option_argument* arguments, int count,
         const option_argument& word = arguments[k];
         const int which = word.text != nullptr ? match_option_name(word.text, kWords, 3) : -1;
         if (which < 0) {
-            set_call_error(error, kBadOption,
-                "argument %d must be 'crop', 'loose' or 'Background' followed by its value",
-                k + 3);
+            if (word.text != nullptr && *word.text != '\0') {
+                set_call_error(error, kBadOption,
+                    "argument %d must be 'crop', 'loose' or 'Background' followed by its "
+                    "value, not '%.64s'", k + 3, word.text);
+            } else {
+                set_call_error(error, kBadOption,
+                    "argument %d must be 'crop', 'loose' or 'Background' followed by its "
+                    "value%s", k + 3, word.text != nullptr ? " (it is empty)" : "");
+            }
             return false;
         }
         if (which != kBackground) {

@@ -71,12 +71,56 @@ function test_projwarp_bad_calls()
     'projwarp:badFrame',   @() projwarp(image, [1 1; 1 1; 1 1], [4 6], 'Frame', 'output')
     'projwarp:badFrame',   @() projwarp(image, [P; 0 0], [4 6], 'Frame', 'output')  % folded
     'projwarp:badFrame',   @() projwarp(zeros(0, 6), [0 0; 3 2; 6 4], [4 6], 'Frame', 'output')
+    'projwarp:badFrame',   @() projwarp(image, [0 0; 4 4; 8 8; 0 5], [4 6])  % no projective map
   };
   for k = 1:rows(calls)
     [identifier, call] = calls{k, :};
     what = sprintf('%s (%s)', func2str(call), identifier);
     expect_error(call, identifier, what);
     expect_equal(projwarp(image, P, [4 6], 'Method', 'nearest'), good, ['projwarp after ' what]);
+  end
+
+  % Refusals whose message must say what is wrong; the image is 8 x 8 and
+  % the result [8 8]. In the four frames through infinity the projective
+  % denominator changes sign over the image (corners in ring order, a
+  % fourth point inside the others' triangle, beyond p1, far out).
+  A = single(magic(8));
+  square = [0 0; 8 0; 0 8];
+  output = {'Frame', 'output'};
+  keys = {'Method', 'keys', 'KeysA'};
+  messages = {
+    'projwarp:badFrame',  @() projwarp(A, [0 0; 8 0; 8 8; 0 8], [8 8], output{:}),   'through infinity'
+    'projwarp:badFrame',  @() projwarp(A, [square; 3 3], [8 8], output{:}),          'through infinity'
+    'projwarp:badFrame',  @() projwarp(A, [square; -8 -8], [8 8], output{:}),        'through infinity'
+    'projwarp:badFrame',  @() projwarp(A, [square; 1000 -1000], [8 8], output{:}),   'through infinity'
+    'projwarp:badFrame',  @() projwarp(A, [0 0; 1e38 0; 0 1e38], [8 8], output{:}),  'too large'
+    'projwarp:badFrame',  @() projwarp(A, [0 0; 3 2; 6 4], [8 8], output{:}),        'one line'
+    'projwarp:badOption', @() projwarp(A, square, [8 8], keys{:}, 1e38),             'from -3 to 0'
+    'projwarp:badOption', @() projwarp(A, square, [8 8], keys{:}, -1e30),            'from -3 to 0'
+    'projwarp:badOption', @() projwarp(A, square, [8 8], keys{:}, 0.25),             'from -3 to 0'
+    'projwarp:badOption', @() projwarp(A, square, [8 8], '', 1),                     'empty'
+    'projwarp:badOption', @() projwarp(A, square, [8 8], "Fr\xC3\xA4me", 1),         "'Fr?me'"
+    'projwarp:badOption', @() projwarp(A, square, [8 8], ["Frame" char(0)], 1),      "'Frame?'"
+    'spinwarp:badOption', @() spinwarp(A, 30, ''),                                   'empty'
+    'spinwarp:badOption', @() spinwarp(A, 30, "cr\xC3\xBCp"),                        "'cr?p'"
+  };
+  for k = 1:rows(messages)
+    [identifier, call, text] = messages{k, :};
+    expect_error(call, identifier, func2str(call), text);
+  end
+  % Keys' parameter at the ends of its range.
+  for a = [-3 0]
+    assert(all(isfinite(projwarp(A, square, [8 8], keys{:}, a))(:)), 'KeysA %g', a);
+  end
+
+  % A degenerate four-point sampling frame that is affine (p4 = p2 + p3 -
+  % p1) reads what its three-point form reads: along the line, or one point.
+  for frame = {[0 0; 4 4; 8 8], [1 1; 1 1; 1 1]}
+    three = frame{1};
+    four = [three; three(2, :) + three(3, :) - three(1, :)];
+    expect_equal(projwarp(A, four, [8 8]), projwarp(A, three, [8 8]), mat2str(four));
+    expect_equal(projwarp(A, four, [8 8], 'Method', 'linear'), ...
+                 projwarp(A, three, [8 8], 'Method', 'linear'), [mat2str(four) ' linear']);
   end
 
   % The same frames are taken where they are not inverted: in the sampling

@@ -12,6 +12,7 @@ function test_projwarp_values()
     'sampling', [-2 -1; 12 -1; -2 8],                     'axis-aligned scale'
     'output',   [0.3 0.7; 5.9 1.4; -0.2 8.6],             'affine turn and shear'
     'output',   [0.5 0.2; 5.6 0.9; 0.1 8.8; 6.2 8.1],     'projective'
+    'output',   [0.5 0.2; 3 0.4; 0.3 3; 2 2.2],           'projective, horizon across the result'
     'output',   [0.5 0.5; 5 0.5; 0.5 8],                  'axis-aligned scale'
   };
   methods = {

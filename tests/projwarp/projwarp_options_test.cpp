@@ -55,6 +55,8 @@ TEST(ProjwarpOptions, MethodsOrdersAndValues)
         {{text("Method"), text("nearest")}, 0, -0.5f, 0.0f, false},
         {{text("method"), text("LIN")}, 1, -0.5f, 0.0f, false},
         {{text("m"), text("keys"), text("KeysA"), number(-0.75)}, -3, -0.75f, 0.0f, false},
+        {{text("m"), text("keys"), text("KeysA"), number(-3)}, -3, -3.0f, 0.0f, false},
+        {{text("m"), text("keys"), text("KeysA"), number(0)}, -3, 0.0f, 0.0f, false},
         {{text("Method"), text("spline"), text("Order"), number(11)}, 11, -0.5f, 0.0f, false},
         {{text("order"), number(7)}, 7, -0.5f, 0.0f, false},  // spline is the default method
         {{text("Frame"), text("output"), text("back"), number(128)}, 3, -0.5f, 128.0f, true},
@@ -87,6 +89,11 @@ TEST(ProjwarpOptions, BadOptionsAreRefused)
         {text("Method"), text("linear"), text("Order"), number(5)},  // order without spline
         {text("KeysA"), number(-0.5)},                 // a without keys
         {text("Method"), text("keys"), text("KeysA"), number(inf)},
+        {text("Method"), text("keys"), text("KeysA"), number(1e38)},   // weights overflow
+        {text("Method"), text("keys"), text("KeysA"), number(-1e30)},
+        {text("Method"), text("keys"), text("KeysA"), number(-3.0000001)},  // beyond [-3, 0]
+        {text("Method"), text("keys"), text("KeysA"), number(1e-9)},
+        {text(""), number(1)},                          // empty name
         {text("Background"), number(std::nan(""))},
         {text("Background"), number(1e300)},           // not finite as a single
         {text("Background"), not_scalar()},
@@ -149,17 +156,73 @@ TEST(ProjwarpSize, WholeNonNegativeSides)
 
 TEST(ProjwarpFrame, OutputFramesThatCannotBeInverted)
 {
-    const projwarp_points identity{{0, 8, 0, 0}, {0, 0, 6, 0}, false};
-    EXPECT_TRUE(output_frame_invertible(identity, 8, 6));
-    EXPECT_TRUE(output_frame_invertible(identity, 0, 0));
-    const projwarp_points collinear{{0, 4, 8, 0}, {0, 3, 6, 0}, false};
-    EXPECT_FALSE(output_frame_invertible(collinear, 8, 6));
-    // On 6 x 5 the rounded steps of these collinear points leave det = 1e-8.
-    const projwarp_points rounded{{0, 3, 6, 0}, {0, 2, 4, 0}, false};
-    EXPECT_FALSE(output_frame_invertible(rounded, 6, 5));
-    const projwarp_points keystone{{1, 7, 0, 8}, {0, 0, 6, 6}, true};
-    EXPECT_TRUE(output_frame_invertible(keystone, 8, 6));
-    // A fourth point on p1 gives alpha = beta = 0, D = 1 and ga = gb = -1.
-    const projwarp_points folded{{0, 8, 0, 0}, {0, 0, 6, 0}, true};
-    EXPECT_FALSE(output_frame_invertible(folded, 8, 6));
+    // Rows x[0..3], y[0..3] (p1, p2, p3, p4), for an 8 x 6 input unless
+    // given; refused: a word the reason must name, else null.
+    const struct {
+        projwarp_points points;
+        int32_t width, height;
+        const char* refusal;
+    } cases[] = {
+        {{{0, 8, 0, 0}, {0, 0, 6, 0}, false}, 8, 6, nullptr},          // the identity
+        {{{0, 8, 0, 0}, {0, 0, 6, 0}, false}, 0, 0, nullptr},          // of an empty input
+        {{{1, 7, 0, 8}, {0, 0, 6, 6}, true}, 8, 6, nullptr},           // keystone
+        {{{0, 8, 0, 8}, {0, 0, 8, 8}, true}, 8, 8, nullptr},           // affine in four points
+        // Convex, with the horizon across the result: the pixels beyond it
+        // map back outside the input.
+        {{{0, 8, 0, 4}, {0, 0, 8, 4.5f}, true}, 8, 8, nullptr},
+        {{{0, 4, 8, 0}, {0, 3, 6, 0}, false}, 8, 6, "one line"},
+        // On 6 x 5 the rounded steps of these collinear points leave det = 1e-8.
+        {{{0, 3, 6, 0}, {0, 2, 4, 0}, false}, 6, 5, "one line"},
+        {{{1, 1, 1, 1}, {1, 1, 1, 1}, true}, 8, 8, "one line"},
+        {{{0, 1e38f, 0, 0}, {0, 0, 1e38f, 0}, false}, 8, 8, "overflows"},
+        {{{0, 1e-30f, 0, 0}, {0, 0, 1e-30f, 0}, false}, 8, 8, "determinant is 0"},
+        {{{0, 8, 0, 4}, {0, 0, 8, 4}, true}, 8, 8, "line through p2 and p3"},
+        // A fourth point on p1 gives alpha = beta = 0 and ga = gb = -1: D is
+        // 0 at two corners.
+        {{{0, 8, 0, 0}, {0, 0, 6, 0}, true}, 8, 6, "through infinity"},
+        // The corners in ring order, a fourth point inside the triangle of
+        // the others, beyond p1, and far out beside p2: D changes sign.
+        {{{0, 8, 8, 0}, {0, 0, 8, 8}, true}, 8, 8, "through infinity"},
+        {{{0, 8, 0, 3}, {0, 0, 8, 3}, true}, 8, 8, "through infinity"},
+        {{{0, 8, 0, -8}, {0, 0, 8, -8}, true}, 8, 8, "through infinity"},
+        {{{0, 8, 0, 1000}, {0, 0, 8, -1000}, true}, 8, 8, "through infinity"},
+    };
+    for (const auto& c : cases) {
+        const char* refusal = output_frame_refusal(c.points, c.width, c.height);
+        const std::string what = "p4 = (" + std::to_string(c.points.x[3]) + ", "
+                                 + std::to_string(c.points.y[3]) + ")";
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(refusal, nullptr) << what << ": " << refusal;
+        } else {
+            ASSERT_NE(refusal, nullptr) << what;
+            EXPECT_NE(std::strstr(refusal, c.refusal), nullptr) << what << ": " << refusal;
+        }
+    }
+}
+
+TEST(ProjwarpFrame, DegenerateSamplingFrames)
+{
+    // Affine four-point frames (p4 = p2 + p3 - p1) that are degenerate give
+    // their three-point form; a non-degenerate one, and a fold onto p1
+    // (finite coefficients), keep all four points.
+    const struct {
+        projwarp_points points;
+        bool refused;
+        bool has_fourth;
+    } cases[] = {
+        {{{0, 4, 8, 12}, {0, 4, 8, 12}, true}, false, false},                  // on one line
+        {{{1, 1, 1, 1}, {1, 1, 1, 1}, true}, false, false},                    // coincident
+        {{{0, 1e-30f, 0, 1e-30f}, {0, 0, 1e-30f, 1e-30f}, true}, false, false}, // underflows
+        {{{0, 8, 0, 8}, {0, 0, 8, 8}, true}, false, true},
+        {{{0, 8, 0, 0}, {0, 0, 6, 0}, true}, false, true},
+        {{{0, 4, 8, 0}, {0, 4, 8, 5}, true}, true, true},   // on one line, not affine
+        {{{0, 8, 0, 4}, {0, 0, 8, 4}, true}, true, true},   // p4 on the line p2 p3
+        {{{0, 4, 8, 0}, {0, 3, 6, 0}, false}, false, false},
+    };
+    for (const auto& c : cases) {
+        projwarp_points points = c.points;
+        const char* refusal = settle_sampling_frame(&points);
+        EXPECT_EQ(refusal != nullptr, c.refused) << c.points.x[3] << ", " << c.points.y[3];
+        EXPECT_EQ(points.has_fourth, c.has_fourth) << c.points.x[3] << ", " << c.points.y[3];
+    }
 }
