@@ -249,6 +249,16 @@ inline bool resample_pages(const module_gateway& module, const mxArray* image,
     if (out_elements == 0 || geometry.pages == 0) {
         return true;
     }
+    // Octave makes the full matrix of a range or a diagonal or permutation
+    // matrix on the first read of its data (later reads give the same
+    // copy); allocating it is all that can fail there.
+    try {
+        mxGetData(image);
+    } catch (const std::exception& failure) {
+        set_call_error(error, module.ids.out_of_memory,
+            "out of memory for the full matrix of the image (%s)", failure.what());
+        return false;
+    }
     float* result_data = mxGetSingles(*result);
     // The cores write the fresh result whole; asked for huge pages, its
     // first writes fault once per 2 MiB instead of once per 4 KiB.

@@ -8,6 +8,9 @@ function test_out_of_memory()
                'a stretch to 2e9 pixels');
   expect_error(@() projwarp(image, [0 0; 6 0; 0 4], [46000 46000]), 'projwarp:outOfMemory', ...
                'a result of 2.1e9 pixels');
+  % Octave makes the full matrix of a diagonal one when the module reads it.
+  expect_error(@() projwarp(eye(40000), [0 0; 4 0; 0 4], [2 2]), 'projwarp:outOfMemory', ...
+               'the full matrix (12.8 GB) of eye(40000)');
   assert(isequal(size(projwarp(image, [0 0; 6 0; 0 4], [4 6])), [4 6]), ...
          'projwarp after running out of memory');
   assert(isequal(size(spinwarp(image, 90)), [6 4]), 'spinwarp after running out of memory');
