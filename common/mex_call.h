@@ -101,6 +101,31 @@ bool visit_typed_data(const mxArray* array, Visit&& visit)
     }
 }
 
+// Octave makes the full matrix of a range or a diagonal or permutation
+// matrix on the first read of its data, and later reads give that copy.
+// Where the array's columns or dimensions (mxGetN, mxGetDimensions) were
+// asked for before that first read, Octave never frees the copy of them it
+// made (16 bytes for a matrix). So an array whose data a call reads is read
+// once before anything asks for its shape: for an image, once its element
+// count lets the call go on (a compact matrix of more than 2^31 - 1
+// elements is refused by its size unread); for small arguments, whenever
+// they are small enough to be read. Returns false, with the error set,
+// when the full matrix cannot be made, which only memory can prevent.
+inline bool read_before_shape(const mxArray* array, const module_ids& ids, call_error* error)
+{
+    if (mxGetNumberOfElements(array) > static_cast<size_t>(INT32_MAX)) {
+        return true;
+    }
+    try {
+        mxGetData(array);
+    } catch (const std::exception& failure) {
+        set_call_error(error, ids.out_of_memory, "out of memory for the full matrix (%s)",
+            failure.what());
+        return false;
+    }
+    return true;
+}
+
 inline array_facts facts_of(const mxArray* array)
 {
     array_facts facts;
@@ -249,16 +274,6 @@ inline bool resample_pages(const module_gateway& module, const mxArray* image,
     if (out_elements == 0 || geometry.pages == 0) {
         return true;
     }
-    // Octave makes the full matrix of a range or a diagonal or permutation
-    // matrix on the first read of its data (later reads give the same
-    // copy); allocating it is all that can fail there.
-    try {
-        mxGetData(image);
-    } catch (const std::exception& failure) {
-        set_call_error(error, module.ids.out_of_memory,
-            "out of memory for the full matrix of the image (%s)", failure.what());
-        return false;
-    }
     float* result_data = mxGetSingles(*result);
     // The cores write the fresh result whole; asked for huge pages, its
     // first writes fault once per 2 MiB instead of once per 4 KiB.
@@ -315,6 +330,9 @@ inline void run_call(const module_gateway& module, int nlhs, mxArray* plhs[], in
         return;
     }
     if (nrhs > 2 && !read_trailing_options(module, nrhs - 2, prhs + 2, settings, error)) {
+        return;
+    }
+    if (!read_before_shape(image, ids, error)) {
         return;
     }
     page_geometry geometry;

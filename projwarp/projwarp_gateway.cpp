@@ -40,6 +40,10 @@ bool read_points(const mxArray* array, projwarp_points* points, call_error* erro
             "the points must be a real, full numeric matrix of [x y] rows");
         return false;
     }
+    // Three or four points hold at most eight values.
+    if (mxGetNumberOfElements(array) <= 8 && !read_before_shape(array, projwarp_ids, error)) {
+        return false;
+    }
     if (mxGetNumberOfDimensions(array) != 2) {
         set_call_error(error, projwarp_ids.bad_parameter,
             "the points must be a 3 x 2 or 4 x 2 matrix of [x y] rows, not an N-D array");
@@ -148,6 +152,9 @@ void run_projwarp(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], ca
         || !read_size(prhs[2], &call.out_rows, &call.out_columns, error)
         || !read_trailing_options(projwarp_gateway, nrhs - kFixedInputs, prhs + kFixedInputs,
             &call, error)) {
+        return;
+    }
+    if (!read_before_shape(image, projwarp_ids, error)) {
         return;
     }
     page_geometry geometry;

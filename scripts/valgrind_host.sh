@@ -37,7 +37,8 @@ batch="$out_dir/valgrind_batch.m"
 # rows and columns, shapes across the 32-pixel transpose tiles, N-D pages;
 # tilts that squeeze, keep, stretch and leave no rows; angles with and
 # without a change of canvas; sides at 2^31 - 1 and arrays with no pages.
-# Then every refused call of the host tests.
+# Then every refused call of the host tests, and Octave's compact matrices
+# (ranges, diagonal and permutation matrices) in every argument.
 cat >"$batch" <<'EOF'
 function valgrind_batch()
   classes = {'single', 'double', 'uint8', 'int8', 'uint16', 'int16', ...
@@ -78,7 +79,10 @@ function valgrind_batch()
   end
   printf('%d calls over the classes and shapes\n', calls);
   test_bad_calls();
+  test_projwarp_bad_calls();
   printf('bad calls refused\n');
+  test_special_matrices();
+  printf('special matrices read as full ones\n');
 end
 
 function image = sample_image(shape, class_name)
