@@ -105,15 +105,22 @@ bool visit_typed_data(const mxArray* array, Visit&& visit)
 // matrix on the first read of its data, and later reads give that copy.
 // Where the array's columns or dimensions (mxGetN, mxGetDimensions) were
 // asked for before that first read, Octave never frees the copy of them it
-// made (16 bytes for a matrix). So an array whose data a call reads is read
-// once before anything asks for its shape: for an image, once its element
-// count lets the call go on (a compact matrix of more than 2^31 - 1
-// elements is refused by its size unread); for small arguments, whenever
-// they are small enough to be read. Returns false, with the error set,
-// when the full matrix cannot be made, which only memory can prevent.
+// made (16 bytes for a matrix). So an array whose data a call may read is
+// read once before anything asks for its shape. Such a matrix is 2-D, so
+// its rows (mxGetM, which keeps no copy) and its element count give its
+// sides; one with a side no module reads, or with more than 2^31 - 1
+// elements, is refused by its size unread, and is not made full here.
+// For any other array the read costs nothing. Returns false, with the
+// error set, when the full matrix cannot be made, which only memory can
+// prevent.
+constexpr int64_t longest_read_side = (int64_t{1} << 24) + 1;  // spinwarp's; 2^23 elsewhere
+
 inline bool read_before_shape(const mxArray* array, const module_ids& ids, call_error* error)
 {
-    if (mxGetNumberOfElements(array) > static_cast<size_t>(INT32_MAX)) {
+    const int64_t elements = static_cast<int64_t>(mxGetNumberOfElements(array));
+    const int64_t rows = static_cast<int64_t>(mxGetM(array));
+    if (elements > INT32_MAX || rows > longest_read_side
+        || (rows > 0 && elements / rows > longest_read_side)) {
         return true;
     }
     try {
