@@ -98,6 +98,7 @@ void scan_pixels(const GeneralScanJob& job, int32_t line, int32_t from)
 
 #include "hwy/highway.h"
 #include "hwy/cache_control.h"
+#include "projective/lane_helpers-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace warp_general_scan {
@@ -119,24 +120,7 @@ using MI = hn::Mask<DI>;
 constexpr std::size_t kMaxLanes = HWY_MAX_BYTES / sizeof(double);
 
 HWY_INLINE VD promote(VF v) { return hn::PromoteTo(DD(), v); }
-// Rounds double lanes to single as a cast does. The emulated targets'
-// DemoteTo saturates to the largest float where the cast gives infinity, so
-// there the lanes are cast one by one; the hardware conversions round by
-// IEEE 754 already.
-HWY_INLINE VF demote(VD v)
-{
-#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
-    HWY_ALIGN double wide[kMaxLanes];
-    HWY_ALIGN float narrow[kMaxLanes];
-    hn::Store(v, DD(), wide);
-    for (std::size_t l = 0; l < hn::Lanes(DD()); ++l) {
-        narrow[l] = static_cast<float>(wide[l]);
-    }
-    return hn::Load(DF(), narrow);
-#else
-    return hn::DemoteTo(DF(), v);
-#endif
-}
+HWY_INLINE VF demote(VD v) { return warp_lanes::HWY_NAMESPACE::round_to_floats(DD(), v); }
 HWY_INLINE VF setf(float v) { return hn::Set(DF(), v); }
 HWY_INLINE VD setd(double v) { return hn::Set(DD(), v); }
 
@@ -712,35 +696,6 @@ struct NearestChunk {
     }
 };
 
-#if HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128
-// v[l] lane k becomes v[k] lane l, for vectors of 8 floats (two blocks of
-// 4): pairs of lanes interleaved, then pairs of pairs, then the blocks
-// exchanged.
-template <class V>
-HWY_INLINE void transpose_8x8(V (&v)[8])
-{
-    const hn::DFromV<V> d;
-    const hn::Repartition<uint64_t, decltype(d)> du;
-    V t[8];
-    for (int p = 0; p < 4; ++p) {
-        t[2 * p] = hn::InterleaveLower(v[2 * p], v[2 * p + 1]);
-        t[2 * p + 1] = hn::InterleaveUpper(d, v[2 * p], v[2 * p + 1]);
-    }
-    V u[8];
-    for (int h = 0; h < 2; ++h) {
-        const V* q = t + 4 * h;
-        u[4 * h + 0] = hn::BitCast(d, hn::InterleaveLower(hn::BitCast(du, q[0]), hn::BitCast(du, q[2])));
-        u[4 * h + 1] = hn::BitCast(d, hn::InterleaveUpper(du, hn::BitCast(du, q[0]), hn::BitCast(du, q[2])));
-        u[4 * h + 2] = hn::BitCast(d, hn::InterleaveLower(hn::BitCast(du, q[1]), hn::BitCast(du, q[3])));
-        u[4 * h + 3] = hn::BitCast(d, hn::InterleaveUpper(du, hn::BitCast(du, q[1]), hn::BitCast(du, q[3])));
-    }
-    for (int k = 0; k < 4; ++k) {
-        v[k] = hn::ConcatLowerLower(d, u[4 + k], u[k]);
-        v[k + 4] = hn::ConcatUpperUpper(d, u[4 + k], u[k]);
-    }
-}
-#endif
-
 // The taps are read lane by lane, each lane's from its own first tap at the
 // same fixed offsets, one tap at a time, rather than by vector
 // gathers: on the machines measured (AMD Zen 4) a gather of 8 floats costs
@@ -799,7 +754,7 @@ struct TapChunk {
                     for (std::size_t l = 0; l < N; ++l) {
                         taps[l] = hn::LoadU(df, lane_first[l] + row);
                     }
-                    transpose_8x8(taps);
+                    warp_lanes::HWY_NAMESPACE::transpose_square(df, taps);
                     const VF wyr = hn::Load(df, wy + (Taps - 1 - r) * N);
                     for (int k = 0; k < Taps; ++k) {
                         value = hn::Add(value, hn::Mul(hn::Mul(wyr, hn::Load(df, wx + (Taps - 1 - k) * N)), taps[k]));
@@ -817,7 +772,7 @@ struct TapChunk {
                     for (std::size_t l = 0; l < N; ++l) {
                         taps[l] = hn::LoadU(df, lane_first[l] + column);
                     }
-                    transpose_8x8(taps);
+                    warp_lanes::HWY_NAMESPACE::transpose_square(df, taps);
                     for (int r = 0; r < Taps; ++r) {
                         hn::Store(taps[r], df, column_taps + (r * Taps + k) * N);
                     }

@@ -33,7 +33,7 @@
 #include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
-#include "projective/transpose_square-inl.h"
+#include "projective/lane_helpers-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace warp_prefilter {
@@ -61,24 +61,9 @@ using D2 = hn::FixedTag<double, 2>;
 using F2 = hn::FixedTag<float, 2>;
 using F4 = hn::FixedTag<float, 4>;
 
-// Doubles to floats rounded to nearest, as static_cast<float> does. The
-// portable baseline's DemoteTo saturates infinities and values past the
-// float range, so there the lanes go through the cast one by one.
-template <class DF, class DD>
-HWY_INLINE hn::Vec<DF> round_to_floats(DF df, DD dd, hn::Vec<DD> v)
-{
-#if HWY_TARGET == HWY_EMU128 || HWY_TARGET == HWY_SCALAR
-    constexpr size_t n = hn::MaxLanes(DD());
-    double wide[n];
-    float narrow[n];
-    hn::StoreU(v, dd, wide);
-    for (size_t i = 0; i < n; ++i) narrow[i] = static_cast<float>(wide[i]);
-    return hn::LoadU(df, narrow);
-#else
-    (void)dd;
-    return hn::DemoteTo(df, v);
-#endif
-}
+using warp_lanes::HWY_NAMESPACE::round_to_floats;
+using warp_lanes::HWY_NAMESPACE::stream_copy;
+using warp_lanes::HWY_NAMESPACE::transpose_square;
 
 // prefilter_line on kLanes interleaved lines of n >= 2 samples in each of B
 // blocks: sample i of lane l is blocks[b][i * kLanes + l]. source(i) writes
@@ -263,9 +248,6 @@ HWY_INLINE double* panel_at(const RowResults& r, int32_t x, int32_t y)
         + static_cast<size_t>(y) * static_cast<size_t>(pw) + static_cast<size_t>(x - x0));
 }
 
-// Floats in a cache line, the unit the held rows are aligned to.
-constexpr int32_t kLineFloats = 16;
-
 // Where the held values of row y begin in a row-contiguous output whose
 // row pass result is streamed out: the first pixel on a cache line
 // boundary, so that tiles of held rows go out as whole lines (see
@@ -277,8 +259,8 @@ HWY_INLINE int32_t held_shift(image_view out, bool stream, int32_t y)
     if (out.x_step != 1 || !stream) {
         return 0;
     }
-    const std::uintptr_t line_offset = reinterpret_cast<std::uintptr_t>(&out.at(0, y)) / sizeof(float) % kLineFloats;
-    return static_cast<int32_t>((kLineFloats - line_offset) % kLineFloats);
+    const std::uintptr_t line_offset = reinterpret_cast<std::uintptr_t>(&out.at(0, y)) / sizeof(float) % kCacheLineFloats;
+    return static_cast<int32_t>((kCacheLineFloats - line_offset) % kCacheLineFloats);
 }
 
 // The output pixel that holds the first half of R(x, y), x < held; the
@@ -340,10 +322,6 @@ inline bool pixels_distinct(const_image_view v)
     }
     return (a >= 1 && b / width >= a) || (b >= 1 && a / height >= b);
 }
-
-// The square transposes between rows and interleaved lines (see
-// projective/transpose_square-inl.h).
-using warp_lanes::HWY_NAMESPACE::transpose_square;
 
 // ---- Row pass input: kLanes lines along x into the block, sample x of
 // lane l at block[x * kLanes + l]. Each reader walks its layout's runs.
@@ -439,7 +417,7 @@ HWY_INLINE void store_tile_rows(const double* block, int32_t x0, const RowAt& ro
         const float* from = reinterpret_cast<const float*>(tile + l * kLanes);
         float* to = row_at(l);
         if (stream) {
-            for (size_t f = 0; f < 2 * kLanes; f += F) hn::Stream(hn::Load(df, from + f), df, to + f);
+            stream_copy(from, 2 * kLanes, to);
         } else {
             for (size_t f = 0; f < 2 * kLanes; f += F) hn::StoreU(hn::Load(df, from + f), df, to + f);
         }
@@ -831,15 +809,18 @@ HWY_INLINE void join_split_4(image_view out, int32_t x, int32_t y, double* to)
     const auto s0 = hn::LoadU(f4, &out.at(2 * x + 1, y));
     const auto f1 = hn::LoadU(f4, &out.at(2 * x + 2, y));
     const auto s1 = hn::LoadU(f4, &out.at(2 * x + 3, y));
-    // R(x, y), R(x, y + 1) | R(x, y + 2), R(x, y + 3), and the same for x + 1.
-    const auto a_low = hn::BitCast(d2, hn::InterleaveLower(f4, f0, s0));
-    const auto a_high = hn::BitCast(d2, hn::InterleaveUpper(f4, f0, s0));
-    const auto b_low = hn::BitCast(d2, hn::InterleaveLower(f4, f1, s1));
-    const auto b_high = hn::BitCast(d2, hn::InterleaveUpper(f4, f1, s1));
-    hn::Store(hn::InterleaveLower(d2, a_low, b_low), d2, to);
-    hn::Store(hn::InterleaveUpper(d2, a_low, b_low), d2, to + kLanes);
-    hn::Store(hn::InterleaveLower(d2, a_high, b_high), d2, to + 2 * kLanes);
-    hn::Store(hn::InterleaveUpper(d2, a_high, b_high), d2, to + 3 * kLanes);
+    // R(x, y), R(x, y + 1) in low[0] and R(x, y + 2), R(x, y + 3) in
+    // high[0]; the same for x + 1 in low[1] and high[1].
+    hn::Vec<D2> low[2] = {hn::BitCast(d2, hn::InterleaveLower(f4, f0, s0)),
+        hn::BitCast(d2, hn::InterleaveLower(f4, f1, s1))};
+    hn::Vec<D2> high[2] = {hn::BitCast(d2, hn::InterleaveUpper(f4, f0, s0)),
+        hn::BitCast(d2, hn::InterleaveUpper(f4, f1, s1))};
+    transpose_square(d2, low);
+    transpose_square(d2, high);
+    hn::Store(low[0], d2, to);
+    hn::Store(low[1], d2, to + kLanes);
+    hn::Store(high[0], d2, to + 2 * kLanes);
+    hn::Store(high[1], d2, to + 3 * kLanes);
 }
 
 HWY_INLINE void load_held_split(const RowResults& r, int32_t x0, double* block)
@@ -871,10 +852,9 @@ HWY_INLINE void load_held_split(const RowResults& r, int32_t x0, double* block)
 HWY_INLINE hn::Vec<F4> four_floats(const double* from)
 {
     const D2 d2;
-    const F2 f2;
     const F4 f4;
-    return hn::Combine(f4, round_to_floats(f2, d2, hn::Load(d2, from + 2)),
-        round_to_floats(f2, d2, hn::Load(d2, from)));
+    return hn::Combine(f4, round_to_floats(d2, hn::Load(d2, from + 2)),
+        round_to_floats(d2, hn::Load(d2, from)));
 }
 
 // A whole tile of kLanes rows from row y: squares of F x F floats (F those
@@ -895,8 +875,8 @@ HWY_INLINE void store_column_tile(const double* panel, image_view out, int32_t x
             hn::Vec<decltype(df2)> v[F];
             for (size_t r = 0; r < F; ++r) {
                 const double* from = panel + (static_cast<size_t>(y) + r0 + r) * kLanes + c0;
-                v[r] = hn::Combine(df2, round_to_floats(df, d, hn::Load(d, from + N)),
-                    round_to_floats(df, d, hn::Load(d, from)));
+                v[r] = hn::Combine(df2, round_to_floats(d, hn::Load(d, from + N)),
+                    round_to_floats(d, hn::Load(d, from)));
             }
             transpose_square(df2, v);
             for (size_t c = 0; c < F; ++c) {
@@ -918,25 +898,15 @@ HWY_INLINE void store_panel_columns(const double* panel, image_view out, int32_t
         store_column_tile(panel, out, x0, y, stream);
         return;
     }
-    const D2 d2;
     const F4 f4;
     for (int32_t l = 0; l < kLanes; l += 4) {
         int32_t row = y;
         for (; end - row >= 4; row += 4) {
             const double* from = panel + static_cast<size_t>(row) * kLanes + l;
-            const auto r0 = four_floats(from);
-            const auto r1 = four_floats(from + kLanes);
-            const auto r2 = four_floats(from + 2 * kLanes);
-            const auto r3 = four_floats(from + 3 * kLanes);
-            // 4 x 4 transpose: t* pair up rows, the columns join pairs.
-            const auto t0 = hn::BitCast(d2, hn::InterleaveLower(f4, r0, r1));
-            const auto t1 = hn::BitCast(d2, hn::InterleaveLower(f4, r2, r3));
-            const auto t2 = hn::BitCast(d2, hn::InterleaveUpper(f4, r0, r1));
-            const auto t3 = hn::BitCast(d2, hn::InterleaveUpper(f4, r2, r3));
-            hn::StoreU(hn::BitCast(f4, hn::InterleaveLower(d2, t0, t1)), f4, &out.at(x0 + l, row));
-            hn::StoreU(hn::BitCast(f4, hn::InterleaveUpper(d2, t0, t1)), f4, &out.at(x0 + l + 1, row));
-            hn::StoreU(hn::BitCast(f4, hn::InterleaveLower(d2, t2, t3)), f4, &out.at(x0 + l + 2, row));
-            hn::StoreU(hn::BitCast(f4, hn::InterleaveUpper(d2, t2, t3)), f4, &out.at(x0 + l + 3, row));
+            hn::Vec<F4> v[4];
+            for (size_t r = 0; r < 4; ++r) v[r] = four_floats(from + r * kLanes);
+            transpose_square(f4, v);
+            for (int32_t c = 0; c < 4; ++c) hn::StoreU(v[c], f4, &out.at(x0 + l + c, row));
         }
         for (; row < end; ++row) {
             for (int32_t k = 0; k < 4; ++k) {
@@ -1070,8 +1040,8 @@ HWY_INLINE auto streamed_row_sink(image_view out, int32_t x0)
         constexpr size_t N = hn::MaxLanes(D());
         float* row = &out.at(x0, y);
         for (size_t j = 0; j < Vectors; j += 2) {
-            const auto low = round_to_floats(df, d, c[j]);
-            const auto high = round_to_floats(df, d, c[j + 1]);
+            const auto low = round_to_floats(d, c[j]);
+            const auto high = round_to_floats(d, c[j + 1]);
             hn::Stream(hn::Combine(df2, high, low), df2, row + j * N);
         }
     };
@@ -1085,7 +1055,7 @@ HWY_INLINE auto stored_row_sink(image_view out, int32_t x0)
         const hn::Rebind<float, D> df;
         constexpr size_t N = hn::MaxLanes(D());
         float* row = &out.at(x0, y);
-        for (size_t j = 0; j < Vectors; ++j) hn::StoreU(round_to_floats(df, d, c[j]), df, row + j * N);
+        for (size_t j = 0; j < Vectors; ++j) hn::StoreU(round_to_floats(d, c[j]), df, row + j * N);
     };
 }
 
@@ -1157,16 +1127,16 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
     // output: whole cache lines when the rows are aligned for it, then
     // written by streaming stores (see kStreamBytes), which spare the reads
     // of lines that plain stores would make first.
-    const bool stream_lines = results.stream && out.x_step == 1 && out.y_step % kLineFloats == 0
-        && reinterpret_cast<std::uintptr_t>(out.data) % (kLineFloats * sizeof(float)) == 0;
+    const bool stream_lines = results.stream && out.x_step == 1 && out.y_step % kCacheLineFloats == 0
+        && reinterpret_cast<std::uintptr_t>(out.data) % (kCacheLineFloats * sizeof(float)) == 0;
     // In a column-major page whose columns are whole cache lines apart, the
     // first row of each column that starts a line; tiles of kLanes rows from
     // there are whole lines, streamed in a large result.
     int32_t column_phase = 0;
     bool stream_columns = false;
-    if (out.y_step == 1 && out.x_step % kLineFloats == 0) {
-        const std::uintptr_t line_offset = reinterpret_cast<std::uintptr_t>(out.data) / sizeof(float) % kLineFloats;
-        column_phase = static_cast<int32_t>((kLineFloats - line_offset) % kLineFloats);
+    if (out.y_step == 1 && out.x_step % kCacheLineFloats == 0) {
+        const std::uintptr_t line_offset = reinterpret_cast<std::uintptr_t>(out.data) / sizeof(float) % kCacheLineFloats;
+        column_phase = static_cast<int32_t>((kCacheLineFloats - line_offset) % kCacheLineFloats);
         stream_columns = results.stream;
     }
     int32_t x0 = 0;
@@ -1226,13 +1196,13 @@ void PrefilterImage(const_image_view input, image_view output, const double* pol
     // than cleared first. With about half of the row pass doubles held, the
     // panels take about 4 bytes per pixel: with the float output, 8 in all,
     // plus the block's few lines; 12 for an output without distinct pixels.
-    // Row-contiguous outputs give up to kLineFloats - 1 pixels of each row to
+    // Row-contiguous outputs give up to kCacheLineFloats - 1 pixels of each row to
     // the alignment of the held values (see held_shift).
     const bool stream = w * h * sizeof(double) > kStreamBytes;
     int32_t shift_room = 0;
     if (output.x_step == 1 && stream) {
-        shift_room = height == 1 || output.y_step % kLineFloats == 0 ? held_shift(output, stream, 0)
-            : kLineFloats - 1;
+        shift_room = height == 1 || output.y_step % kCacheLineFloats == 0 ? held_shift(output, stream, 0)
+            : kCacheLineFloats - 1;
     }
     const int32_t held = pixels_distinct(output) && width > shift_room
         ? (width - shift_room) / 2 / kLanes * kLanes : 0;

@@ -20,7 +20,7 @@
 #include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
-#include "projective/transpose_square-inl.h"
+#include "projective/lane_helpers-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace warp_separable {
@@ -167,66 +167,21 @@ void RunSum(int32_t taps, float* out, int32_t count, const float* const* rows,
 }
 
 #if HWY_TARGET != HWY_SCALAR
-// from[t * from_stride + c] to to[c * to_stride + t] for c, t < 4, turned in
-// registers with the 128-bit steps every target has: pairs of rows
-// interleaved, then their halves joined.
-HWY_INLINE void turn_4x4(const float* from, std::ptrdiff_t from_stride, float* to,
-    std::ptrdiff_t to_stride)
-{
-    const hn::FixedTag<float, 4> d4;
-    const auto r0 = hn::LoadU(d4, from);
-    const auto r1 = hn::LoadU(d4, from + from_stride);
-    const auto r2 = hn::LoadU(d4, from + 2 * from_stride);
-    const auto r3 = hn::LoadU(d4, from + 3 * from_stride);
-    const auto a = hn::InterleaveLower(d4, r0, r1);
-    const auto b = hn::InterleaveLower(d4, r2, r3);
-    const auto e = hn::InterleaveUpper(d4, r0, r1);
-    const auto g = hn::InterleaveUpper(d4, r2, r3);
-    const auto q0 = hn::ConcatLowerLower(d4, b, a);
-    const auto q1 = hn::ConcatUpperUpper(d4, b, a);
-    const auto q2 = hn::ConcatLowerLower(d4, g, e);
-    const auto q3 = hn::ConcatUpperUpper(d4, g, e);
-    hn::StoreU(q0, d4, to);
-    hn::StoreU(q1, d4, to + to_stride);
-    hn::StoreU(q2, d4, to + 2 * to_stride);
-    hn::StoreU(q3, d4, to + 3 * to_stride);
-}
-#endif
+using warp_lanes::HWY_NAMESPACE::copy_transposed;
+using warp_lanes::HWY_NAMESPACE::stream_copy;
+using warp_lanes::HWY_NAMESPACE::transpose_square;
 
-#if HWY_TARGET != HWY_SCALAR
-// The same turn eight by eight where vectors hold eight floats: pairs of
-// rows interleaved, then pairs of pairs, then the 128-bit halves joined, so
-// that each of the 24 steps moves eight floats (the 4 x 4 turn moves four).
+// from[t * from_stride + c] to to[c * to_stride + t] for c, t < 4, and the
+// same eight by eight where vectors hold eight floats.
+using D4 = hn::FixedTag<float, 4>;
 using D8 = hn::CappedTag<float, 8>;
-HWY_INLINE void turn_8x8(const float* from, std::ptrdiff_t from_stride, float* to,
-    std::ptrdiff_t to_stride)
+HWY_INLINE void turn_4x4(const float* from, std::ptrdiff_t from_stride, float* to, std::ptrdiff_t to_stride)
 {
-    const D8 d8;
-    const hn::Repartition<double, D8> dd;
-    using V8 = hn::Vec<D8>;
-    V8 r[8];
-    for (int i = 0; i < 8; ++i) r[i] = hn::LoadU(d8, from + i * from_stride);
-    V8 t[8];
-    for (int i = 0; i < 8; i += 2) {
-        t[i] = hn::InterleaveLower(d8, r[i], r[i + 1]);
-        t[i + 1] = hn::InterleaveUpper(d8, r[i], r[i + 1]);
-    }
-    // u[4 * h + q]: columns q and q + 4 of rows 4h .. 4h + 3, one per half.
-    V8 u[8];
-    for (int h = 0; h < 2; ++h) {
-        const auto a_low = hn::BitCast(dd, t[4 * h]);
-        const auto a_high = hn::BitCast(dd, t[4 * h + 1]);
-        const auto b_low = hn::BitCast(dd, t[4 * h + 2]);
-        const auto b_high = hn::BitCast(dd, t[4 * h + 3]);
-        u[4 * h + 0] = hn::BitCast(d8, hn::InterleaveLower(dd, a_low, b_low));
-        u[4 * h + 1] = hn::BitCast(d8, hn::InterleaveUpper(dd, a_low, b_low));
-        u[4 * h + 2] = hn::BitCast(d8, hn::InterleaveLower(dd, a_high, b_high));
-        u[4 * h + 3] = hn::BitCast(d8, hn::InterleaveUpper(dd, a_high, b_high));
-    }
-    for (int q = 0; q < 4; ++q) {
-        hn::StoreU(hn::ConcatLowerLower(d8, u[4 + q], u[q]), d8, to + q * to_stride);
-        hn::StoreU(hn::ConcatUpperUpper(d8, u[4 + q], u[q]), d8, to + (q + 4) * to_stride);
-    }
+    copy_transposed(D4(), from, from_stride, to, to_stride);
+}
+HWY_INLINE void turn_8x8(const float* from, std::ptrdiff_t from_stride, float* to, std::ptrdiff_t to_stride)
+{
+    copy_transposed(D8(), from, from_stride, to, to_stride);
 }
 #endif
 
@@ -242,27 +197,6 @@ HWY_INLINE void turn_rest(const float* tile, std::ptrdiff_t tile_stride, int32_t
         for (int32_t t = full_rows; t < rows; ++t) column[c * column_step + t] = tile[t * tile_stride + c];
     }
 }
-
-#if HWY_TARGET != HWY_SCALAR
-// One column's rows run[0 .. rows - 1] to to[0 .. rows - 1]: the cache lines
-// it fills whole by streaming stores, the part lines at either end plainly
-// (the neighbouring tiles of the column fill the rest of those).
-HWY_INLINE void stream_column(const float* run, int32_t rows, float* to)
-{
-    const D d;
-    const int32_t N = static_cast<int32_t>(hn::Lanes(d));
-    constexpr int32_t kLineFloats = 64 / sizeof(float);
-    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(to);
-    int32_t head = static_cast<int32_t>((kLineFloats - address / sizeof(float) % kLineFloats) % kLineFloats);
-    if (address % sizeof(float) != 0 || head > rows) head = rows;
-    int32_t t = 0;
-    for (; t < head; ++t) to[t] = run[t];
-    for (; rows - t >= kLineFloats; t += kLineFloats) {
-        for (int32_t f = 0; f < kLineFloats; f += N) hn::Stream(hn::LoadU(d, run + t + f), d, to + t + f);
-    }
-    for (; t < rows; ++t) to[t] = run[t];
-}
-#endif
 
 #if HWY_TARGET != HWY_SCALAR
 // Columns c0 .. in groups of kWidth, each group turned kWidth x kWidth at a
@@ -281,7 +215,7 @@ HWY_INLINE int32_t stream_column_groups(const Turn& turn, const float* tile, std
         for (int32_t c = 0; c < kWidth; ++c) {
             float* run = turned + c * kStreamedRows;
             for (int32_t t = turned_rows; t < rows; ++t) run[t] = tile[t * tile_stride + c0 + c];
-            stream_column(run, rows, column + (c0 + c) * column_step);
+            stream_copy(run, rows, column + (c0 + c) * column_step);
         }
     }
     return c0;
@@ -295,7 +229,7 @@ void StoreColumns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns
     int32_t full_rows = 0;
 #if HWY_TARGET != HWY_SCALAR
     full_rows = rows - rows % 4;
-    if (stream && rows <= kStreamedRows && hn::Lanes(D()) <= 64 / sizeof(float)) {
+    if (stream && rows <= kStreamedRows && hn::Lanes(D()) <= kCacheLineFloats) {
         // Eight columns at a time where vectors hold eight floats, then
         // four, turned into a small buffer, then each one written out a
         // whole line at a time: streaming stores skip reading the lines
@@ -325,8 +259,6 @@ void StoreColumns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns
 }
 
 #if HWY_TARGET != HWY_SCALAR
-using warp_lanes::HWY_NAMESPACE::transpose_square;
-
 // Band columns q .. q + kBlock * N - 1, a line of kBandRows rows at a
 // time: each row made by shared_block into a small tile (kBlock vectors, in
 // the first-level cache), then the tile turned in registers square by

@@ -25,6 +25,7 @@
 
 #include "hwy/cache_control.h"
 #include "hwy/highway.h"
+#include "projective/lane_helpers-inl.h"
 #include "spinwarp/rotate_bilinear_lanes.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -41,29 +42,6 @@ HWY_INLINE void positions(DF df, const line_positions& line, int32_t k, hn::Vec<
     v = hn::Add(hn::Add(hn::LoadU(df, line.v_along + k), hn::Set(df, line.v_line)), hn::Set(df, line.off_y));
 }
 
-// Each double rounded to float as a cast rounds it. The hardware
-// conversions do; Highway's emulated targets (scalar, emu128) instead clamp
-// infinities and every value beyond the largest float to that largest
-// float, so there the lanes that round to an infinity (|x| >= 2^128 - 2^103,
-// the midpoint above the largest float, rounding to even upwards) get it back.
-template <class DD>
-HWY_INLINE hn::Vec<hn::Rebind<float, DD>> round_to_float(DD dd, hn::Vec<DD> x)
-{
-    const hn::Rebind<float, DD> df;
-    const auto rounded = hn::DemoteTo(df, x);
-#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
-    const double midpoint = 340282366920938463463374607431768211456.0 - 10141204801825835211973625643008.0;
-    // The mask crosses from double to float lanes as a demoted 1 or 0.
-    const auto flag = hn::IfThenElseZero(hn::Ge(hn::Abs(x), hn::Set(dd, midpoint)), hn::Set(dd, 1.0));
-    const auto to_infinity = hn::Gt(hn::DemoteTo(df, flag), hn::Zero(df));
-    const auto infinity = hn::Set(df, std::numeric_limits<float>::infinity());
-    return hn::IfThenElse(to_infinity, hn::CopySign(infinity, rounded), rounded);
-#else
-    static_cast<void>(dd);
-    return rounded;
-#endif
-}
-
 // bilinear_blend of bilinear_blend.h in each lane.
 template <class DD, class VF>
 HWY_INLINE VF blend(DD dd, VF p00, VF p10, VF p01, VF p11, VF fu, VF fv)
@@ -74,7 +52,7 @@ HWY_INLINE VF blend(DD dd, VF p00, VF p10, VF p01, VF p11, VF fu, VF fv)
     const auto wv = hn::Sub(one, fv_wide);
     const auto row0 = hn::Add(hn::Mul(hn::PromoteTo(dd, p00), wu), hn::PromoteTo(dd, hn::Mul(p10, fu)));
     const auto row1 = hn::Add(hn::Mul(hn::PromoteTo(dd, p01), wu), hn::PromoteTo(dd, hn::Mul(p11, fu)));
-    return round_to_float(dd, hn::Add(hn::Mul(row0, wv), hn::Mul(row1, fv_wide)));
+    return warp_lanes::HWY_NAMESPACE::round_to_floats(dd, hn::Add(hn::Mul(row0, wv), hn::Mul(row1, fv_wide)));
 }
 
 // Pixels k .. k + lanes - 1 with no neighbour inside. t - floor(t) is the
@@ -370,26 +348,13 @@ void FillInterior(float* HWY_RESTRICT out, const line_positions& line, int32_t n
     }
 }
 
-// Whole vectors from the first one aligned to its size: streaming stores
-// write whole aligned vectors; the ends are stored as usual.
+// The whole cache lines by streaming stores, the ends as usual.
 void StreamOut(float* HWY_RESTRICT out, const float* HWY_RESTRICT pixels, int32_t n)
 {
-    const hn::ScalableTag<float> df;
-    const int32_t lanes = static_cast<int32_t>(hn::Lanes(df));
-    const size_t vector_bytes = static_cast<size_t>(lanes) * sizeof(float);
-    int32_t k = 0;
-    for (; k < n && reinterpret_cast<uintptr_t>(out + k) % vector_bytes != 0; ++k) {
-        out[k] = pixels[k];
-    }
-    for (; n - k >= lanes; k += lanes) {
-        hn::Stream(hn::LoadU(df, pixels + k), df, out + k);
-    }
-    for (; k < n; ++k) {
-        out[k] = pixels[k];
-    }
+    warp_lanes::HWY_NAMESPACE::stream_copy(pixels, n, out);
 }
 
-// n copies of value, in whole aligned vectors streamed as StreamOut does.
+// n copies of value, in whole aligned vectors by streaming stores.
 void StreamFill(float* HWY_RESTRICT out, float value, int32_t n)
 {
     const hn::ScalableTag<float> df;
@@ -421,20 +386,8 @@ void Transpose(const float* HWY_RESTRICT src, std::ptrdiff_t src_step, float* HW
     for (; columns - b0 >= 4; b0 += 4) {
         int32_t a0 = 0;
         for (; rows - a0 >= 4; a0 += 4) {
-            const float* from = src + a0 * src_step + b0;
-            const auto r0 = hn::LoadU(d4, from);
-            const auto r1 = hn::LoadU(d4, from + src_step);
-            const auto r2 = hn::LoadU(d4, from + 2 * src_step);
-            const auto r3 = hn::LoadU(d4, from + 3 * src_step);
-            const auto low01 = hn::InterleaveLower(d4, r0, r1);   // r0[0] r1[0] r0[1] r1[1]
-            const auto low23 = hn::InterleaveLower(d4, r2, r3);
-            const auto high01 = hn::InterleaveUpper(d4, r0, r1);  // r0[2] r1[2] r0[3] r1[3]
-            const auto high23 = hn::InterleaveUpper(d4, r2, r3);
-            float* to = dst + b0 * dst_step + a0;
-            hn::StoreU(hn::ConcatLowerLower(d4, low23, low01), d4, to);
-            hn::StoreU(hn::ConcatUpperUpper(d4, low23, low01), d4, to + dst_step);
-            hn::StoreU(hn::ConcatLowerLower(d4, high23, high01), d4, to + 2 * dst_step);
-            hn::StoreU(hn::ConcatUpperUpper(d4, high23, high01), d4, to + 3 * dst_step);
+            warp_lanes::HWY_NAMESPACE::copy_transposed(d4, src + a0 * src_step + b0, src_step,
+                dst + b0 * dst_step + a0, dst_step);
         }
         for (; a0 < rows; ++a0) {
             for (int32_t b = b0; b < b0 + 4; ++b) {
