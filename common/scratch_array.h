@@ -6,6 +6,7 @@
 #include <new>
 #include <type_traits>
 
+#include "common/cache_line.h"
 #include "common/fresh_pages.h"
 
 // Work arrays of the cores (the prefilter's coefficients, row results and
@@ -20,8 +21,6 @@
 // allocator hands back freed blocks of up to 32 MiB without new faults, so
 // the cost shows above that and wherever the same size is not asked for
 // again; the array of a call is its own either way.
-constexpr std::size_t scratch_line_bytes = 64;
-
 template <typename T>
 struct scratch_delete {
     std::align_val_t alignment;
@@ -43,7 +42,7 @@ scratch_array<T> make_scratch_array(std::size_t count)
     }
     const std::size_t bytes = count * sizeof(T);
     const std::size_t min_huge = 2 * huge_page_bytes;
-    const std::align_val_t alignment{bytes >= min_huge ? huge_page_bytes : scratch_line_bytes};
+    const std::align_val_t alignment{bytes >= min_huge ? huge_page_bytes : kCacheLineBytes};
     T* data = static_cast<T*>(::operator new[](bytes, alignment));
     advise_huge_pages(data, bytes, min_huge);
     return scratch_array<T>(data, scratch_delete<T>{alignment});

@@ -10,6 +10,7 @@
 #include "common/correctly_rounded_power.h"
 #include "common/element_count.h"
 #include "projective/prefilter_lanes.h"
+#include "projective/spline_poles.h"
 
 // B-spline coefficients by recursive filtering: the inverse of the sampled
 // B-spline kernel of order 2k or 2k + 1 factors into k pairs of first-order
@@ -20,27 +21,6 @@
 // values and the in-place form of the recursions: P. Thevenaz, T. Blu,
 // M. Unser, "Interpolation revisited", IEEE Trans. Medical Imaging 19(7),
 // 739-758, 2000.
-
-namespace {
-
-// Poles of each order, largest magnitude first (the order they are applied
-// in). The values are the stored ones the coefficients are defined with:
-// eight decimals for orders 2 and 3, six significant digits above.
-constexpr int32_t kMaxPoles = 5;
-constexpr double kPoles[10][kMaxPoles] = {
-    {-0.17157288},
-    {-0.26794919},
-    {-0.361341, -0.0137254},
-    {-0.430575, -0.0430963},
-    {-0.488295, -0.0816793, -0.00141415},
-    {-0.53528, -0.122555, -0.00914869},
-    {-0.574687, -0.163035, -0.0236323, -0.000153821},
-    {-0.607997, -0.201751, -0.0432226, -0.00212131},
-    {-0.636551, -0.238183, -0.065727, -0.00752819, -0.0000169828},
-    {-0.661266, -0.27218, -0.0897596, -0.0166696, -0.000510558},
-};
-
-}  // namespace
 
 // The gain makes the recursions leave a constant line unchanged.
 double line_gain(const double* poles, int32_t pole_count)
@@ -110,7 +90,7 @@ const double* poles_of_order(int32_t order)
         std::fflush(stdout);
         std::exit(-1);
     }
-    return kPoles[order - 2];
+    return kSplinePoles[order - 2];
 }
 
 }  // namespace

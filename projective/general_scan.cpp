@@ -886,15 +886,13 @@ HWY_AFTER_NAMESPACE();
 
 namespace warp_general_scan {
 HWY_EXPORT(scan_target);
-
-// The name is dispatched from its own namespace: where only one target is
-// built (a -march build whose baseline is the best target) the dispatch
-// names it in place.
-void run_scan(const GeneralScanJob& job)
-{
-    HWY_DYNAMIC_DISPATCH(scan_target)(&job);
-}
 }  // namespace warp_general_scan
+
+// The dispatch names the kernel unqualified, as from inside its namespace:
+// where only one target is built (a -march build whose baseline is the best
+// target) it names the target's namespace in place, which a qualified name
+// would break.
+using namespace warp_general_scan;
 
 namespace {
 
@@ -917,7 +915,7 @@ bool general_scan(const GeneralScanJob& job)
     if (!offsets_fit_int32(job.source)) {
         return false;
     }
-    warp_general_scan::run_scan(job);
+    HWY_DYNAMIC_DISPATCH(scan_target)(&job);
     return true;
 }
 

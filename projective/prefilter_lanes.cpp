@@ -1239,38 +1239,25 @@ int64_t DispatchedTarget()
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-// The dispatch names the per-target functions relative to this namespace
-// (with a single target built, as for one CPU alone, it is a plain call
-// into that target's namespace), so it is made from inside it.
 namespace warp_prefilter {
 HWY_EXPORT(PrefilterImage);
 HWY_EXPORT(DispatchedTarget);
-
-void prefilter_image(const_image_view input, image_view output, const double* poles, int32_t pole_count)
-{
-    HWY_DYNAMIC_DISPATCH(PrefilterImage)(input, output, poles, pole_count);
-}
-
-int64_t dispatched_target()
-{
-    return HWY_DYNAMIC_DISPATCH(DispatchedTarget)();
-}
 }  // namespace warp_prefilter
+
+// The dispatch names the per-target functions unqualified, as from inside
+// their namespace: with a single target built (as for one CPU alone) it is
+// a plain call into that target's namespace, which a qualified name would
+// break.
+using namespace warp_prefilter;
 
 void prefilter_image_lanes(const_image_view input, image_view output,
     const double* poles, int32_t pole_count)
 {
-    warp_prefilter::prefilter_image(input, output, poles, pole_count);
-}
-
-int64_t prefilter_lanes_targets()
-{
-    return HWY_TARGETS;
+    HWY_DYNAMIC_DISPATCH(PrefilterImage)(input, output, poles, pole_count);
 }
 
 int64_t prefilter_lanes_dispatched_target()
 {
-    return warp_prefilter::dispatched_target();
+    return HWY_DYNAMIC_DISPATCH(DispatchedTarget)();
 }
 #endif  // HWY_ONCE
-

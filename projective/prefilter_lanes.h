@@ -19,8 +19,7 @@ constexpr int32_t kLanes = 16;
 void prefilter_image_lanes(const_image_view input, image_view output,
     const double* poles, int32_t pole_count);
 
-// The instruction sets the lane pass is built for (a set of HWY_* bits), and
-// the one a call would run on now; for tests that walk every target.
-int64_t prefilter_lanes_targets();
+// The instruction set a call would run on now (a HWY_* bit); for tests that
+// force each target in turn.
 int64_t prefilter_lanes_dispatched_target();
 

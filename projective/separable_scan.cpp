@@ -379,9 +379,6 @@ int64_t DispatchedTarget()
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-// HWY_DYNAMIC_DISPATCH names the kernels from their own namespace: where
-// the baseline is the only target (a build for one CPU, on a machine with
-// AVX-512, say) it becomes a direct call into that target's namespace.
 namespace warp_separable {
 HWY_EXPORT(RunSum);
 HWY_EXPORT(SharedRunSum);
@@ -390,91 +387,51 @@ HWY_EXPORT(BandColumns);
 HWY_EXPORT(FenceStreams);
 HWY_EXPORT(TurnColumns);
 HWY_EXPORT(DispatchedTarget);
+}  // namespace warp_separable
 
-void run_sum(int32_t taps, float* out, int32_t count, const float* const* rows,
+// The dispatch names the kernels unqualified, as from inside their
+// namespace: where the baseline is the only target (a build for one CPU, on
+// a machine with AVX-512, say) it becomes a direct call into that target's
+// namespace, which a qualified name would break.
+using namespace warp_separable;
+
+void separable_run_sum(int32_t taps, float* out, int32_t count, const float* const* rows,
     const float* wx_by_tap, std::ptrdiff_t wx_stride, const float* wy)
 {
     HWY_DYNAMIC_DISPATCH(RunSum)(taps, out, count, rows, wx_by_tap, wx_stride, wy);
 }
 
-void shared_run_sum(int32_t taps, float* out, int32_t count, const float* const* rows,
+void separable_shared_run_sum(int32_t taps, float* out, int32_t count, const float* const* rows,
     const float* wx, const float* wy)
 {
     HWY_DYNAMIC_DISPATCH(SharedRunSum)(taps, out, count, rows, wx, wy);
 }
 
-void store_columns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns,
+void separable_store_columns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns,
     int32_t rows, float* column, std::ptrdiff_t column_step, bool stream)
 {
     HWY_DYNAMIC_DISPATCH(StoreColumns)(tile, tile_stride, columns, rows, column, column_step, stream);
 }
 
-void band_columns(int32_t taps, int32_t lines, const float* const* rows, const float* products, int32_t count,
-    float* column, std::ptrdiff_t column_step, bool stream)
+void separable_band_columns(int32_t taps, int32_t lines, const float* const* rows, const float* products,
+    int32_t count, float* column, std::ptrdiff_t column_step, bool stream)
 {
     HWY_DYNAMIC_DISPATCH(BandColumns)(taps, lines, rows, products, count, column, column_step, stream);
 }
 
-void fence_streams()
-{
-    HWY_DYNAMIC_DISPATCH(FenceStreams)();
-}
-
-void turn_columns(const float* column, std::ptrdiff_t column_step, int32_t columns,
-    int32_t rows, float* row, std::ptrdiff_t row_step)
-{
-    HWY_DYNAMIC_DISPATCH(TurnColumns)(column, column_step, columns, rows, row, row_step);
-}
-
-int64_t dispatched_target()
-{
-    return HWY_DYNAMIC_DISPATCH(DispatchedTarget)();
-}
-}  // namespace warp_separable
-
-void separable_run_sum(int32_t taps, float* out, int32_t count, const float* const* rows,
-    const float* wx_by_tap, std::ptrdiff_t wx_stride, const float* wy)
-{
-    warp_separable::run_sum(taps, out, count, rows, wx_by_tap, wx_stride, wy);
-}
-
-void separable_shared_run_sum(int32_t taps, float* out, int32_t count, const float* const* rows,
-    const float* wx, const float* wy)
-{
-    warp_separable::shared_run_sum(taps, out, count, rows, wx, wy);
-}
-
-void separable_store_columns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns,
-    int32_t rows, float* column, std::ptrdiff_t column_step, bool stream)
-{
-    warp_separable::store_columns(tile, tile_stride, columns, rows, column, column_step, stream);
-}
-
-void separable_band_columns(int32_t taps, int32_t lines, const float* const* rows, const float* products,
-    int32_t count, float* column, std::ptrdiff_t column_step, bool stream)
-{
-    warp_separable::band_columns(taps, lines, rows, products, count, column, column_step, stream);
-}
-
 void separable_fence_streams()
 {
-    warp_separable::fence_streams();
+    HWY_DYNAMIC_DISPATCH(FenceStreams)();
 }
 
 void separable_turn_columns(const float* column, std::ptrdiff_t column_step, int32_t columns,
     int32_t rows, float* row, std::ptrdiff_t row_step)
 {
-    warp_separable::turn_columns(column, column_step, columns, rows, row, row_step);
-}
-
-int64_t separable_scan_targets()
-{
-    return HWY_TARGETS;
+    HWY_DYNAMIC_DISPATCH(TurnColumns)(column, column_step, columns, rows, row, row_step);
 }
 
 int64_t separable_scan_dispatched_target()
 {
-    return warp_separable::dispatched_target();
+    return HWY_DYNAMIC_DISPATCH(DispatchedTarget)();
 }
 #endif  // HWY_ONCE
-

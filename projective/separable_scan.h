@@ -139,8 +139,8 @@ void separable_band_columns(int32_t taps, int32_t lines, const float* const* row
 // down all its rows before the next (the columns are far apart in memory).
 void separable_turn_columns(const float* column, std::ptrdiff_t column_step, int32_t columns,
     int32_t rows, float* row, std::ptrdiff_t row_step);
-// The targets the kernels are built for, and the one a call runs now.
-int64_t separable_scan_targets();
+// The target a call runs on now (a HWY_* bit), for tests that force each
+// in turn.
 int64_t separable_scan_dispatched_target();
 
 // One interior pixel on its own, read through the same row pointers:

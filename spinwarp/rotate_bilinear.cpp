@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/cache_line.h"
 #include "spinwarp/bilinear_blend.h"
 #include "spinwarp/rotate_bilinear_lanes.h"
 #include "spinwarp/rotation_geometry.h"
@@ -76,9 +77,6 @@ constexpr int32_t piece_transposed = 512;
 // more, so that the lines do not lie a power of two apart (a transpose reads
 // one element of each).
 constexpr int32_t tile_padding = 16;
-// Floats in a cache line (64 bytes on the CPUs this is built for; elsewhere
-// only the speed depends on it).
-constexpr int32_t cache_line_floats = 16;
 // The input a line reads is asked for (prefetched) this many lines ahead,
 // at every prefetch_step-th pixel of its interior (see turn_view): about the
 // rate at which a line meets input it is the first to read.
@@ -414,7 +412,7 @@ void turn_block(const_image_view in, image_view out, float c, float s, int32_t x
     // read in from memory before it is written, twice (once for each band),
     // which costs more than the walk gains.
     const std::ptrdiff_t contiguous_gap = contiguous_columns ? out.x_step : out.y_step;
-    const bool transposing = across && contiguous_step == 1 && contiguous_gap % cache_line_floats == 0;
+    const bool transposing = across && contiguous_step == 1 && contiguous_gap % kCacheLineFloats == 0;
     const bool along_columns = transposing ? !contiguous_columns : contiguous_columns;
 
     const int32_t along = along_columns ? oh : ow;
@@ -447,9 +445,9 @@ void turn_block(const_image_view in, image_view out, float c, float s, int32_t x
 
     // Where a cache line starts relative to the output's first pixel.
     const int32_t phase
-        = static_cast<int32_t>((reinterpret_cast<uintptr_t>(out.data) / sizeof(float)) % cache_line_floats);
+        = static_cast<int32_t>((reinterpret_cast<uintptr_t>(out.data) / sizeof(float)) % kCacheLineFloats);
     auto band_end = [&](int32_t L0) {
-        return block_end(L0, lines, transposing ? band_lines - (L0 + phase) % cache_line_floats : band_lines);
+        return block_end(L0, lines, transposing ? band_lines - (L0 + phase) % kCacheLineFloats : band_lines);
     };
     for (int32_t L0 = 0; L0 < lines; L0 = band_end(L0)) {
         const int32_t L1 = band_end(L0);

@@ -468,11 +468,6 @@ void finish_streaming_lanes()
     HWY_DYNAMIC_DISPATCH(FinishStreaming)();
 }
 
-int64_t rotation_lanes_targets()
-{
-    return HWY_TARGETS;
-}
-
 int64_t rotation_lanes_dispatched_target()
 {
     return HWY_DYNAMIC_DISPATCH(DispatchedTarget)();

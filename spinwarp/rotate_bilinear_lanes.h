@@ -63,9 +63,7 @@ void finish_streaming_lanes();
 // src and dst do not overlap.
 void transpose_lanes(const float* src, std::ptrdiff_t src_step, float* dst, std::ptrdiff_t dst_step,
     int32_t rows, int32_t columns);
-// The instruction sets (Highway's target bits) the runs are built for, and
-// the one they dispatch to now: for tests, which force each in turn, and
-// benchmarks.
-int64_t rotation_lanes_targets();
+// The instruction set (Highway's target bit) the runs dispatch to now: for
+// tests, which force each in turn, and benchmarks.
 int64_t rotation_lanes_dispatched_target();
 

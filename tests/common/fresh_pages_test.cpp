@@ -1,3 +1,4 @@
+#include "common/cache_line.h"
 #include "common/fresh_pages.h"
 #include "common/scratch_array.h"
 
@@ -50,7 +51,7 @@ TEST(FreshPages, ScratchArraysAreAlignedAndWhole)
              2 * H / sizeof(double) + 3}) {
         const scratch_array<double> data = make_scratch_array<double>(count);
         const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(data.get());
-        EXPECT_EQ(start % scratch_line_bytes, 0u) << count;
+        EXPECT_EQ(start % kCacheLineBytes, 0u) << count;
         if (count * sizeof(double) >= 2 * H) {
             EXPECT_EQ(start % H, 0u) << count;
         }

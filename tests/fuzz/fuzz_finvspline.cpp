@@ -15,32 +15,17 @@
 #include "fuzz_views.h"
 #include "projective/finvspline.h"
 
-#include "projective/prefilter_lanes.h"
-#include "projective/vector_targets.h"
-#include <hwy/targets.h>
+#include "projective/spline_poles.h"
+#include "tests/common/vector_target_walk.h"
 
 namespace {
 
 constexpr int32_t kMaxSide = 64;
 
-// The poles of each order as the prefilter defines them, largest first.
-const double kPoles[10][5] = {
-    {-0.17157288},
-    {-0.26794919},
-    {-0.361341, -0.0137254},
-    {-0.430575, -0.0430963},
-    {-0.488295, -0.0816793, -0.00141415},
-    {-0.53528, -0.122555, -0.00914869},
-    {-0.574687, -0.163035, -0.0236323, -0.000153821},
-    {-0.607997, -0.201751, -0.0432226, -0.00212131},
-    {-0.636551, -0.238183, -0.065727, -0.00752819, -0.0000169828},
-    {-0.661266, -0.27218, -0.0897596, -0.0166696, -0.000510558},
-};
-
 PixelBuffer line_by_line(const PixelBuffer& input, int32_t order, int32_t width, int32_t height)
 {
     const std::size_t w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
-    const double* poles = kPoles[order - 2];
+    const double* poles = kSplinePoles[order - 2];
     const int32_t pole_count = order / 2;
     std::vector<double> rows(w * h), columns(w * h);
     for (std::size_t k = 0; k < w * h; ++k) rows[k] = static_cast<double>(input[k]);
@@ -53,26 +38,6 @@ PixelBuffer line_by_line(const PixelBuffer& input, int32_t order, int32_t width,
         for (std::size_t x = 0; x < w; ++x)
             coefficients[x + w * y] = static_cast<float>(columns[x * h + y]);
     return coefficients;
-}
-
-// The Highway targets the lane pass is built for and this CPU runs (0, the
-// CPU's own choice, should none be found).
-const std::vector<int64_t>& lane_targets()
-{
-    static const std::vector<int64_t> targets = [] {
-        std::vector<int64_t> list;
-        for (int64_t target : hwy::SupportedAndGeneratedTargets())
-            if ((target & prefilter_lanes_targets()) != 0) list.push_back(target);
-        if (list.empty()) list.push_back(0);
-        return list;
-    }();
-    return targets;
-}
-
-// Makes the calls that follow run on target (0: the CPU's own choice).
-void force_target(int64_t target)
-{
-    hwy::SetSupportedTargetsForTest(target);
 }
 
 }  // namespace
@@ -117,13 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     // The plain image path, on a transposed page in place.
     {
         ViewStorage page = view_holding(input, width, height, true, pads[0][0]);
-        prefilter_image_plain(page.view, page.view, kPoles[order - 2], order / 2);
+        prefilter_image_plain(page.view, page.view, kSplinePoles[order - 2], order / 2);
         require_same_bits(pixels_of(page).data(), expected.data(), count, "plain path in place");
         require_guards_kept(page, "plain path writes only its view");
     }
 
-    for (const int64_t target : lane_targets()) {
-        force_target(target);
+    for (const int64_t target : runnable_vector_targets()) {
+        const forced_vector_target forced(target);
         PixelBuffer output(output_length, guard_value());
         const Outcome outcome = outcome_of([&] { finvspline(input, order, output, width, height); });
         require_outcome(outcome, Outcome::returned, "buffer checks");
@@ -150,7 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             require_same_bits(pixels_of(shared).data(), expected.data(), count, "in place through a view");
             require_guards_kept(shared, "in-place view writes only its view");
         }
-        force_target(0);
     }
     return 0;
 }

@@ -15,9 +15,7 @@
 #include "projective/projective_resample.h"
 #include "projective/projective_resample_plain.h"
 
-#include "projective/separable_scan.h"
-#include "projective/vector_targets.h"
-#include <hwy/targets.h>
+#include "tests/common/vector_target_walk.h"
 
 namespace {
 
@@ -138,16 +136,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         projective_resample(input, fast, w, h, &ow, &oh, &background, &order, &keys_a,
             frame_in_output, p[0], p[1], p[2], p[3], p[4], p[5], p4x, p4y);
     });
-    std::vector<int64_t> targets;
-    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
-        if ((target & separable_scan_targets()) != 0) targets.push_back(target);
-    }
-    hwy::SetSupportedTargetsForTest(targets[target_pick % targets.size()]);
     const Outcome other_outcome = outcome_of([&] {
+        const forced_vector_target forced(picked_vector_target(target_pick));
         projective_resample(input, other, w, h, &ow, &oh, &background, &order, &keys_a,
             frame_in_output, p[0], p[1], p[2], p[3], p[4], p[5], p4x, p4y);
     });
-    hwy::SetSupportedTargetsForTest(0);
     const Outcome plain_outcome = outcome_of([&] {
         projective_resample_plain(input, plain, w, h, &ow, &oh, &background, &order, &keys_a,
             frame_in_output, p[0], p[1], p[2], p[3], p[4], p[5], p4x, p4y);

@@ -11,10 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "projective/vector_targets.h"
-#include <hwy/targets.h>
+#include "tests/common/vector_target_walk.h"
 
-#include "spinwarp/rotate_bilinear_lanes.h"
 
 #include "common/pixel_buffer.h"
 #include "fuzz_input.h"
@@ -46,26 +44,6 @@ int32_t any_size(FuzzInput& in)
         (1 << 24) + 1, 1518500250, 2147483617, 65536};
     const uint8_t pick = in.byte();
     return pick < 192 ? kSizes[pick % 12] : static_cast<int32_t>(in.u32());
-}
-
-// The builds of the fast scan to hold against the reference: every Highway
-// target built and supported here.
-const std::vector<int64_t>& scan_builds()
-{
-    static const std::vector<int64_t> builds = [] {
-        std::vector<int64_t> found;
-        for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
-            if ((target & rotation_lanes_targets()) != 0) found.push_back(target);
-        }
-        return found;
-    }();
-    return builds;
-}
-
-// Sends the fast scan to one build (0: leave the CPU's choice).
-void force_build(int64_t build)
-{
-    hwy::SetSupportedTargetsForTest(build);
 }
 
 }  // namespace
@@ -115,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     // Paddings of the views, the same for every build: source and result,
     // transposed then padded natural.
     const int32_t pads[4] = {in.small(2), in.small(2), 1 + in.small(2), in.small(2)};
-    for (const int64_t build : scan_builds()) {
-        force_build(build);
+    for (const int64_t build : runnable_vector_targets()) {
+        const forced_vector_target forced(build);
         // Whatever the output held is replaced.
         PixelBuffer fast(fast_length, 3.0f);
         int32_t fw = -7, fh = -7;
@@ -153,6 +131,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             require_guards_kept(result, "view entry point writes only its view");
         }
     }
-    force_build(0);
     return 0;
 }

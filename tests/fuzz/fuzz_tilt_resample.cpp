@@ -19,9 +19,7 @@
 
 #include <vector>
 
-#include "projective/separable_scan.h"
-#include "projective/vector_targets.h"
-#include <hwy/targets.h>
+#include "tests/common/vector_target_walk.h"
 
 namespace {
 
@@ -86,15 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const bool short_input = (mode & 7) == 0 && count > 0;
     // The vector target of the fast paths, picked by the input among those
     // built and supported.
-    const uint8_t target_pick = in.byte();
-    std::vector<int64_t> targets;
-    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
-        if ((target & separable_scan_targets()) != 0) targets.push_back(target);
-    }
-    hwy::SetSupportedTargetsForTest(targets[target_pick % targets.size()]);
-    struct ResetTargets {
-        ~ResetTargets() { hwy::SetSupportedTargetsForTest(0); }
-    } reset_targets;
+    const forced_vector_target forced(picked_vector_target(in.byte()));
     const PixelBuffer input = fuzz_pixels(in, short_input ? count - 1 : count);
 
     int32_t ow = -7, oh = -7;

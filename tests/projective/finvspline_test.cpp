@@ -5,6 +5,7 @@
 #include "tests/projective/exact_bspline.h"
 #include "tests/projective/exit_status.h"
 #include "projective/prefilter_lanes.h"
+#include "projective/spline_poles.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,8 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "projective/vector_targets.h"
-#include <hwy/targets.h>
+#include "tests/common/vector_target_walk.h"
 
 namespace {
 
@@ -69,9 +69,7 @@ struct Build {
 std::vector<Build> every_build()
 {
     std::vector<Build> builds = {{"plain", 0}};
-    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
-        if ((target & prefilter_lanes_targets()) != 0) builds.push_back({hwy::TargetName(target), target});
-    }
+    for (const int64_t target : runnable_vector_targets()) builds.push_back({hwy::TargetName(target), target});
     return builds;
 }
 
@@ -79,9 +77,8 @@ void run_build(const Build& build, const_image_view input, image_view output,
     const double* poles, int32_t pole_count)
 {
     if (build.target != 0) {
-        hwy::SetSupportedTargetsForTest(build.target);
+        const forced_vector_target forced(build.target);
         prefilter_image_lanes(input, output, poles, pole_count);
-        hwy::SetSupportedTargetsForTest(0);  // the CPU's own choice again
         return;
     }
     prefilter_image_plain(input, output, poles, pole_count);
@@ -98,9 +95,8 @@ TEST(PrefilterLanes, ForcedTargetIsTheOneThatRuns)
     const int64_t chosen = prefilter_lanes_dispatched_target();
     for (const Build& build : builds) {
         if (build.target == 0) continue;
-        hwy::SetSupportedTargetsForTest(build.target);
+        const forced_vector_target forced(build.target);
         EXPECT_EQ(prefilter_lanes_dispatched_target(), build.target) << build.name;
-        hwy::SetSupportedTargetsForTest(0);
     }
     EXPECT_EQ(prefilter_lanes_dispatched_target(), chosen);
 }
@@ -147,18 +143,13 @@ TEST(Finvspline, ConstantImageGivesConstantCoefficients)
 }
 
 // Poles of each order as the filter stores them, largest magnitude first.
-const std::vector<std::vector<double>> stored_poles = {
-    {-0.17157288},
-    {-0.26794919},
-    {-0.361341, -0.0137254},
-    {-0.430575, -0.0430963},
-    {-0.488295, -0.0816793, -0.00141415},
-    {-0.53528, -0.122555, -0.00914869},
-    {-0.574687, -0.163035, -0.0236323, -0.000153821},
-    {-0.607997, -0.201751, -0.0432226, -0.00212131},
-    {-0.636551, -0.238183, -0.065727, -0.00752819, -0.0000169828},
-    {-0.661266, -0.27218, -0.0897596, -0.0166696, -0.000510558},
-};
+const std::vector<std::vector<double>> stored_poles = [] {
+    std::vector<std::vector<double>> poles;
+    for (int32_t order = 2; order <= 11; ++order) {
+        poles.emplace_back(kSplinePoles[order - 2], kSplinePoles[order - 2] + order / 2);
+    }
+    return poles;
+}();
 
 // Whatever the precision of the stored poles, the filter must invert the
 // symmetric FIR  prod_k [1, -(z_k + 1/z_k), 1]  normalised to unit gain, on

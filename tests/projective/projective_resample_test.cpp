@@ -14,7 +14,7 @@
 #include "projective/projective_frame.h"
 #include "projective/projective_resample_plain.h"
 #include "projective/tap_sums.h"
-#include "for_each_target.h"
+#include "tests/common/vector_target_walk.h"
 #include "tests/projective/exit_status.h"
 
 namespace {
@@ -137,7 +137,7 @@ TEST(ProjectiveResample, FractionOfOneJustBelowTheFirstCentre)
 // axis-aligned once a coordinate is not finite).
 TEST(ProjectiveResample, NonFiniteFramesGiveTheBackground)
 {
-    for_each_vector_target([](const char* target) {
+    for_each_vector_target([](int64_t, const char* target) {
         const PixelBuffer image = ramp_image(5, 4);
         for (int32_t order : kAllOrders) {
             for (bool in_output : {false, true}) {

@@ -9,9 +9,7 @@
 #include "common/image_view.h"
 #include "projective/projective_resample_plain.h"
 
-#include "projective/separable_scan.h"
-#include "projective/vector_targets.h"
-#include <hwy/targets.h>
+#include "tests/common/vector_target_walk.h"
 
 namespace {
 
@@ -121,22 +119,6 @@ const Frame kFrames[] = {
         -0x1.838p+2f, 0x1.08a04p-130f, true, 0.0f, 0.0f},
 };
 
-// The vector targets the fast paths are built for that this CPU runs (0:
-// the dispatch's own choice, where there is no vector layer).
-std::vector<int64_t> every_target()
-{
-    std::vector<int64_t> targets;
-    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
-        if ((target & separable_scan_targets()) != 0) targets.push_back(target);
-    }
-    return targets;
-}
-
-void force_target(int64_t target)
-{
-    hwy::SetSupportedTargetsForTest(target);
-}
-
 // Every order, frame mode, fourth point or none, scan, memory order of input
 // and output, and vector target of the fast paths: the view entry points
 // give the PixelBuffer one's bits, and write nothing outside the output view.
@@ -147,7 +129,7 @@ TEST(ProjectiveResampleView, SameBitsAsTheBufferEntryPointForEveryLayout)
     const float bg = 2.5f;
     const float keys_a = -0.75f;
     const int marker = 1;
-    const std::vector<int64_t> targets = every_target();
+    const std::vector<int64_t>& targets = runnable_vector_targets();
     for (int32_t order : {0, 1, -3, 3, 5, 7, 9, 11}) {
         for (const Frame& f : kFrames) {
             const void* mode = f.in_output ? &marker : nullptr;
@@ -167,10 +149,11 @@ TEST(ProjectiveResampleView, SameBitsAsTheBufferEntryPointForEveryLayout)
                         ViewBuffer output = make_view_buffer(f.out_width, f.out_height, out_layout);
                         const auto call = plain ? projective_resample_plain_view
                                                 : projective_resample_view;
-                        if (!plain) force_target(run);
-                        call(input.view, output.view, &bg, &order, &keys_a, mode,
-                            f.p1x, f.p1y, f.p2x, f.p2y, f.p3x, f.p3y, p4x, p4y);
-                        force_target(0);
+                        {
+                            const forced_vector_target forced(plain ? 0 : run);
+                            call(input.view, output.view, &bg, &order, &keys_a, mode,
+                                f.p1x, f.p1y, f.p2x, f.p2y, f.p3x, f.p3y, p4x, p4y);
+                        }
                         const PixelBuffer got = natural_pixels(output);
                         ASSERT_EQ(0, std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)))
                             << "order " << order << ", " << f.name << ", input " << kLayoutNames[in_layout]

@@ -14,7 +14,7 @@
 #include "projective/projective_frame.h"
 #include "projective/tap_sums.h"
 
-#include "projective/vector_targets.h"
+#include "tests/common/vector_target_walk.h"
 #include <hwy/targets.h>
 
 namespace {
@@ -29,9 +29,7 @@ struct Build {
 std::vector<Build> every_build()
 {
     std::vector<Build> builds;
-    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
-        if ((target & separable_scan_targets()) != 0) builds.push_back({hwy::TargetName(target), target});
-    }
+    for (const int64_t target : runnable_vector_targets()) builds.push_back({hwy::TargetName(target), target});
     return builds;
 }
 
@@ -40,9 +38,8 @@ std::vector<Build> every_build()
 template <typename Call>
 void run_build(const Build& build, const Call& call)
 {
-    hwy::SetSupportedTargetsForTest(build.target);
+    const forced_vector_target forced(build.target);
     call();
-    hwy::SetSupportedTargetsForTest(0);
 }
 
 // The target walk must reach each target: forcing one makes the dispatch run

@@ -6,8 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "projective/vector_targets.h"
-#include <hwy/targets.h>
+#include "tests/common/vector_target_walk.h"
 
 #include "spinwarp/rotate_bilinear_lanes.h"
 
@@ -76,38 +75,10 @@ float long_hand_value(const PixelBuffer& in, int32_t w, int32_t h, float angle,
     return float(top * (1.0 - double(fv)) + bottom * double(fv));
 }
 
-// The builds of the fast scan this machine runs: every instruction set it
-// built the vector runs for and the CPU has.
-std::vector<int64_t> scan_builds()
-{
-    std::vector<int64_t> builds;
-    for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
-        if ((target & rotation_lanes_targets()) != 0) {
-            builds.push_back(target);
-        }
-    }
-    return builds;
-}
-
 const char* build_name(int64_t build)
 {
     return hwy::TargetName(build);
 }
-
-// While it lives, the vector runs dispatch to `build` alone; then to the
-// CPU's own choice again, however the test ends.
-struct ForcedBuild {
-    explicit ForcedBuild(int64_t build)
-    {
-        hwy::SetSupportedTargetsForTest(build);
-    }
-    ~ForcedBuild()
-    {
-        hwy::SetSupportedTargetsForTest(0);
-    }
-    ForcedBuild(const ForcedBuild&) = delete;
-    ForcedBuild& operator=(const ForcedBuild&) = delete;
-};
 
 // Source pixel of output (X, Y), or {-1, -1} for background.
 using Mapping = std::function<std::pair<int, int>(int X, int Y, int w, int h)>;
@@ -331,22 +302,14 @@ TEST(RotateBilinear, RefusesACanvasTooLargeAfterReportingItsSize)
 }
 
 // Forcing a build must send the vector runs to it, or the tests below would
-// check one build many times; afterwards the CPU's choice is back. The
-// builds walked are every one the vector runs were compiled for and this CPU
-// runs: the runs and these tests share one target set.
+// check one build many times; afterwards the CPU's choice is back.
 TEST(RotateBilinear, EachBuildIsDispatchedWhenForced)
 {
     const int64_t chosen = rotation_lanes_dispatched_target();
-    const std::vector<int64_t> builds = scan_builds();
+    const std::vector<int64_t>& builds = runnable_vector_targets();
     ASSERT_FALSE(builds.empty());
-    int64_t walked = 0;
     for (const int64_t build : builds) {
-        walked |= build;
-    }
-    EXPECT_EQ(walked, rotation_lanes_targets() & hwy::SupportedTargets());
-    EXPECT_EQ(rotation_lanes_targets(), static_cast<int64_t>(HWY_TARGETS));
-    for (const int64_t build : builds) {
-        const ForcedBuild forced(build);
+        const forced_vector_target forced(build);
         EXPECT_EQ(rotation_lanes_dispatched_target(), build) << build_name(build);
     }
     EXPECT_EQ(rotation_lanes_dispatched_target(), chosen);
@@ -361,7 +324,7 @@ TEST(RotateBilinear, EachBuildIsDispatchedWhenForced)
 // blended at their own fractions (a zero fraction turns inf * 0 into NaN).
 TEST(RotateBilinear, FastScanMatchesPlainScanBitForBit)
 {
-    const std::vector<int64_t> builds = scan_builds();
+    const std::vector<int64_t>& builds = runnable_vector_targets();
     std::mt19937 rng(12345);
     std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
     const std::pair<int32_t, int32_t> sizes[] = {{0, 0}, {0, 4}, {4, 0}, {1, 1}, {1, 6}, {6, 1},
@@ -386,7 +349,7 @@ TEST(RotateBilinear, FastScanMatchesPlainScanBitForBit)
                 for (const int64_t build : builds) {
                     SCOPED_TRACE(testing::Message() << w << "x" << h << " angle " << angle << " keep " << keep
                                                     << " background " << bg << " build " << build_name(build));
-                    const ForcedBuild forced(build);
+                    const forced_vector_target forced(build);
                     PixelBuffer fast{1.0f, 2.0f};
                     int32_t fw = -1, fh = -1;
                     rotate_bilinear(in, fast, w, h, &fw, &fh, &angle, &bg, keep ? &marker : nullptr);
@@ -407,7 +370,7 @@ TEST(RotateBilinear, FastScanMatchesPlainScanBitForBit)
 // does, offsets or none, on every build.
 TEST(RotateBilinear, SignedZerosAsThePlainScan)
 {
-    const std::vector<int64_t> builds = scan_builds();
+    const std::vector<int64_t>& builds = runnable_vector_targets();
     const int32_t w = 20, h = 12;
     PixelBuffer in(static_cast<size_t>(w) * h, -3.0f);
     for (const size_t corner : {size_t{0}, size_t{w - 1}, static_cast<size_t>(w) * (h - 1), in.size() - 1}) {
@@ -423,7 +386,7 @@ TEST(RotateBilinear, SignedZerosAsThePlainScan)
         rotate_bilinear_reference(in, plain, w, h, &pw, &ph, &angle, &bg, keep ? &marker : nullptr);
         for (const int64_t build : builds) {
             SCOPED_TRACE(testing::Message() << "angle " << angle << " keep " << keep << " build " << build_name(build));
-            const ForcedBuild forced(build);
+            const forced_vector_target forced(build);
             PixelBuffer fast;
             int32_t fw = -1, fh = -1;
             rotate_bilinear(in, fast, w, h, &fw, &fh, &angle, &bg, keep ? &marker : nullptr);
@@ -536,7 +499,7 @@ bool padding_untouched(const Placed& p, float filler)
 // runs; the grey 128 of the host takes the fill of background runs.
 TEST(RotateBilinearView, MatchesThePlainScanForEveryPairOfLayouts)
 {
-    const std::vector<int64_t> builds = scan_builds();
+    const std::vector<int64_t>& builds = runnable_vector_targets();
     std::mt19937 rng(2024);
     std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -566,7 +529,7 @@ TEST(RotateBilinearView, MatchesThePlainScanForEveryPairOfLayouts)
                                                     << " background " << bg << ", " << in_layout.name
                                                     << " into " << out_layout.name << ", build "
                                                     << build_name(build));
-                    const ForcedBuild forced(build);
+                    const forced_vector_target forced(build);
                     Placed turned = place(ow, oh, out_layout, marker);
                     rotate_bilinear_view(source.view, turned.view, &angle, &bg, keep_size);
                     ASSERT_TRUE(same_bits(natural_copy(turned.view), plain));
@@ -596,7 +559,7 @@ TEST(RotateBilinearView, LargeCanvasesMatchThePlainScan)
         {2000, 1800, 80.0f}, {2048, 2064, 90.0f}, {140000, 2, 0.0f}, {140001, 3, 0.0001f},
         {3, 140001, 180.0f}, {2, 140003, -90.0f}};
     const Layout walks[] = {layouts[0], layouts[1], layouts[2], layouts[3]};
-    const std::vector<int64_t> builds = scan_builds();
+    const std::vector<int64_t>& builds = runnable_vector_targets();
     std::mt19937 rng(77);
     std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
     const float bg = 128.0f, marker = -31337.0f;
@@ -614,7 +577,7 @@ TEST(RotateBilinearView, LargeCanvasesMatchThePlainScan)
                 SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " angle " << c.angle
                                                 << " canvas " << ow << "x" << oh << ", " << walk.name
                                                 << ", build " << build_name(build));
-                const ForcedBuild forced(build);
+                const forced_vector_target forced(build);
                 Placed turned = place(ow, oh, walk, marker);
                 rotate_bilinear_view(source.view, turned.view, &c.angle, &bg, nullptr);
                 ASSERT_TRUE(same_bits(natural_copy(turned.view), plain));
