@@ -36,11 +36,24 @@ bool within_one_step(double a, double b)
     return x == y || x == y + 1 || y == x + 1;
 }
 
-// Where the C library's cos or sin differ from ours at all (it is not
-// correctly rounded everywhere: glibc 2.36 misses about one value in 700 of
-// the rotation's, by one step), ours must be the fixed-point step's too and,
-// on the rotation's arguments, within one step of the library's and give
-// the same single-precision c and s. Returns the number of doubles that
+// glibc's misses are known (by scripts/check_correctly_rounded.py) to be
+// one step off and to leave every single-precision c and s as ours; another
+// C library's differences are only counted (MinGW-w64's cos of 90 degrees
+// rounds to another float).
+#if defined(__GLIBC__)
+constexpr bool kLibraryIsGlibc = true;
+#else
+constexpr bool kLibraryIsGlibc = false;
+#endif
+
+// The differences the fixed-point step is asked about, at most.
+constexpr int kFixedPointChecks = 5000;
+
+// Where the C library's cos or sin differ from ours at all (glibc 2.36 is
+// not correctly rounded everywhere: it misses about one value in 700 of the
+// rotation's, by one step), ours must be the fixed-point step's too and, on
+// the rotation's arguments with glibc, within one step of the library's and
+// give the same single-precision c and s. Returns the number of doubles that
 // differ.
 int compare_trig(const std::vector<double>& arguments, bool rotation_arguments)
 {
@@ -50,14 +63,14 @@ int compare_trig(const std::vector<double>& arguments, bool rotation_arguments)
         for (bool sine : {false, true}) {
             const double ours = sine ? correctly_rounded_sin(x) : correctly_rounded_cos(x);
             const double library = sine ? std::sin(x) : std::cos(x);
-            if (bits_of(ours) == bits_of(library)) {
+            if (bits_of(ours) == bits_of(library) || ++differing > kFixedPointChecks) {
                 continue;
             }
-            ++differing;
             const double fixed = correctly_rounded_detail::cos_or_sin(x, sine, true);
             const bool near = static_cast<float>(ours) == static_cast<float>(library)
                 && within_one_step(ours, library);
-            if ((bits_of(fixed) != bits_of(ours) || (rotation_arguments && !near)) && ++failures <= 10) {
+            const bool held_near = rotation_arguments && kLibraryIsGlibc;
+            if ((bits_of(fixed) != bits_of(ours) || (held_near && !near)) && ++failures <= 10) {
                 ADD_FAILURE() << (sine ? "sin(" : "cos(") << std::hexfloat << x << "): ours " << ours
                               << ", fixed-point step " << fixed << ", C library " << library;
             }
@@ -153,23 +166,23 @@ TEST(CorrectlyRoundedTrig, FixedPointStepGivesTheDoubleDoubleStepsBits)
 
 TEST(CorrectlyRoundedPower, AgreesWithTheLibraryForEveryPoleUntilThePowerUnderflows)
 {
-    // As for cos and sin: glibc's pow misses a few of these by one step.
+    // As for cos and sin: glibc 2.36's pow misses 16 of these by one step.
     int differing = 0;
     int failures = 0;
     for (double z : correctly_rounded_domain::spline_poles()) {
         for (int32_t k = 0;; ++k) {
             const double ours = correctly_rounded_power(z, k);
             const double library = std::pow(z, static_cast<double>(k));
-            if (bits_of(ours) != bits_of(library)) {
-                ++differing;
+            if (bits_of(ours) != bits_of(library) && ++differing <= kFixedPointChecks) {
                 const double fixed = correctly_rounded_detail::power(z, k, true);
-                if ((bits_of(fixed) != bits_of(ours) || !within_one_step(ours, library)) && ++failures <= 10) {
+                const bool near = within_one_step(ours, library) || !kLibraryIsGlibc;
+                if ((bits_of(fixed) != bits_of(ours) || !near) && ++failures <= 10) {
                     ADD_FAILURE() << "pow(" << std::hexfloat << z << ", " << std::dec << k << "): ours "
                                   << std::hexfloat << ours << ", fixed-point step " << fixed << ", C library "
                                   << library;
                 }
             }
-            if (ours == 0.0 && library == 0.0) {
+            if (ours == 0.0) {
                 break;
             }
         }

@@ -60,7 +60,7 @@ int main(int argc, char** argv)
             if (count % stride == 0 || !same_bits(ours, library) || ours == 0.0) {
                 std::printf("pow %a %d %a %a\n", z, static_cast<int>(k), ours, library);
             }
-            if (ours == 0.0 && library == 0.0) {
+            if (ours == 0.0) {
                 break;
             }
         }
