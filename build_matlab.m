@@ -1,4 +1,4 @@
-function out_dir = build_matlab(out_dir)
+function out_dir = build_matlab(out_dir, varargin)
 %BUILD_MATLAB  Build the warp modules with mex, for MATLAB (R2018a or later) or GNU Octave.
 %   BUILD_MATLAB builds every module listed in mex/modules.list with MEX
 %   into the folder build/matlab at the repository's top, copies the
@@ -8,6 +8,19 @@ function out_dir = build_matlab(out_dir)
 %
 %   BUILD_MATLAB(OUT_DIR) builds into OUT_DIR instead (made if missing; a
 %   relative OUT_DIR is taken from the current folder).
+%
+%   The kernels are written on Google Highway (release 1.0.3 is the one
+%   tested), which every build needs: the installed one where pkg-config
+%   finds it (libhwy, say Debian's libhwy-dev; not on Windows); else
+%
+%     BUILD_MATLAB(OUT_DIR, 'Highway', SOURCE)
+%
+%   with SOURCE the release tarball highway-1.0.3.tar.gz (checked by its
+%   SHA-256) or its unpacked folder (OUT_DIR may be [] for the default);
+%   else the release is downloaded from GitHub (websave or urlwrite) and
+%   checked. A tarball is unpacked into build/highway-source at the
+%   repository's top. Highway's library sources are then compiled into
+%   each module, which needs no Highway library at run time.
 %
 %   DIR = BUILD_MATLAB(...) returns the folder's full path. Then
 %
@@ -27,6 +40,7 @@ function out_dir = build_matlab(out_dir)
 %   Octave's typed-data MEX calls.
 
   top = fileparts(mfilename('fullpath'));
+  highway_source = highway_option(varargin);
   if nargin < 1 || isempty(out_dir)
     out_dir = fullfile(top, 'build', 'matlab');
   elseif ~is_absolute(out_dir)
@@ -44,7 +58,8 @@ function out_dir = build_matlab(out_dir)
   else
     flags = matlab_flags();
   end
-  flags = [flags, highway_flags()];
+  highway = highway_build(top, highway_source, in_octave);
+  flags = [flags, highway.flags];
 
   if in_octave
     % mkoctfile passes the paths to the shell unquoted, so a space in a
@@ -66,7 +81,7 @@ function out_dir = build_matlab(out_dir)
 
   for k = 1:numel(modules)
     name = modules{k};
-    sources = module_sources(top, name, include_dir);
+    sources = [module_sources(top, name, include_dir), highway.sources];
     module_file = [name '.' mexext()];
     if in_octave
       output = {'-o', fullfile(staging, module_file)};
@@ -145,26 +160,132 @@ function flags = octave_flags()
   flags = {'-DMX_HAS_INTERLEAVED_COMPLEX=1', '-std=c++17', '-ffp-contract=off', '-fno-fast-math'};
 end
 
-function flags = highway_flags()
-  % Google Highway, where pkg-config knows it (Debian libhwy-dev), as in
-  % package/Makefile: the vector kernels are built for every instruction set
-  % it targets and the best one the CPU has is picked at run time. Without
-  % it (and on Windows) the kernels take their plain paths, with the same
-  % results.
-  flags = {};
-  if ispc
+function source = highway_option(options)
+  % The one option: 'Highway', SOURCE (a tarball or a folder).
+  source = '';
+  if isempty(options)
     return;
   end
-  [status, ~] = system('pkg-config --exists libhwy');
-  if status ~= 0
-    fprintf('build_matlab: Highway not found: the kernels take their plain paths\n');
+  if numel(options) ~= 2 || ~ischar(options{1}) || ~strcmpi(options{1}, 'Highway') ...
+     || ~ischar(options{2}) || isempty(options{2})
+    error('build_matlab:badOption', ...
+          'build_matlab: the only option is ''Highway'', followed by a tarball or folder of its source');
+  end
+  source = options{2};
+end
+
+function highway = highway_build(top, source, in_octave)
+  % How the modules get Google Highway: flags for mex, and the library
+  % sources to compile into each module (none for an installed Highway).
+  version = '1.0.3';
+  sha256 = '566fc77315878473d9a6bd815f7de78c73734acdcb745c3dde8579560ac5440e';
+  url = ['https://github.com/google/highway/archive/refs/tags/' version '.tar.gz'];
+  highway = struct('flags', {{}}, 'sources', {{}});
+  if isempty(source) && ~ispc && system('pkg-config --exists libhwy') == 0
+    [~, cflags] = system('pkg-config --cflags libhwy');
+    [~, libs] = system('pkg-config --libs libhwy');
+    words = regexp(strtrim([cflags ' ' libs]), '\s+', 'split');
+    highway.flags = words(~cellfun(@isempty, words));
+    fprintf('build_matlab: the installed Highway (pkg-config libhwy)\n');
     return;
   end
-  [~, cflags] = system('pkg-config --cflags libhwy');
-  [~, libs] = system('pkg-config --libs libhwy');
-  words = regexp(strtrim([cflags ' ' libs]), '\s+', 'split');
-  flags = [{'-DWARP_HAVE_HWY=1'}, words(~cellfun(@isempty, words))];
-  fprintf('build_matlab: Highway found: vector kernels for every target, chosen at run time\n');
+
+  cache = fullfile('build', 'highway-source');   % under the repository's top
+  if isempty(source)
+    tarball = fullfile(top, cache, ['highway-' version '.tar.gz']);
+    if ~exist(tarball, 'file')
+      make_folder(fullfile(top, cache));
+      fprintf('build_matlab: no installed Highway found; downloading release %s from %s\n', version, url);
+      try
+        if exist('websave') ~= 0 %#ok<EXIST>
+          websave(tarball, url);
+        else
+          urlwrite(url, tarball);
+        end
+      catch failure
+        if exist(tarball, 'file')
+          delete(tarball);
+        end
+        error('build_matlab:noHighway', ...
+              ['build_matlab: Google Highway %s is needed: pkg-config finds no installed one, ' ...
+               'and its download from %s failed (%s). Install it (Debian: libhwy-dev), or give ' ...
+               'its release source: build_matlab(OUT_DIR, ''Highway'', ''highway-%s.tar.gz'' or ' ...
+               'its unpacked folder)'], version, url, failure.message, version);
+      end
+    end
+  elseif exist(source, 'dir')
+    tarball = '';
+    folder = source;
+  elseif exist(source, 'file')
+    tarball = source;
+  else
+    error('build_matlab:noHighway', 'build_matlab: the Highway source %s does not exist', source);
+  end
+
+  if ~isempty(tarball)
+    found = file_sha256(tarball, in_octave);
+    if ~strcmp(found, sha256)
+      error('build_matlab:noHighway', ...
+            ['build_matlab: %s is not the Highway %s release tarball: its SHA-256 is %s, ' ...
+             'the release''s %s'], tarball, version, found, sha256);
+    end
+    folder = fullfile(cache, ['highway-' version]);
+    if ~exist(fullfile(top, folder, 'hwy', 'highway.h'), 'file')
+      make_folder(fullfile(top, cache));
+      untar(tarball, fullfile(top, cache));
+    end
+    folder_on_disk = fullfile(top, folder);
+    if in_octave
+      include = folder;   % Octave's build runs in the top on relative paths
+    else
+      include = folder_on_disk;
+    end
+  else
+    folder_on_disk = folder;
+    include = folder;
+  end
+  listed = regexp(read_or_empty(fullfile(folder_on_disk, 'CMakeLists.txt')), ...
+                  '^project\(hwy VERSION ([0-9.]+)\)', 'tokens', 'once', 'lineanchors');
+  if isempty(listed) || ~strcmp(listed{1}, version)
+    error('build_matlab:noHighway', 'build_matlab: %s is not the source of Highway %s', ...
+          folder_on_disk, version);
+  end
+  % The library's sources: hwy/*.cc but the tests.
+  listing = dir(fullfile(folder_on_disk, 'hwy', '*.cc'));
+  names = sort({listing.name});
+  names = names(cellfun(@isempty, regexp(names, '_test\.cc$', 'once')));
+  highway.sources = cellfun(@(n) fullfile(include, 'hwy', n), names, 'UniformOutput', false);
+  highway.flags = {'-DHWY_STATIC_DEFINE', ['-I' include]};
+  fprintf('build_matlab: Highway %s from %s, compiled into each module\n', version, folder_on_disk);
+end
+
+function hex = file_sha256(path, in_octave)
+  if in_octave
+    hex = hash('sha256', fileread(path));
+    return;
+  end
+  file = fopen(path, 'r');
+  if file < 0
+    error('build_matlab:noHighway', 'build_matlab: cannot read %s', path);
+  end
+  bytes = fread(file, inf, '*uint8');
+  fclose(file);
+  digest = java.security.MessageDigest.getInstance('SHA-256');
+  digest.update(typecast(bytes, 'int8'));
+  hex = lower(reshape(dec2hex(typecast(digest.digest(), 'uint8'), 2).', 1, []));
+end
+
+function text = read_or_empty(path)
+  text = '';
+  if exist(path, 'file')
+    text = fileread(path);
+  end
+end
+
+function make_folder(folder)
+  if ~exist(folder, 'dir') && ~mkdir(folder)
+    error('build_matlab:outDir', 'build_matlab: cannot make the folder %s', folder);
+  end
 end
 
 function sources = module_sources(top, name, base)

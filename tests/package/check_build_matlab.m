@@ -1,12 +1,13 @@
-function check_build_matlab(out_dir, mex_dir, version)
+function check_build_matlab(out_dir, mex_dir, version, highway)
   % Builds the modules with build_matlab into OUT_DIR from the current
-  % folder, checks the folder it made (modules, help files as they are in
-  % mex/, Contents.m with the version) and that its modules give the same bits as the CMake-built
-  % ones in MEX_DIR.
+  % folder, on the Highway source HIGHWAY, checks the folder it made
+  % (modules, help files as they are in mex/, Contents.m with the version)
+  % and that its modules give the same bits as the CMake-built ones in
+  % MEX_DIR.
   repo = fullfile(fileparts(mfilename('fullpath')), '..', '..');
   addpath(repo);
   caller_dir = pwd;
-  made = build_matlab(out_dir);
+  made = build_matlab(out_dir, 'Highway', highway);
   assert(strcmp(pwd, caller_dir), 'build_matlab left the current folder at %s', pwd);
   assert(strcmp(made, out_dir), 'build_matlab returned %s, expected %s', made, out_dir);
   assert(isempty(glob(fullfile(repo, 'build', 'build_matlab_*'))), ...
