@@ -6,7 +6,8 @@
 #
 # demo   what building the modules and running the demo needs: the compiler,
 #        make, CMake, Octave and its headers and mkoctfile, and Google
-#        Highway for the vector kernels (without it they build plain).
+#        Highway, on which the kernels are written (CMake can build it from
+#        its release source instead: see README, Highway).
 # batch  the demo's, and Octave's parallel package for demo/run_batch.m.
 # test   (the default) the demo's, and the test and benchmark libraries
 #        (GoogleTest, Google Benchmark) that scripts/run_tests.sh builds, and
