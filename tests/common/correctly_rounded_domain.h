@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+#include "projective/spline_poles.h"
+
 namespace correctly_rounded_domain {
 
 inline double radians_of(float degrees)
@@ -82,14 +84,16 @@ inline std::vector<double> every_angle_scale()
     return radians;
 }
 
-// The B-spline prefilter's poles, orders 2 to 11 (projective/finvspline.cpp).
+// The B-spline prefilter's poles, orders 2 to 11.
 inline std::vector<double> spline_poles()
 {
-    return {-0.17157288, -0.26794919, -0.361341, -0.0137254, -0.430575, -0.0430963, -0.488295,
-        -0.0816793, -0.00141415, -0.53528, -0.122555, -0.00914869, -0.574687, -0.163035,
-        -0.0236323, -0.000153821, -0.607997, -0.201751, -0.0432226, -0.00212131, -0.636551,
-        -0.238183, -0.065727, -0.00752819, -0.0000169828, -0.661266, -0.27218, -0.0897596,
-        -0.0166696, -0.000510558};
+    std::vector<double> poles;
+    for (int32_t order = 2; order <= 11; ++order) {
+        for (int32_t k = 0; k < order / 2; ++k) {
+            poles.push_back(kSplinePoles[order - 2][k]);
+        }
+    }
+    return poles;
 }
 
 }  // namespace correctly_rounded_domain
