@@ -15,6 +15,9 @@ function varargout = projwarp (varargin)
 %              M x N pages are each warped on their own. Classes single,
 %              double, int8 ... uint64 and logical; anything other than
 %              single is converted to single while it is read.
+%              Octave's ranges (1:9), diagonal (eye(n)) and permutation
+%              matrices, here and in every other argument, are read as
+%              the full matrices they stand for.
 %     P        real numeric 3 x 2 or 4 x 2 matrix of points [x y], one a
 %              row, of any numeric class, taken as double and then single;
 %              every value must be finite in single precision.

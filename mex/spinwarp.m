@@ -27,6 +27,8 @@ function varargout = spinwarp (varargin)
 %            M x N pages are each turned on their own. Classes single,
 %            double, int8 ... uint64 and logical; anything other than
 %            single is converted to single while it is copied.
+%            Octave's ranges (1:9), diagonal (eye(n)) and permutation
+%            matrices are read as the full matrices they stand for.
 %     ANGLE  real numeric or logical scalar in degrees, converted to
 %            single. It must be finite.
 %

@@ -11,7 +11,9 @@ function varargout = tiltwarp (varargin)
 %         columns) or an N-D array (M x N x P x ..., e.g. RGB), whose
 %         M x N pages are each resampled on their own. Classes single,
 %         double, int8 ... uint64 and logical; anything other than single
-%         is converted to single while it is copied.
+%         is converted to single while it is copied. Octave's ranges
+%         (1:9), diagonal (eye(n)) and permutation matrices are read as
+%         the full matrices they stand for.
 %     T   real numeric or logical scalar, converted to single. It must be
 %         finite and positive (T = Inf would give no rows and is refused).
 %
