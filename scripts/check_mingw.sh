@@ -5,9 +5,10 @@
 # from its release source), runs them under wine64, and requires the Windows
 # digests, of the optimised, the unoptimised and the foreign-flag cores, to
 # equal the x86-64 Linux ones from build/: the results must not depend on the
-# operating system or its C library. The kernel tests walk every vector
-# target built in that the CPU runs, the same ones as on Linux. Installs what
-# is missing. Jobs: $WARP_JOBS, else nproc.
+# operating system or its C library; nor may the project's own cos, sin and
+# pow. The kernel tests walk every vector target built in that the CPU runs,
+# the same ones as on Linux. Installs what is missing. Jobs: $WARP_JOBS,
+# else nproc.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${WARP_JOBS:-$(nproc)}"
@@ -28,7 +29,7 @@ fi
 # The Linux digest and vector targets, from the main build (configured here
 # if it is not yet).
 [ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$jobs" --target result_digest projective_tests
+cmake --build build -j "$jobs" --target result_digest projective_tests correctly_rounded_values
 
 # No MinGW Highway is packaged: the pinned release is built from its source.
 hwy_tarball="$(bash scripts/fetch_highway_source.sh)"
@@ -111,3 +112,22 @@ for program in result_digest result_digest_unoptimised result_digest_foreign_fla
   fi
 done
 echo "check_mingw: Windows (optimised, unoptimised and with foreign flags) and Linux give the same bits in all $(echo "$linux_digest" | wc -l) digest cases"
+
+# The project's own cos, sin and pow (the rotation's coefficients, the
+# prefilter's start powers) must give Linux's bits on every argument their
+# tests walk, whichever C library is linked: the unit tests hold them to the
+# C library only where that is glibc. Lines: function, arguments, ours, the
+# C library's.
+values=tests/common/correctly_rounded_values
+build/$values 1 | awk '{ $NF = ""; print }' > build-mingw/correctly_rounded_linux.txt
+"${wine[@]}" "build-mingw/$values.exe" 1 | tr -d '\r' > build-mingw/correctly_rounded_windows.txt
+if ! awk '{ $NF = ""; print }' build-mingw/correctly_rounded_windows.txt |
+   cmp -s - build-mingw/correctly_rounded_linux.txt; then
+  echo "check_mingw: the project's cos, sin or pow give other bits on Windows than on Linux; first values that differ (Linux < > Windows):" >&2
+  diff build-mingw/correctly_rounded_linux.txt \
+    <(awk '{ $NF = ""; print }' build-mingw/correctly_rounded_windows.txt) | head -20 >&2 || true
+  exit 1
+fi
+echo "check_mingw: the project's cos, sin and pow give the same bits on Windows as on Linux in all" \
+  "$(wc -l < build-mingw/correctly_rounded_linux.txt) values; MinGW's C library gives other bits in" \
+  "$(awk '$(NF - 1) != $NF' build-mingw/correctly_rounded_windows.txt | wc -l) of them"
