@@ -1,0 +1,252 @@
+// The recursion core of the lane pass: prefilter_line's recursions on kLanes
+// interleaved lines at once, and the vector types every part of the pass
+// uses. A part of prefilter_lanes.cpp, built once per target with it:
+// include it after <hwy/highway.h> (the guard below lets foreach_target.h
+// take it in again for each target).
+//
+// The recursions are those of prefilter_line (M. Unser, A. Aldroubi, M. Eden,
+// "B-spline signal processing: Part II - Efficient design and applications",
+// IEEE Trans. Signal Processing 41(2), 1993): every vector lane sees the
+// operations of one line in the same order, add, multiply and divide only
+// (never a fused multiply-add), so each line's bits are those of
+// prefilter_line on every target.
+
+#if defined(WARP_PREFILTER_RECURSION_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef WARP_PREFILTER_RECURSION_INL_H_
+#undef WARP_PREFILTER_RECURSION_INL_H_
+#else
+#define WARP_PREFILTER_RECURSION_INL_H_
+#endif
+
+#include <cstddef>
+#include <cstdint>
+
+#include <hwy/highway.h>
+
+#include "common/correctly_rounded_power.h"
+#include "projective/lane_helpers-inl.h"
+#include "projective/prefilter_lanes.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace warp_prefilter {
+namespace HWY_NAMESPACE {
+
+#if HWY_TARGET != HWY_SCALAR
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+// The widest vector of doubles the target has, at most kLanes of them: one
+// sample of kLanes lines is held in kLanes / N of them.
+using D = hn::CappedTag<double, kLanes>;
+// Two doubles, two and four floats: the steps of the transposes between rows
+// and interleaved lines, the same on every target.
+using D2 = hn::FixedTag<double, 2>;
+using F2 = hn::FixedTag<float, 2>;
+using F4 = hn::FixedTag<float, 4>;
+
+using warp_lanes::HWY_NAMESPACE::round_to_floats;
+using warp_lanes::HWY_NAMESPACE::stream_copy;
+using warp_lanes::HWY_NAMESPACE::transpose_square;
+
+// B blocks of kLanes interleaved lines, sample i of lane l at
+// blocks[b][i * kLanes + l], as the recursions walk them: kVectors vectors
+// per sample, vector j holding lanes (j % kPerBlock) * N on of block
+// j / kPerBlock. The block pointers carry no restrict qualifier: sources
+// and sinks write into the blocks through pointers of their own.
+template <size_t B>
+struct lane_blocks {
+    static constexpr size_t kWidth = hn::MaxLanes(D());
+    static constexpr size_t kPerBlock = kLanes / kWidth;
+    static constexpr size_t kVectors = B * kPerBlock;
+    double* const (&blocks)[B];
+
+    HWY_INLINE double* at(int32_t i, size_t j) const
+    {
+        return blocks[j / kPerBlock] + static_cast<std::ptrdiff_t>(i) * kLanes + (j % kPerBlock) * kWidth;
+    }
+};
+
+// One pole's walks, three of them, as the recursions need: forward for the
+// start sum (which needs the whole line), forward for the causal recursion,
+// backward for the anti-causal one. On the first pole the samples arrive
+// during the start sum and take the gain; the last pole hands its results
+// to the sink rather than store them.
+struct pole_walk {
+    double z;
+    bool first;
+    bool last;
+};
+
+// The start value of the causal recursion (causal_init) of every lane into
+// s; returns the denominator 1 - z^(2n - 2) it is divided by, its power
+// formed by the same products as the sum's weights. The sum needs sample
+// n - 1 first, so on the first pole the gain reaches the two ends before
+// the inner samples.
+template <size_t B, class Source>
+HWY_INLINE double start_sum(const lane_blocks<B>& lanes, int32_t n, const pole_walk& pole,
+    hn::Vec<D> gain, const Source& source, hn::Vec<D> (&s)[lane_blocks<B>::kVectors])
+{
+    const D d;
+    using V = hn::Vec<D>;
+    constexpr size_t kVectors = lane_blocks<B>::kVectors;
+    const double z = pole.z;
+    const double p = correctly_rounded_power(z, n - 1);
+    const double r = 1.0 / z;
+    double u = p * p * r;
+    double v = z;
+    if (pole.first) {
+        for (int32_t i : {n - 1, 0}) {
+            source(i);
+            for (size_t j = 0; j < kVectors; ++j) {
+                hn::Store(hn::Mul(hn::Load(d, lanes.at(i, j)), gain), d, lanes.at(i, j));
+            }
+        }
+    }
+    const V p_v = hn::Set(d, p);
+    for (size_t j = 0; j < kVectors; ++j) {
+        s[j] = hn::Add(hn::Mul(p_v, hn::Load(d, lanes.at(n - 1, j))), hn::Load(d, lanes.at(0, j)));
+    }
+    for (int32_t i = 1; i <= n - 2; ++i) {
+        const V weight = hn::Set(d, u + v);
+        if (pole.first) {
+            source(i);
+            for (size_t j = 0; j < kVectors; ++j) {
+                const V scaled = hn::Mul(hn::Load(d, lanes.at(i, j)), gain);
+                hn::Store(scaled, d, lanes.at(i, j));
+                s[j] = hn::Add(s[j], hn::Mul(weight, scaled));
+            }
+        } else {
+            for (size_t j = 0; j < kVectors; ++j) {
+                s[j] = hn::Add(s[j], hn::Mul(weight, hn::Load(d, lanes.at(i, j))));
+            }
+        }
+        u = u * r;
+        v = v * z;
+    }
+    return 1.0 - v * v;
+}
+
+// The causal recursion from the start sums in c, each sample stored over its
+// input; c ends holding sample n - 1. ahead(i) is called at each step of the
+// first pole's walk, whose chains leave the memory system idle: the caller
+// may fetch what it reads next there.
+template <size_t B, class Ahead>
+HWY_INLINE void causal_walk(const lane_blocks<B>& lanes, int32_t n, const pole_walk& pole,
+    double denominator, const Ahead& ahead, hn::Vec<D> (&c)[lane_blocks<B>::kVectors])
+{
+    const D d;
+    constexpr size_t kVectors = lane_blocks<B>::kVectors;
+    const hn::Vec<D> z_v = hn::Set(d, pole.z);
+    const hn::Vec<D> denominator_v = hn::Set(d, denominator);
+    for (size_t j = 0; j < kVectors; ++j) {
+        c[j] = hn::Div(c[j], denominator_v);
+        hn::Store(c[j], d, lanes.at(0, j));
+    }
+    for (int32_t i = 1; i < n; ++i) {
+        if (pole.first) ahead(i);
+        for (size_t j = 0; j < kVectors; ++j) {
+            c[j] = hn::Add(hn::Mul(c[j], z_v), hn::Load(d, lanes.at(i, j)));
+            hn::Store(c[j], d, lanes.at(i, j));
+        }
+    }
+}
+
+// The anti-causal start from the causal result's last sample in c, and the
+// recursion back to sample 0: each result stored over the causal one, or on
+// the last pole handed to sink(i, c).
+template <size_t B, class Sink>
+HWY_INLINE void anticausal_walk(const lane_blocks<B>& lanes, int32_t n, const pole_walk& pole,
+    const Sink& sink, hn::Vec<D> (&c)[lane_blocks<B>::kVectors])
+{
+    const D d;
+    constexpr size_t kVectors = lane_blocks<B>::kVectors;
+    const double z = pole.z;
+    const hn::Vec<D> z_v = hn::Set(d, z);
+    const hn::Vec<D> end_factor = hn::Set(d, z / (z * z - 1.0));
+    for (size_t j = 0; j < kVectors; ++j) {
+        c[j] = hn::Mul(end_factor, hn::Add(hn::Mul(z_v, hn::Load(d, lanes.at(n - 2, j))), c[j]));
+    }
+    for (int32_t i = n - 1;; --i) {
+        if (pole.last) {
+            sink(i, c);
+        } else {
+            for (size_t j = 0; j < kVectors; ++j) hn::Store(c[j], d, lanes.at(i, j));
+        }
+        if (i == 0) {
+            break;
+        }
+        for (size_t j = 0; j < kVectors; ++j) c[j] = hn::Mul(hn::Sub(c[j], hn::Load(d, lanes.at(i - 1, j))), z_v);
+    }
+}
+
+// prefilter_line on kLanes interleaved lines of n >= 2 samples in each of B
+// blocks (see lane_blocks). source(i) writes the unscaled sample i of every
+// lane into the blocks when the samples are fetched as the first pole's
+// start sum reaches them; samples_in_block says they are there already.
+// sink(i, c) receives the final sample i as vectors c[0 .. B * G - 1],
+// block by block (G = kLanes / N vectors to a block). ahead: see
+// causal_walk.
+//
+// The recursions carry their value in registers, B * G independent chains
+// side by side: each step of a chain waits for the one before (a multiply
+// and an add), so two blocks walked together take little more time than
+// one.
+template <size_t B, class Source, class Sink, class Ahead>
+HWY_INLINE void filter_lanes(double* const (&blocks)[B], int32_t n, const double* poles,
+    int32_t pole_count, double gain, const Source& source, const Sink& sink, const Ahead& ahead)
+{
+    const lane_blocks<B> lanes{blocks};
+    const hn::Vec<D> gain_v = hn::Set(D(), gain);
+    for (int32_t k = 0; k < pole_count; ++k) {
+        const pole_walk pole{poles[k], k == 0, k == pole_count - 1};
+        hn::Vec<D> c[lane_blocks<B>::kVectors];
+        const double denominator = start_sum(lanes, n, pole, gain_v, source, c);
+        causal_walk(lanes, n, pole, denominator, ahead, c);
+        anticausal_walk(lanes, n, pole, sink, c);
+    }
+}
+
+// The source of filter_lanes when the samples are in the block already, and
+// its ahead when nothing is fetched.
+constexpr auto samples_in_block = [](int32_t) {};
+constexpr auto nothing_ahead = [](int32_t) {};
+
+// filter_lanes on one block.
+template <class Source, class Sink, class Ahead>
+HWY_INLINE void filter_lanes(double* block, int32_t n, const double* poles, int32_t pole_count,
+    double gain, const Source& source, const Sink& sink, const Ahead& ahead)
+{
+    double* const blocks[1] = {block};
+    filter_lanes(blocks, n, poles, pole_count, gain, source, sink, ahead);
+}
+
+template <class Source, class Sink>
+HWY_INLINE void filter_lanes(double* block, int32_t n, const double* poles,
+    int32_t pole_count, double gain, const Source& source, const Sink& sink)
+{
+    filter_lanes(block, n, poles, pole_count, gain, source, sink, nothing_ahead);
+}
+
+// Sink of the recursions: the final samples back into the blocks they came
+// from (sample i of block b at blocks[b][i * kLanes]).
+template <size_t B>
+HWY_INLINE auto sink_into(double* const (&blocks)[B])
+{
+    return [blocks](int32_t x, const hn::Vec<D>* c) {
+        const D d;
+        constexpr size_t N = hn::MaxLanes(D());
+        constexpr size_t G = kLanes / N;
+        for (size_t b = 0; b < B; ++b) {
+            double* to = blocks[b] + static_cast<size_t>(x) * kLanes;
+            for (size_t g = 0; g < G; ++g) hn::Store(c[b * G + g], d, to + g * N);
+        }
+    };
+}
+
+#endif  // HWY_TARGET != HWY_SCALAR
+
+}  // namespace HWY_NAMESPACE
+}  // namespace warp_prefilter
+HWY_AFTER_NAMESPACE();
+
+#endif  // WARP_PREFILTER_RECURSION_INL_H_ toggle
