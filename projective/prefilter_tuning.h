@@ -18,7 +18,9 @@ namespace warp_prefilter {
 // for the column pass. BM_finvspline_vs_copy/side:512: 2.0 ns a pixel
 // streamed, 1.4 cached (a 2 MiB result). Sides 1024 (8 MiB, cached) and
 // 2048 (32 MiB, streamed) fall on either side; the sizes between them are
-// not measured.
+// not measured. (The separable scan's kStreamedOutputBytes and the
+// rotation's streamed_canvas are set by cases of their own, on results of
+// their own kinds.)
 constexpr size_t kStreamBytes = size_t{16} << 20;
 
 // Groups of kLanes rows filtered side by side in the row pass (see

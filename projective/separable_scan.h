@@ -172,7 +172,11 @@ constexpr int32_t kTileRows = 64;
 // its columns are visited a tile at a time, a column apart, so their lines
 // are rarely still cached when the next tile comes, and reading each one
 // before writing it (what plain stores do) then costs as much again.
-// Measured at 2048 x 4096: 4.3 ms plain, 2.0 ms streamed.
+// Measured by BM_column_store_vs_copy (bench/tilt_resample_bench.cpp), the
+// column store of a 2048 x 4096 result (32 MiB): 4.3 ms plain, 2.0 ms
+// streamed. No case measures sizes near the threshold. (The prefilter's
+// kStreamBytes and the rotation's streamed_canvas are set by cases of their
+// own, on results of their own kinds.)
 constexpr std::size_t kStreamedOutputBytes = std::size_t{4} << 20;
 constexpr int32_t kWideStripColumns = 512;
 // Streamed from natural coefficients, the tiles are bands of whole rows (up

@@ -88,7 +88,10 @@ constexpr float across_rate = 0.75f;
 // that follows other work of its size finds little of a canvas that large
 // still cached, and reads it in again before overwriting it: at 30 degrees
 // from 1024 x 1024 (7.8 MB) streaming takes 10 to 15% less time, at 20 degrees
-// (6.9 MB) 11% less, while at 10 degrees (5.6 MB) it takes 5% more.
+// (6.9 MB) 11% less, while at 10 degrees (5.6 MB) it takes 5% more. The 30
+// degree turn is bench/opencv_peers_bench.cpp's
+// BM_rotate_vs_warp_affine_linear/natural/1024; no bench case holds the
+// other two.
 constexpr int64_t streamed_canvas = int64_t{3} << 19;
 
 // Sample at (u, v) with every neighbour tested on its own; the background
