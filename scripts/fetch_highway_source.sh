@@ -20,6 +20,11 @@ cache="${1:-build/highway-source}"
 mkdir -p "$cache"
 cache="$(cd "$cache" && pwd)"
 tarball="$cache/highway_$version.orig.tar.gz"
+# Tests that build on the source run in parallel and may each call this:
+# one fetches while the others wait for its tarball, since concurrent apt
+# runs on one private state would pull its lists from under each other.
+exec 9>"$cache/.fetch.lock"
+flock 9
 
 if [ -f "$tarball" ] && echo "$sha256  $tarball" | sha256sum -c --status; then
   echo "$tarball"
