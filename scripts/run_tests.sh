@@ -2,10 +2,25 @@
 # Installs what is missing, configures, builds and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Each stage's wall time, said when it ends and summed up at the end, so a
+# run on a small machine shows where its time goes.
+stage_times=()
+stage_started=$SECONDS
+end_stage() {
+  stage_times+=("$1: $((SECONDS - stage_started)) s")
+  echo "run_tests: stage $1 took $((SECONDS - stage_started)) s"
+  stage_started=$SECONDS
+}
+trap 'printf "run_tests: %s\n" "${stage_times[@]}" "total: $SECONDS s"' EXIT
+
 bash scripts/install_deps.sh test
+end_stage "install"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DWARP_BUILD_TESTS=ON -DWARP_BUILD_BENCH=ON
 cmake --build build -j "$(nproc)"
+end_stage "gcc build"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+end_stage "gcc tests"
 
 # --- Sanitizer stage ---------------------------------------------------------
 # Every unit and host test again, with the cores, the tests and
@@ -15,20 +30,26 @@ ctest --test-dir build --output-on-failure -j "$(nproc)"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DWARP_SANITIZE=ON -DWARP_BUILD_TESTS=ON -DWARP_BUILD_BENCH=OFF
 cmake --build build-sanitize -j "$(nproc)"
+end_stage "sanitizer build"
 ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"
+end_stage "sanitizer tests"
 # --- End of the sanitizer stage ----------------------------------------------
 
 # --- Fuzzing: every libFuzzer harness for 60 s under the sanitizers (clang). ---
 bash scripts/run_fuzz.sh 60
+end_stage "fuzz"
 
 # --- Other compilers, CPUs and systems: the same tests and the same bits
 # with clang, on arm64 (cross-built, run under qemu) and on 64-bit Windows
 # (cross-built with MinGW-w64, run under wine). CI runs all three;
 # WARP_SKIP_ARM64=1 skips the arm64 check for a quicker local run.
 bash scripts/check_clang.sh
+end_stage "clang"
 if [ "${WARP_SKIP_ARM64:-0}" = 1 ] && [ "${CI:-}" != true ]; then
   echo "check_arm64: skipped (WARP_SKIP_ARM64=1)"
 else
   bash scripts/check_arm64.sh
 fi
+end_stage "arm64"
 bash scripts/check_mingw.sh
+end_stage "mingw"
