@@ -6,7 +6,7 @@
 // order, multiply then add (never a fused multiply-add), so every target
 // gives interior_run_sum's bits.
 
-#include "projective/separable_scan.h"
+#include "projective/separable_kernels.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,0 +1,120 @@
+#pragma once
+#include "common/exact_arithmetic.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "projective/projective_frame.h"
+#include "projective/tap_sums.h"
+
+// Under a separable frame a pixel's column position depends on i alone and
+// its row position on j alone, with the same formulas the per-pixel path
+// uses.
+inline float separable_column_position(const ProjectiveFrame& f, int32_t i)
+{
+    float x, y;
+    if (f.in_output) {
+        output_frame_coordinates(f, i, 0, x, y);
+    } else {
+        sampling_frame_position(f, i, 0, x, y);
+    }
+    return x;
+}
+
+inline float separable_row_position(const ProjectiveFrame& f, int32_t j)
+{
+    float x, y;
+    if (f.in_output) {
+        output_frame_coordinates(f, 0, j, x, y);
+    } else {
+        sampling_frame_position(f, 0, j, x, y);
+    }
+    return y;
+}
+
+// What the separable scan knows of one block's columns and rows before it
+// makes a pixel: each column's floor and weights, each row's, and the runs
+// of columns that the vector kernels sum a row segment at a time.
+template <int Taps>
+struct separable_plan {
+    static constexpr int32_t kHalf = Taps / 2;
+    int32_t width = 0;        // the coefficients' sides
+    int32_t height = 0;
+    int32_t out_width = 0;    // the block's
+    int32_t out_height = 0;
+    std::vector<int32_t> ix;          // floor of column i, or kAxisOutside
+    std::vector<float> wx_by_tap;     // weight k of column i at k * out_width + i
+    std::vector<int32_t> iy;          // floor of row j, or kAxisOutside
+    std::vector<float> wy;            // the weights of row j at j * Taps
+    // run_end[i]: one past the last column of the run of interior columns
+    // with consecutive floors that starts at i. shared_end[i]: one past the
+    // last column from i on whose weights are column i's, bit for bit (all
+    // of them where the frame leaves x unscaled, as the tilt does).
+    std::vector<int32_t> run_end;
+    std::vector<int32_t> shared_end;
+
+    std::ptrdiff_t wx_stride() const { return out_width; }
+    float column_weight(int k, int32_t i) const
+    {
+        return wx_by_tap[static_cast<std::size_t>(k) * static_cast<std::size_t>(out_width)
+            + static_cast<std::size_t>(i)];
+    }
+    const float* row_weights(int32_t j) const { return &wy[static_cast<std::size_t>(j) * Taps]; }
+
+    // Whether all the taps of column i, or of a row of floor y (an entry of
+    // iy), lie inside the coefficients.
+    bool column_interior(int32_t i) const
+    {
+        return ix[i] != kAxisOutside && ix[i] >= kHalf - 1 && ix[i] < width - kHalf;
+    }
+    bool floor_interior(int32_t y) const
+    {
+        return y != kAxisOutside && y >= kHalf - 1 && y < height - kHalf;
+    }
+};
+
+// The plan of the out_width x out_height block whose pixel (0, 0) is output
+// pixel (i_offset, j_offset), over coefficients of width x height.
+template <int Taps, typename FillWeights>
+separable_plan<Taps> make_separable_plan(const ProjectiveFrame& f, int32_t width, int32_t height,
+    int32_t out_width, int32_t out_height, const FillWeights& fill, int32_t i_offset, int32_t j_offset)
+{
+    separable_plan<Taps> p;
+    p.width = width;
+    p.height = height;
+    p.out_width = out_width;
+    p.out_height = out_height;
+    const std::size_t ow = static_cast<std::size_t>(out_width);
+    p.ix.resize(ow);
+    p.wx_by_tap.resize(ow * Taps);
+    p.iy.resize(static_cast<std::size_t>(out_height));
+    p.wy.resize(static_cast<std::size_t>(out_height) * Taps);
+    p.run_end.resize(ow);
+    p.shared_end.resize(ow);
+
+    float w[Taps] = {};
+    for (int32_t i = 0; i < out_width; ++i) {
+        p.ix[i] = axis_taps<Taps>(separable_column_position(f, i_offset + i), width, fill, w);
+        for (int k = 0; k < Taps; ++k) p.wx_by_tap[k * ow + i] = w[k];
+    }
+    for (int32_t j = 0; j < out_height; ++j) {
+        p.iy[j] = axis_taps<Taps>(separable_row_position(f, j_offset + j), height, fill,
+            &p.wy[static_cast<std::size_t>(j) * Taps]);
+    }
+    const auto same_weights = [&](int32_t a, int32_t b) {
+        for (int k = 0; k < Taps; ++k) {
+            const float wa = p.column_weight(k, a);
+            const float wb = p.column_weight(k, b);
+            if (std::memcmp(&wa, &wb, sizeof wa) != 0) return false;
+        }
+        return true;
+    };
+    for (int32_t i = out_width - 1; i >= 0; --i) {
+        p.run_end[i] = (i + 1 < out_width && p.column_interior(i) && p.column_interior(i + 1)
+                        && p.ix[i + 1] == p.ix[i] + 1) ? p.run_end[i + 1] : i + 1;
+        p.shared_end[i] = (i + 1 < out_width && same_weights(i, i + 1)) ? p.shared_end[i + 1] : i + 1;
+    }
+    return p;
+}
