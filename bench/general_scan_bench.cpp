@@ -93,10 +93,13 @@ void BM_general_scan_turned(benchmark::State& state)
     const TurnedFrame f = turned_frame(size, projective);
     const float background = 0.0f;
     const float keys_a = -0.5f;
-    const auto call = plain ? projective_resample_plain_view : projective_resample_view;
+    const resample_request request = request_from_arguments(&background, &order, &keys_a, nullptr, f.p[0],
+        f.p[1], f.p[2], f.p[3], f.p[4], f.p[5], projective ? &f.p[6] : nullptr, projective ? &f.p[7] : nullptr);
+    const auto call = plain ? projective_resample_plain_view
+                            : static_cast<void (*)(const_image_view, image_view, const resample_request&)>(
+                                projective_resample_view);
     for (auto _ : state) {
-        call(in, out, &background, &order, &keys_a, nullptr, f.p[0], f.p[1], f.p[2], f.p[3],
-            f.p[4], f.p[5], projective ? &f.p[6] : nullptr, projective ? &f.p[7] : nullptr);
+        call(in, out, request);
         benchmark::DoNotOptimize(output.data());
         benchmark::ClobberMemory();
     }

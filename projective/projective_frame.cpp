@@ -14,12 +14,13 @@ namespace {
 }  // namespace
 
 ProjectiveFrame make_projective_frame(int32_t width, int32_t height,
-    int32_t out_width, int32_t out_height, const void* frame_in_output,
-    float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
-    const float* p4x, const float* p4y)
+    int32_t out_width, int32_t out_height, const frame_points& points)
 {
+    const float p1x = points.x[0], p1y = points.y[0];
+    const float p2x = points.x[1], p2y = points.y[1];
+    const float p3x = points.x[2], p3y = points.y[2];
     ProjectiveFrame f{};
-    f.in_output = frame_in_output != nullptr;
+    f.in_output = points.in_output;
     const float wd = static_cast<float>(f.in_output ? width : out_width);
     const float hd = static_cast<float>(f.in_output ? height : out_height);
     f.ux = (p2x - p1x) / wd;
@@ -28,11 +29,11 @@ ProjectiveFrame make_projective_frame(int32_t width, int32_t height,
     f.vy = (p3y - p1y) / hd;
     f.ga = 0.0f;
     f.gb = 0.0f;
-    if (p4y != nullptr) {
+    if (points.has_fourth) {
         // (alpha, beta): p4 - p1 in the basis (p2 - p1, p3 - p1).
         const float ax = p2x - p1x, ay = p2y - p1y;
         const float bx = p3x - p1x, by = p3y - p1y;
-        const float cx = *p4x - p1x, cy = *p4y - p1y;
+        const float cx = points.x[3] - p1x, cy = points.y[3] - p1y;
         const float alpha = (cx * by - cy * bx) / (by * ax - bx * ay);
         const float beta = (cx * ay - cy * ax) / (bx * ay - by * ax);
         // D is stored, so it is rounded before it divides.

@@ -4,13 +4,12 @@
 #include <cstdint>
 
 #include "projective/projective_positions.h"
+#include "projective/resample_request.h"
 
 // The frame's quantities from its points, for an input of width x height
 // and an output of out_width x out_height.
 ProjectiveFrame make_projective_frame(int32_t width, int32_t height,
-    int32_t out_width, int32_t out_height, const void* frame_in_output,
-    float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
-    const float* p4x, const float* p4y);
+    int32_t out_width, int32_t out_height, const frame_points& points);
 
 // Input position of output pixel (i, j) in the frame's mode.
 inline void frame_position(const ProjectiveFrame& f, int32_t i, int32_t j,

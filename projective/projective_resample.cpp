@@ -142,12 +142,10 @@ std::ptrdiff_t coefficient_row_step(int32_t width)
 // orders first prefilter it into a scratch coefficient image in natural
 // order, the order in which the scans read their taps fastest.
 void projective_resample_scans(bool fast_paths, const_image_view input, image_view output,
-    const float* background, const int32_t* order, const float* keys_a,
-    const void* frame_in_output,
-    float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
-    const float* p4x, const float* p4y)
+    const resample_request& request)
 {
-    require_supported_order(*order);
+    const int32_t order = request.order;
+    require_supported_order(order);
     const int32_t width = input.width;
     const int32_t height = input.height;
     check_view_size(width, height);
@@ -156,12 +154,11 @@ void projective_resample_scans(bool fast_paths, const_image_view input, image_vi
     }
     element_count(output.width, output.height);
 
-    const ProjectiveFrame f = make_projective_frame(width, height, output.width, output.height,
-        frame_in_output, p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
-    const float bg = *background;
-    GeneralScanJob job{&f, *order, *order == -3 ? *keys_a : 0.0f, nullptr, input, output, bg};
+    const ProjectiveFrame f = make_projective_frame(width, height, output.width, output.height, request.frame);
+    const float bg = request.background;
+    GeneralScanJob job{&f, order, request.keys_a, nullptr, input, output, bg};
 
-    switch (*order) {
+    switch (order) {
     case 0:
         if (fast_paths && general_scan(job)) {
             return;
@@ -175,7 +172,7 @@ void projective_resample_scans(bool fast_paths, const_image_view input, image_vi
             [](float* w, float t) { linear_weights(w, t); });
         return;
     case -3: {
-        const float a = *keys_a;
+        const float a = request.keys_a;
         scan_interpolated<4>(f, fast_paths, job, input, output, bg,
             [a](float* w, float t) { keys_weights(w, t, a); });
         return;
@@ -185,7 +182,7 @@ void projective_resample_scans(bool fast_paths, const_image_view input, image_vi
     }
 
     // Every element is written by the prefilter, so the scratch is not zeroed.
-    const int32_t spline_order = *order;
+    const int32_t spline_order = order;
     const std::ptrdiff_t row_step = coefficient_row_step(width);
     const scratch_array<float> storage = make_scratch_array<float>(
         static_cast<std::size_t>(row_step) * static_cast<std::size_t>(element_count(1, height)));
@@ -213,14 +210,10 @@ void projective_resample_scans(bool fast_paths, const_image_view input, image_vi
 
 // The PixelBuffer entry points: sizes checked against the buffers, then the
 // natural views of both.
-void projective_resample_scans(bool fast_paths, const PixelBuffer& input, PixelBuffer& output,
-    int32_t width, int32_t height, const int32_t* out_width, const int32_t* out_height,
-    const float* background, const int32_t* order, const float* keys_a,
-    const void* frame_in_output,
-    float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
-    const float* p4x, const float* p4y)
+void projective_resample_buffers(bool fast_paths, const PixelBuffer& input, PixelBuffer& output,
+    int32_t width, int32_t height, int32_t out_width, int32_t out_height, const resample_request& request)
 {
-    require_supported_order(*order);
+    require_supported_order(request.order);
     if (width < 0 || height < 0) {
         throw std::length_error("projective_resample: negative input size");
     }
@@ -228,17 +221,14 @@ void projective_resample_scans(bool fast_paths, const PixelBuffer& input, PixelB
     if (input.size() < static_cast<std::size_t>(count)) {
         throw std::invalid_argument("projective_resample: input smaller than width * height");
     }
-    const int32_t ow = *out_width;
-    const int32_t oh = *out_height;
-    if (ow <= 0 || oh <= 0) {
+    if (out_width <= 0 || out_height <= 0) {
         return;
     }
-    if (output.size() < static_cast<std::size_t>(element_count(ow, oh))) {
+    if (output.size() < static_cast<std::size_t>(element_count(out_width, out_height))) {
         throw std::invalid_argument("projective_resample: output smaller than out_width * out_height");
     }
     projective_resample_scans(fast_paths, natural_view(input.data(), width, height),
-        natural_view(output.data(), ow, oh), background, order, keys_a, frame_in_output,
-        p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
+        natural_view(output.data(), out_width, out_height), request);
 }
 
 void projective_resample(const PixelBuffer& input, PixelBuffer& output,
@@ -248,8 +238,8 @@ void projective_resample(const PixelBuffer& input, PixelBuffer& output,
     float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
     const float* p4x, const float* p4y)
 {
-    projective_resample_scans(true, input, output, width, height, out_width, out_height, background,
-        order, keys_a, frame_in_output, p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
+    projective_resample_buffers(true, input, output, width, height, *out_width, *out_height,
+        request_from_arguments(background, order, keys_a, frame_in_output, p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y));
 }
 
 void projective_resample_view(const_image_view input, image_view output,
@@ -258,6 +248,11 @@ void projective_resample_view(const_image_view input, image_view output,
     float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
     const float* p4x, const float* p4y)
 {
-    projective_resample_scans(true, input, output, background, order, keys_a, frame_in_output,
-        p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y);
+    projective_resample_scans(true, input, output,
+        request_from_arguments(background, order, keys_a, frame_in_output, p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y));
+}
+
+void projective_resample_view(const_image_view input, image_view output, const resample_request& request)
+{
+    projective_resample_scans(true, input, output, request);
 }

@@ -5,6 +5,7 @@
 
 #include "common/pixel_buffer.h"
 #include "common/image_view.h"
+#include "projective/resample_request.h"
 
 // Fills the out_width x out_height output by sampling the input through a
 // projective frame. Orders: 0 (nearest), 1 (bilinear), -3 (Keys, parameter
@@ -30,3 +31,6 @@ void projective_resample_view(const_image_view input, image_view output,
     const void* frame_in_output,
     float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
     const float* p4x, const float* p4y);
+
+// The same for a request made already: what the modules pass.
+void projective_resample_view(const_image_view input, image_view output, const resample_request& request);

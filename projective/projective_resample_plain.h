@@ -5,20 +5,14 @@
 
 #include "common/image_view.h"
 #include "common/pixel_buffer.h"
+#include "projective/resample_request.h"
 
 // projective_resample without its fast scans: every pixel takes the
 // per-pixel position and tap sum. Kept beside the fast path so the two can be
-// held against each other bit for bit.
+// held against each other bit for bit; request_from_arguments makes the
+// request from projective_resample's arguments.
 void projective_resample_plain(const PixelBuffer& input, PixelBuffer& output,
-    int32_t width, int32_t height, const int32_t* out_width, const int32_t* out_height,
-    const float* background, const int32_t* order, const float* keys_a,
-    const void* frame_in_output,
-    float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
-    const float* p4x, const float* p4y);
+    int32_t width, int32_t height, int32_t out_width, int32_t out_height, const resample_request& request);
 
 // projective_resample_view without its fast scans.
-void projective_resample_plain_view(const_image_view input, image_view output,
-    const float* background, const int32_t* order, const float* keys_a,
-    const void* frame_in_output,
-    float p1x, float p1y, float p2x, float p2y, float p3x, float p3y,
-    const float* p4x, const float* p4y);
+void projective_resample_plain_view(const_image_view input, image_view output, const resample_request& request);

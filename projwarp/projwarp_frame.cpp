@@ -5,6 +5,24 @@
 
 #include "projective/projective_frame.h"
 #include "projective/projective_resample.h"
+#include "projective/resample_request.h"
+
+namespace {
+
+// The engine's frame from the points the host gave.
+frame_points frame_points_of(const projwarp_points& points, bool in_output)
+{
+    frame_points f{};
+    f.in_output = in_output;
+    f.has_fourth = points.has_fourth;
+    for (int k = 0; k < (points.has_fourth ? 4 : 3); ++k) {
+        f.x[k] = points.x[k];
+        f.y[k] = points.y[k];
+    }
+    return f;
+}
+
+}  // namespace
 
 bool read_projwarp_points(const double* values, int64_t rows, int64_t columns,
     projwarp_points* points, call_error* error)
@@ -97,10 +115,7 @@ bool sums_equal(float a, float b, float c, float d)
 ProjectiveFrame frame_of(const projwarp_points& points, int32_t width, int32_t height,
     bool in_output)
 {
-    const int frame_in_output = 1;
-    return make_projective_frame(width, height, 1, 1, in_output ? &frame_in_output : nullptr,
-        points.x[0], points.y[0], points.x[1], points.y[1], points.x[2], points.y[2],
-        points.has_fourth ? &points.x[3] : nullptr, points.has_fourth ? &points.y[3] : nullptr);
+    return make_projective_frame(width, height, 1, 1, frame_points_of(points, in_output));
 }
 
 bool projective_part_finite(const ProjectiveFrame& f)
@@ -171,9 +186,10 @@ const char* settle_sampling_frame(projwarp_points* points)
 void projwarp_resample_view(const_image_view input, image_view output,
     const projwarp_points& points, const projwarp_settings& settings)
 {
-    const int frame_in_output = 1;
-    projective_resample_view(input, output, &settings.background, &settings.order,
-        &settings.keys_a, settings.frame_in_output ? &frame_in_output : nullptr,
-        points.x[0], points.y[0], points.x[1], points.y[1], points.x[2], points.y[2],
-        points.has_fourth ? &points.x[3] : nullptr, points.has_fourth ? &points.y[3] : nullptr);
+    resample_request request{};
+    request.frame = frame_points_of(points, settings.frame_in_output);
+    request.order = settings.order;
+    request.keys_a = settings.order == -3 ? settings.keys_a : 0.0f;
+    request.background = settings.background;
+    projective_resample_view(input, output, request);
 }

@@ -41,13 +41,12 @@ namespace {
 // input's corners on the output's.
 void resample_tilted(const_image_view input, image_view output)
 {
-    const float background = 0.0f;
-    const int32_t order = 3;
-    const float keys_a = 0.0f;
-    const int frame_in_output = 1;
-    projective_resample_view(input, output, &background, &order, &keys_a, &frame_in_output,
-        0.0f, 0.0f, static_cast<float>(output.width), 0.0f, 0.0f,
-        static_cast<float>(output.height), nullptr, nullptr);
+    resample_request request{};
+    request.order = 3;
+    request.frame.in_output = true;
+    request.frame.x[1] = static_cast<float>(output.width);
+    request.frame.y[2] = static_cast<float>(output.height);
+    projective_resample_view(input, output, request);
 }
 
 }  // namespace

@@ -142,8 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             frame_in_output, p[0], p[1], p[2], p[3], p[4], p[5], p4x, p4y);
     });
     const Outcome plain_outcome = outcome_of([&] {
-        projective_resample_plain(input, plain, w, h, &ow, &oh, &background, &order, &keys_a,
-            frame_in_output, p[0], p[1], p[2], p[3], p[4], p[5], p4x, p4y);
+        projective_resample_plain(input, plain, w, h, ow, oh, request_from_arguments(&background, &order,
+            &keys_a, frame_in_output, p[0], p[1], p[2], p[3], p[4], p[5], p4x, p4y));
     });
     require_outcome(fast_outcome, plain_outcome, "fast and plain scans end alike");
     require_outcome(other_outcome, plain_outcome, "fast scan on another target and plain scan end alike");

@@ -104,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const int32_t order = 3;
     const float keys_a = 0.0f;
     const int marker = 1;
-    projective_resample_plain(input, plain, w, h, &ow, &oh, &background, &order, &keys_a, &marker,
-        0.0f, 0.0f, static_cast<float>(ow), 0.0f, 0.0f, static_cast<float>(oh), nullptr, nullptr);
+    projective_resample_plain(input, plain, w, h, ow, oh, request_from_arguments(&background, &order, &keys_a,
+        &marker, 0.0f, 0.0f, static_cast<float>(ow), 0.0f, 0.0f, static_cast<float>(oh), nullptr, nullptr));
     require_same_bits(result.data(), plain.data(), out_count, "tilt against the plain resampler");
 
     for (const bool transposed : {true, false}) {

@@ -396,8 +396,8 @@ TEST(ProjectiveResample, FastScanAgreesWithThePlainScanBitForBit)
             const void* mode = f.in_output ? &marker : nullptr;
             projective_resample(image, fast, w, h, &f.ow, &f.oh, &bg, &order, &keys_a, mode,
                 f.p1x, f.p1y, f.p2x, f.p1y, f.p1x, f.p3y, nullptr, nullptr);
-            projective_resample_plain(image, plain, w, h, &f.ow, &f.oh, &bg, &order, &keys_a,
-                mode, f.p1x, f.p1y, f.p2x, f.p1y, f.p1x, f.p3y, nullptr, nullptr);
+            projective_resample_plain(image, plain, w, h, f.ow, f.oh, request_from_arguments(&bg, &order,
+                &keys_a, mode, f.p1x, f.p1y, f.p2x, f.p1y, f.p1x, f.p3y, nullptr, nullptr));
             ASSERT_EQ(0, std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)))
                 << "order " << order << " frame " << (&f - frames);
         }
@@ -436,8 +436,8 @@ TEST(ProjectiveResample, LongResultsMatchThePlainScanAcrossTheirSeams)
             const float* p4y = f.has_p4 ? &f.p4[1] : nullptr;
             for (int32_t order : kAllOrders) {
                 projective_resample_plain_view(natural_view(image.data(), w, h),
-                    natural_view(plain.data(), ow, oh), &bg, &order, &keys_a, mode,
-                    f.p[0], f.p[1], f.p[2], f.p[3], f.p[4], f.p[5], p4x, p4y);
+                    natural_view(plain.data(), ow, oh), request_from_arguments(&bg, &order, &keys_a, mode,
+                    f.p[0], f.p[1], f.p[2], f.p[3], f.p[4], f.p[5], p4x, p4y));
                 const image_view outputs[] = {{fast.data(), ow, oh, 1, ow}, {fast.data(), ow, oh, oh, 1}};
                 for (const image_view& out : outputs) {
                     projective_resample_view(natural_view(image.data(), w, h), out, &bg, &order,
@@ -462,9 +462,8 @@ TEST(ProjectiveResample, ProjectiveRatiosUseTheRoundedCoefficients)
     // ga is stored in single before ga / (ga + 1) is formed in double; an
     // optimiser once skipped that rounding. Expected values worked out apart.
     const float p4x = 90.0f, p4y = 75.0f;
-    const int marker = 1;
-    const ProjectiveFrame f = make_projective_frame(97, 61, 80, 70, &marker,
-        3.0f, -4.0f, 95.0f, 10.0f, -7.0f, 66.0f, &p4x, &p4y);
+    const ProjectiveFrame f = make_projective_frame(97, 61, 80, 70,
+        frame_points{true, true, {3.0f, 95.0f, -7.0f, p4x}, {-4.0f, 10.0f, 66.0f, p4y}});
     EXPECT_EQ(f.ga, 0x1.55deecp-4f);
     EXPECT_EQ(f.ga_ratio, 0x1.3b88e9cf21ea8p-4);
 }

@@ -147,12 +147,15 @@ TEST(ProjectiveResampleView, SameBitsAsTheBufferEntryPointForEveryLayout)
                     for (int64_t run : runs) {
                         const bool plain = run < 0;
                         ViewBuffer output = make_view_buffer(f.out_width, f.out_height, out_layout);
-                        const auto call = plain ? projective_resample_plain_view
-                                                : projective_resample_view;
                         {
                             const forced_vector_target forced(plain ? 0 : run);
-                            call(input.view, output.view, &bg, &order, &keys_a, mode,
-                                f.p1x, f.p1y, f.p2x, f.p2y, f.p3x, f.p3y, p4x, p4y);
+                            if (plain) {
+                                projective_resample_plain_view(input.view, output.view, request_from_arguments(&bg,
+                                    &order, &keys_a, mode, f.p1x, f.p1y, f.p2x, f.p2y, f.p3x, f.p3y, p4x, p4y));
+                            } else {
+                                projective_resample_view(input.view, output.view, &bg, &order, &keys_a, mode,
+                                    f.p1x, f.p1y, f.p2x, f.p2y, f.p3x, f.p3y, p4x, p4y);
+                            }
                         }
                         const PixelBuffer got = natural_pixels(output);
                         ASSERT_EQ(0, std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)))

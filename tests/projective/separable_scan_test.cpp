@@ -212,13 +212,18 @@ size_t pixels_differing(image_view out, const std::vector<float>& expected)
     return wrong;
 }
 
+// The tilt's frame: the input's corners on the output's, ow x oh.
+frame_points tilt_frame(int32_t ow, int32_t oh)
+{
+    return frame_points{true, false, {0.0f, static_cast<float>(ow), 0.0f}, {0.0f, 0.0f, static_cast<float>(oh)}};
+}
+
 template <int Taps>
 void expect_separable_scan_matches_per_pixel_scan(const Build& build)
 {
     const auto fill = [](float* wt, float t) {
         for (int k = 0; k < Taps; ++k) wt[k] = t * static_cast<float>(k + 1) - 0.25f * static_cast<float>(k);
     };
-    const int marker = 1;
     for (const Frame& fr : kFrames) {
         const int32_t w = fr.w, h = fr.h;
         std::vector<float> natural, transposed;
@@ -226,8 +231,7 @@ void expect_separable_scan_matches_per_pixel_scan(const Build& build)
         const const_image_view coefficient_views[] = {
             {natural.data(), w, h, 1, w}, {transposed.data(), w, h, h, 1}};
         const ProjectiveFrame f = make_projective_frame(w, h, fr.ow, fr.oh,
-            fr.in_output ? &marker : nullptr, fr.p1x, fr.p1y, fr.p2x, fr.p1y, fr.p1x, fr.p3y,
-            nullptr, nullptr);
+            frame_points{fr.in_output, false, {fr.p1x, fr.p2x, fr.p1x}, {fr.p1y, fr.p1y, fr.p3y}});
         ASSERT_TRUE(frame_is_separable(f, w, h));
         for (const const_image_view& c : coefficient_views) {
             const std::vector<float> expected = per_pixel_scan<Taps>(f, c, fr.ow, fr.oh, fill);
@@ -275,14 +279,12 @@ TEST(SeparableScan, StreamedColumnMajorOutputsMatchThePerPixelScan)
     const auto fill = [](float* wt, float t) {
         for (int k = 0; k < Taps; ++k) wt[k] = t * static_cast<float>(k + 1) - 0.25f * static_cast<float>(k);
     };
-    const int marker = 1;
     const int32_t kSizes[][2] = {{520, 1008}, {4100, 128}};
     for (const auto& size : kSizes) {
         const int32_t w = size[0], h = size[1], ow = w, oh = 2 * h;
         std::vector<float> natural, transposed;
         random_image_both_ways(w, h, 7, natural, transposed);
-        const ProjectiveFrame f = make_projective_frame(w, h, ow, oh, &marker, 0.0f, 0.0f,
-            static_cast<float>(ow), 0.0f, 0.0f, static_cast<float>(oh), nullptr, nullptr);
+        const ProjectiveFrame f = make_projective_frame(w, h, ow, oh, tilt_frame(ow, oh));
         ASSERT_TRUE(frame_is_separable(f, w, h));
         const const_image_view coefficient_views[] = {{natural.data(), w, h, 1, w}, {transposed.data(), w, h, h, 1}};
         for (const const_image_view& c : coefficient_views) {
@@ -322,7 +324,6 @@ TEST(SeparableScan, OutputsLongerThanABlockMatchThePerPixelScan)
     const auto fill = [](float* wt, float t) {
         for (int k = 0; k < Taps; ++k) wt[k] = t * static_cast<float>(k + 1) - 0.25f * static_cast<float>(k);
     };
-    const int marker = 1;
     const int32_t side = 2 * kSeparableBlockSide + 37;
     for (const bool along_x : {true, false}) {
         for (const bool scaled : {true, false}) {
@@ -333,10 +334,9 @@ TEST(SeparableScan, OutputsLongerThanABlockMatchThePerPixelScan)
             std::vector<float> natural, transposed;
             random_image_both_ways(w, h, 5, natural, transposed);
             const ProjectiveFrame f = scaled
-                ? make_projective_frame(w, h, ow, oh, nullptr, 0.0f, 0.0f, static_cast<float>(w), 0.0f,
-                      0.0f, static_cast<float>(h), nullptr, nullptr)
-                : make_projective_frame(w, h, ow, oh, &marker, 0.0f, 0.0f, static_cast<float>(ow), 0.0f,
-                      0.0f, static_cast<float>(oh), nullptr, nullptr);
+                ? make_projective_frame(w, h, ow, oh,
+                      frame_points{false, false, {0.0f, static_cast<float>(w), 0.0f}, {0.0f, 0.0f, static_cast<float>(h)}})
+                : make_projective_frame(w, h, ow, oh, tilt_frame(ow, oh));
             ASSERT_TRUE(frame_is_separable(f, w, h));
             const const_image_view c{natural.data(), w, h, 1, w};
             const std::vector<float> expected = per_pixel_scan<Taps>(f, c, ow, oh, fill);
@@ -366,7 +366,6 @@ TEST(SeparableScan, InfinitiesAndNaNsReachTheirPixelsOnEveryTarget)
     const auto fill = [](float* wt, float t) {
         for (int k = 0; k < Taps; ++k) wt[k] = t * static_cast<float>(k + 1) - 0.25f * static_cast<float>(k);
     };
-    const int marker = 1;
     const int32_t w = 300, h = 96;
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -374,8 +373,7 @@ TEST(SeparableScan, InfinitiesAndNaNsReachTheirPixelsOnEveryTarget)
     const Bad kBad[][2] = {{{0, 0, 0.0f}, {0, 0, 0.0f}}, {{40, 50, inf}, {41, 50, -inf}},
         {{120, 33, nan}, {7, 0, inf}}};
     for (int32_t oh : {h / 2, 2 * h}) {
-        const ProjectiveFrame f = make_projective_frame(w, h, w, oh, &marker, 0.0f, 0.0f,
-            static_cast<float>(w), 0.0f, 0.0f, static_cast<float>(oh), nullptr, nullptr);
+        const ProjectiveFrame f = make_projective_frame(w, h, w, oh, tilt_frame(w, oh));
         ASSERT_TRUE(frame_is_separable(f, w, h));
         for (const auto& bad : kBad) {
             std::vector<float> natural, transposed;
