@@ -2,7 +2,7 @@
 // The rotation's background and interior runs on Google Highway, built once
 // per instruction set (foreach_target) and picked at run time on the running
 // CPU (Highway's portable target where the CPU has no vector unit it is
-// built for). Every lane does what the per-pixel path of rotate_bilinear.cpp
+// built for). Every lane does what the per-pixel path of line_fills.cpp
 // (sample_tested) does to one pixel, rounding for rounding: float sums for
 // the position, truncation or floor for the cell, float differences for the
 // fractions, and the blend of bilinear_blend.h with its products and sums in
@@ -27,6 +27,7 @@
 #include "hwy/highway.h"
 #include "projective/lane_helpers-inl.h"
 #include "spinwarp/rotate_bilinear_lanes.h"
+#include "spinwarp/rotation_tuning.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace rotation_lanes {
@@ -72,19 +73,26 @@ HWY_INLINE void background_block(DD dd, const line_positions& line, int32_t k, f
     hn::StoreU(blend(dd, b, b, b, b, fu, fv), df, out + k);
 }
 
+// block(k) for pixels k .. k + lanes - 1 of a run of n >= lanes pixels, in
+// whole vectors: the last pixels in one more full vector, which makes some
+// pixels a second time with the same bits.
+template <class Block>
+HWY_INLINE void whole_vectors(int32_t n, int32_t lanes, Block block)
+{
+    for (int32_t k = 0; n - k >= lanes; k += lanes) {
+        block(k);
+    }
+    if (n % lanes != 0) {
+        block(n - lanes);
+    }
+}
+
 void FillBackground(float* HWY_RESTRICT out, const line_positions& line, int32_t n, float background)
 {
     const hn::ScalableTag<double> dd;
     const int32_t lanes = static_cast<int32_t>(hn::Lanes(dd));
     if (n >= lanes) {
-        for (int32_t k = 0; n - k >= lanes; k += lanes) {
-            background_block(dd, line, k, background, out);
-        }
-        // The last pixels in one more full vector, which writes some pixels
-        // a second time with the same bits.
-        if (n % lanes != 0) {
-            background_block(dd, line, n - lanes, background, out);
-        }
+        whole_vectors(n, lanes, [&](int32_t k) { background_block(dd, line, k, background, out); });
         return;
     }
     const hn::CappedTag<double, 1> d1;
@@ -115,6 +123,25 @@ HWY_INLINE void cells_of(DD, const line_positions& line, int32_t k, const lane_s
         hn::Set(di, in.origin));
 }
 
+// Pixels k .. k + lanes - 1 with all four neighbours inside, blended from
+// fetch(at, offset): the neighbours at index at + offset of the lane source,
+// for the cells' indices at.
+template <class DD, class Fetch>
+HWY_INLINE void interior_block(DD dd, const line_positions& line, int32_t k, const lane_source& in, float* out,
+    Fetch fetch)
+{
+    const hn::Rebind<float, DD> df;
+    const hn::Rebind<int32_t, DD> di;
+    hn::Vec<decltype(df)> fu, fv;
+    hn::Vec<decltype(di)> at;
+    cells_of(dd, line, k, in, fu, fv, at);
+    const auto p00 = fetch(at, 0);
+    const auto p10 = fetch(at, in.x_step);
+    const auto p01 = fetch(at, in.y_step);
+    const auto p11 = fetch(at, in.x_step + in.y_step);
+    hn::StoreU(blend(dd, p00, p10, p01, p11, fu, fv), df, out + k);
+}
+
 // Four neighbours by four float gathers: for inputs with no unit step.
 template <class DD>
 HWY_INLINE void interior_block_single(DD dd, const line_positions& line, int32_t k, const lane_source& in,
@@ -122,21 +149,16 @@ HWY_INLINE void interior_block_single(DD dd, const line_positions& line, int32_t
 {
     const hn::Rebind<float, DD> df;
     const hn::Rebind<int32_t, DD> di;
-    hn::Vec<decltype(df)> fu, fv;
-    hn::Vec<decltype(di)> at;
-    cells_of(dd, line, k, in, fu, fv, at);
-    const auto p00 = hn::GatherIndex(df, in.base, at);
-    const auto p10 = hn::GatherIndex(df, in.base, hn::Add(at, hn::Set(di, in.x_step)));
-    const auto p01 = hn::GatherIndex(df, in.base, hn::Add(at, hn::Set(di, in.y_step)));
-    const auto p11 = hn::GatherIndex(df, in.base, hn::Add(at, hn::Set(di, in.x_step + in.y_step)));
-    hn::StoreU(blend(dd, p00, p10, p01, p11, fu, fv), df, out + k);
+    interior_block(dd, line, k, in, out, [&](hn::Vec<decltype(di)> at, int32_t offset) {
+        return hn::GatherIndex(df, in.base, hn::Add(at, hn::Set(di, offset)));
+    });
 }
 
 // Where the input has a unit step, neighbours along it are adjacent floats:
 // two 64-bit loads per pixel fetch the four, each lane a pair whose first
 // float (in memory) sits in its low half on a little-endian machine.
-// along_x: the pairs are (p00, p10) and (p01, p11); otherwise (p00, p01) and
-// (p10, p11). The loads are scalar and assembled into vectors: on the AMD
+// Along x (x_step 1) the pairs are (p00, p10) and (p01, p11), otherwise
+// (p00, p01) and (p10, p11). The loads are scalar and assembled into vectors: on the AMD
 // Zen 4 measured that is 10 to 15% faster than Highway's hardware 64-bit
 // gathers (GatherOffset), whose throughput there is low; the targets
 // without hardware gathers do the same inside GatherOffset.
@@ -147,32 +169,31 @@ HWY_INLINE void interior_block_single(DD dd, const line_positions& line, int32_t
 // moves each index from a vector lane into a general register by shuffles,
 // which compete with the blend's conversions for the same execution ports;
 // a store and eight scalar loads use the load ports instead (about 20% less
-// time per pixel on the Zen 4 measured).
-constexpr int32_t cell_chunk = 256;
+// time per pixel on the Zen 4 measured). The chunk's length is kCellChunk.
 
 // How the cells of a chunk are made.
 enum class cells {
     // By truncation to int32, as cells_of does: for any input.
-    truncated,
+    kTruncated,
     // Inputs whose sides are at most 2^23 (lane_source::short_sides): an
     // interior floor m lies in [0, 2^23), so floor(u) + 2^23 is exact and its
     // bits are 0x4B000000 + m, an index without a conversion; subtracting
     // 2^23 again gives m as a float (+0 for 0, as the plain path's float of
     // its integer), and u - m is the plain path's fraction.
-    float_bits,
+    kFloatBits,
     // The same where the offsets are +0 and the line's products are not -0:
     // then (along + of_line) + 0 is the sum itself (a sum is -0 only of two
     // -0), and the addition of the offsets is left out.
-    float_bits_no_offsets,
+    kFloatBitsNoOffsets,
 };
 
-template <cells how, bool along_x, class DD>
+template <cells How, bool AlongX, class DD>
 HWY_INLINE void store_cells(DD dd, const line_positions& line, int32_t k, const lane_source& in,
     float* HWY_RESTRICT fu_out, float* HWY_RESTRICT fv_out, int32_t* HWY_RESTRICT at_out)
 {
     const hn::Rebind<float, DD> df;
     const hn::Rebind<int32_t, DD> di;
-    if (how == cells::truncated) {
+    if (How == cells::kTruncated) {
         hn::Vec<decltype(df)> fu, fv;
         hn::Vec<decltype(di)> at;
         cells_of(dd, line, k, in, fu, fv, at);
@@ -182,7 +203,7 @@ HWY_INLINE void store_cells(DD dd, const line_positions& line, int32_t k, const 
         return;
     }
     hn::Vec<decltype(df)> u, v;
-    if (how == cells::float_bits_no_offsets) {
+    if (How == cells::kFloatBitsNoOffsets) {
         u = hn::Add(hn::LoadU(df, line.u_along + k), hn::Set(df, line.u_line));
         v = hn::Add(hn::LoadU(df, line.v_along + k), hn::Set(df, line.v_line));
     } else {
@@ -198,7 +219,7 @@ HWY_INLINE void store_cells(DD dd, const line_positions& line, int32_t k, const 
     // in.bits_origin; one of the steps is 1.
     const auto bi = hn::BitCast(di, i_bits);
     const auto bj = hn::BitCast(di, j_bits);
-    const auto at = along_x ? hn::Add(bi, hn::Mul(bj, hn::Set(di, in.y_step)))
+    const auto at = AlongX ? hn::Add(bi, hn::Mul(bj, hn::Set(di, in.y_step)))
                             : hn::Add(hn::Mul(bi, hn::Set(di, in.x_step)), bj);
     hn::StoreU(hn::Add(at, hn::Set(di, in.bits_origin)), di, at_out + k);
 }
@@ -233,7 +254,7 @@ HWY_INLINE void blend_pairs(DD dd, const float* HWY_RESTRICT base, int32_t acros
 // shorter than a vector (the run's last) is moved back to end at the run's
 // end, and within a chunk the last vector overlaps the one before it: some
 // pixels are made twice, with the same bits.
-template <cells how, bool along_x>
+template <cells How, bool AlongX>
 HWY_NOINLINE void interior_run_pairs(float* HWY_RESTRICT out, const line_positions& line_in, int32_t n,
     const lane_source& in_source)
 {
@@ -241,23 +262,23 @@ HWY_NOINLINE void interior_run_pairs(float* HWY_RESTRICT out, const line_positio
     const lane_source in = in_source;
     const hn::ScalableTag<double> dd;
     const int32_t lanes = static_cast<int32_t>(hn::Lanes(dd));
-    HWY_ALIGN float fu[cell_chunk];
-    HWY_ALIGN float fv[cell_chunk];
-    HWY_ALIGN int32_t at[cell_chunk];
-    const int32_t across = along_x ? in.y_step : in.x_step;
-    for (int32_t k0 = 0; k0 < n; k0 += cell_chunk) {
+    HWY_ALIGN float fu[kCellChunk];
+    HWY_ALIGN float fv[kCellChunk];
+    HWY_ALIGN int32_t at[kCellChunk];
+    const int32_t across = AlongX ? in.y_step : in.x_step;
+    for (int32_t k0 = 0; k0 < n; k0 += kCellChunk) {
         int32_t start = k0;
-        int32_t m = n - k0 < cell_chunk ? n - k0 : cell_chunk;
+        int32_t m = n - k0 < kCellChunk ? n - k0 : kCellChunk;
         if (m < lanes) {
             start = n - lanes;
             m = lanes;
         }
         const line_positions chunk = line.from(start);
         for (int32_t k = 0; k < m; k += lanes) {
-            store_cells<how, along_x>(dd, chunk, k < m - lanes ? k : m - lanes, in, fu, fv, at);
+            store_cells<How, AlongX>(dd, chunk, k < m - lanes ? k : m - lanes, in, fu, fv, at);
         }
         for (int32_t k = 0; k < m; k += lanes) {
-            blend_pairs(dd, in.base, across, along_x, fu, fv, at, k < m - lanes ? k : m - lanes, out + start);
+            blend_pairs(dd, in.base, across, AlongX, fu, fv, at, k < m - lanes ? k : m - lanes, out + start);
         }
     }
 }
@@ -271,15 +292,8 @@ HWY_INLINE void interior_block_last(D1 d1, const line_positions& line, int32_t k
 {
     const hn::Rebind<float, D1> df;
     const hn::Rebind<int32_t, D1> di;
-    hn::Vec<decltype(df)> fu, fv;
-    hn::Vec<decltype(di)> at;
-    cells_of(d1, line, k, in, fu, fv, at);
-    const float* p = in.base + hn::GetLane(at);
-    const auto p00 = hn::Set(df, p[0]);
-    const auto p10 = hn::Set(df, p[in.x_step]);
-    const auto p01 = hn::Set(df, p[in.y_step]);
-    const auto p11 = hn::Set(df, p[in.x_step + in.y_step]);
-    hn::StoreU(blend(d1, p00, p10, p01, p11, fu, fv), df, out + k);
+    interior_block(d1, line, k, in, out,
+        [&](hn::Vec<decltype(di)> at, int32_t offset) { return hn::Set(df, in.base[hn::GetLane(at) + offset]); });
 }
 
 // A run of at least one full vector by four gathers a pixel, with copies of
@@ -291,14 +305,8 @@ HWY_INLINE void interior_run_single(float* HWY_RESTRICT out, const line_position
     const line_positions line = line_in;
     const lane_source in = in_source;
     const hn::ScalableTag<double> dd;
-    const int32_t lanes = static_cast<int32_t>(hn::Lanes(dd));
-    for (int32_t k = 0; n - k >= lanes; k += lanes) {
-        interior_block_single(dd, line, k, in, out);
-    }
-    // As for the background: the last pixels in one more full vector.
-    if (n % lanes != 0) {
-        interior_block_single(dd, line, n - lanes, in, out);
-    }
+    whole_vectors(n, static_cast<int32_t>(hn::Lanes(dd)),
+        [&](int32_t k) { interior_block_single(dd, line, k, in, out); });
 }
 
 bool little_endian()
@@ -331,13 +339,13 @@ void FillInterior(float* HWY_RESTRICT out, const line_positions& line, int32_t n
         if (!little_endian() || (!along_x && in.y_step != 1)) {
             interior_run_single(out, line, n, in);
         } else if (!in.short_sides) {
-            (along_x ? interior_run_pairs<cells::truncated, true> : interior_run_pairs<cells::truncated, false>)(
+            (along_x ? interior_run_pairs<cells::kTruncated, true> : interior_run_pairs<cells::kTruncated, false>)(
                 out, line, n, in);
         } else if (offsets_add_nothing(line)) {
-            (along_x ? interior_run_pairs<cells::float_bits_no_offsets, true>
-                     : interior_run_pairs<cells::float_bits_no_offsets, false>)(out, line, n, in);
+            (along_x ? interior_run_pairs<cells::kFloatBitsNoOffsets, true>
+                     : interior_run_pairs<cells::kFloatBitsNoOffsets, false>)(out, line, n, in);
         } else {
-            (along_x ? interior_run_pairs<cells::float_bits, true> : interior_run_pairs<cells::float_bits, false>)(
+            (along_x ? interior_run_pairs<cells::kFloatBits, true> : interior_run_pairs<cells::kFloatBits, false>)(
                 out, line, n, in);
         }
         return;

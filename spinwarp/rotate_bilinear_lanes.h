@@ -46,7 +46,7 @@ struct lane_source {
     int32_t bits_origin;
 };
 
-// The same bits as the per-pixel path of rotate_bilinear.cpp, on the best
+// The same bits as the per-pixel path of line_fills.cpp, on the best
 // instruction set the CPU has (Highway's run-time dispatch).
 // n pixels of a line with no neighbour inside the input: four backgrounds
 // blended at each pixel's own fractions.
