@@ -11,13 +11,13 @@
 
 namespace {
 
-constexpr int32_t side = 2048;
+constexpr int32_t kSide = 2048;
 
 // A 2048 x 2048 image with scattered values; its pixel k is the same in
 // every layout, so the layouts turn the same picture.
 PixelBuffer test_image()
 {
-    PixelBuffer input(static_cast<size_t>(side) * side);
+    PixelBuffer input(static_cast<size_t>(kSide) * kSide);
     for (size_t k = 0; k < input.size(); ++k) {
         input[k] = static_cast<float>((k * 2654435761u) % 1000u);
     }
@@ -39,11 +39,11 @@ double median(std::vector<double> values)
     return n == 0 ? 0.0 : n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
-using RotateFunction = decltype(&rotate_bilinear);
+using rotate_function = decltype(&rotate_bilinear);
 
 // Turns the image by range(0) degrees onto its enlarged canvas, reusing one
 // output buffer; ns_per_pixel is the time per output pixel.
-void turn_2048(benchmark::State& state, RotateFunction rotate)
+void turn_2048(benchmark::State& state, rotate_function rotate)
 {
     const PixelBuffer input = test_image();
     PixelBuffer output;
@@ -51,7 +51,7 @@ void turn_2048(benchmark::State& state, RotateFunction rotate)
     const float background = 128.0f;
     int32_t out_width = 0, out_height = 0;
     for (auto _ : state) {
-        rotate(input, output, side, side, &out_width, &out_height, &angle, &background, nullptr);
+        rotate(input, output, kSide, kSide, &out_width, &out_height, &angle, &background, nullptr);
         benchmark::DoNotOptimize(output.data());
         benchmark::ClobberMemory();
     }
@@ -59,18 +59,18 @@ void turn_2048(benchmark::State& state, RotateFunction rotate)
 }
 
 // The view entry point, input and output both natural (x_step 1) or both
-// transposed (y_step 1, the host's column-major layout). The two run side by
-// side in one process, so their ratio is the cost of the layout.
+// transposed (y_step 1, the host's column-major layout). The two run kSide by
+// kSide in one process, so their ratio is the cost of the layout.
 void turn_2048_view(benchmark::State& state, bool transposed)
 {
     PixelBuffer input = test_image();
     const float angle = static_cast<float>(state.range(0));
     const float background = 128.0f;
     int32_t out_width = 0, out_height = 0;
-    rotation_canvas(side, side, &angle, nullptr, &out_width, &out_height);
+    rotation_canvas(kSide, kSide, &angle, nullptr, &out_width, &out_height);
     PixelBuffer output(static_cast<size_t>(out_width) * out_height);
-    const const_image_view in = transposed ? host_page_view(input.data(), side, side)
-                                           : natural_view(input.data(), side, side);
+    const const_image_view in = transposed ? host_page_view(input.data(), kSide, kSide)
+                                           : natural_view(input.data(), kSide, kSide);
     const image_view out = transposed ? host_page_view(output.data(), out_height, out_width)
                                       : natural_view(output.data(), out_width, out_height);
     for (auto _ : state) {
@@ -90,19 +90,19 @@ void BM_rotate_view_layouts(benchmark::State& state)
     PixelBuffer input = test_image();
     PixelBuffer transposed_input(input.size());
     // The same picture in the host's column-major layout.
-    for (int32_t y = 0; y < side; ++y) {
-        for (int32_t x = 0; x < side; ++x) {
-            transposed_input[static_cast<size_t>(x) * side + y] = input[static_cast<size_t>(y) * side + x];
+    for (int32_t y = 0; y < kSide; ++y) {
+        for (int32_t x = 0; x < kSide; ++x) {
+            transposed_input[static_cast<size_t>(x) * kSide + y] = input[static_cast<size_t>(y) * kSide + x];
         }
     }
     const float angle = static_cast<float>(state.range(0));
     const float background = 128.0f;
     int32_t out_width = 0, out_height = 0;
-    rotation_canvas(side, side, &angle, nullptr, &out_width, &out_height);
+    rotation_canvas(kSide, kSide, &angle, nullptr, &out_width, &out_height);
     PixelBuffer natural_output(static_cast<size_t>(out_width) * out_height);
     PixelBuffer transposed_output(natural_output.size());
-    const const_image_view natural_in = natural_view(input.data(), side, side);
-    const const_image_view transposed_in = host_page_view(transposed_input.data(), side, side);
+    const const_image_view natural_in = natural_view(input.data(), kSide, kSide);
+    const const_image_view transposed_in = host_page_view(transposed_input.data(), kSide, kSide);
     const image_view natural_out = natural_view(natural_output.data(), out_width, out_height);
     const image_view transposed_out = host_page_view(transposed_output.data(), out_height, out_width);
     auto seconds_of = [&](const_image_view in, image_view out) {

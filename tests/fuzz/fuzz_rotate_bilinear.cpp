@@ -29,7 +29,7 @@ float fuzz_angle(FuzzInput& in)
     const uint8_t mode = in.byte();
     if (mode < 96) return static_cast<float>(static_cast<int16_t>(in.byte() | (in.byte() << 8))) / 64.0f;
     if (mode < 160) {
-        static const float kTurns[] = {0.0f, 90.0f, 180.0f, 270.0f, 360.0f, -90.0f, -180.0f,
+        static constexpr float kTurns[] = {0.0f, 90.0f, 180.0f, 270.0f, 360.0f, -90.0f, -180.0f,
             -270.0f, -360.0f, 45.0f, -45.0f, 30.0f, 720.0f, 1e6f, 0.001f, -0.001f};
         return kTurns[in.byte() % 16];
     }
@@ -40,7 +40,7 @@ float fuzz_angle(FuzzInput& in)
 // Sizes far beyond what is allocated: rotation_canvas computes corners only.
 int32_t any_size(FuzzInput& in)
 {
-    static const int32_t kSizes[] = {0, 1, 2, -1, INT32_MIN, INT32_MAX, 46341, 1 << 30,
+    static constexpr int32_t kSizes[] = {0, 1, 2, -1, INT32_MIN, INT32_MAX, 46341, 1 << 30,
         (1 << 24) + 1, 1518500250, 2147483617, 65536};
     const uint8_t pick = in.byte();
     return pick < 192 ? kSizes[pick % 12] : static_cast<int32_t>(in.u32());
