@@ -4,10 +4,11 @@
 #include <cstdint>
 
 // The rotation's tuning constants. None of them changes a value, only the
-// time; each was set by timing the benchmark case named with it, from
+// time. Each names the benchmark case that times it, from
 // bench/rotate_bilinear_bench.cpp (BM_rotate_*) or
-// bench/opencv_peers_bench.cpp (BM_rotate_vs_warp_affine_linear, 30 degrees,
-// interleaved with OpenCV's warpAffine).
+// bench/opencv_peers_bench.cpp (BM_rotate_vs_warp_affine_linear: 30 degrees,
+// interleaved with OpenCV's warpAffine), and what was measured where a
+// figure was taken.
 
 // Tiles of band lines by piece pixels (see turn_plan.h).
 // Lines mostly along the input's lines: a tile reads about as many input
@@ -38,8 +39,10 @@ constexpr float kAcrossRate = 0.75f;
 
 // The input a line reads is prefetched this many lines ahead, at every
 // kPrefetchStep-th pixel of its interior: about the rate at which a line
-// meets input it is the first to read. Two prefetches every fourth pixel cost
-// 10 to 15% more time at 512 to 4096 pixels square, both layouts.
+// meets input it is the first to read. Two prefetches every fourth pixel (the
+// bottom right neighbour too), whose positions are worked out one by one,
+// cost 10 to 15% more time at 512 to 4096 pixels square, both layouts, and
+// the second neighbour adds nothing at this rate.
 // BM_rotate_vs_warp_affine_linear.
 constexpr int32_t kPrefetchLines = 8;
 constexpr int32_t kPrefetchStep = 16;

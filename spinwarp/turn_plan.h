@@ -23,9 +23,9 @@
 // the tables x*c, x*s, -(y*s), y*c made once, rows and columns are walked by
 // the same code, and every pixel gets the bits of the plain column-order scan.
 //
-// Lines run along the output's contiguous axis, so that the writes are
-// sequential in any layout: rows for a natural view, columns for the host's
-// column-major one. The canvas is walked in tiles of band lines by piece
+// Lines run along the output's contiguous axis (that of its shorter step),
+// so that the writes are sequential in any layout: rows for a natural view,
+// columns for the host's column-major one. The canvas is walked in tiles of band lines by piece
 // pixels, line by line within a tile: a whole output line of a turned image
 // crosses many input lines, and a piece of it keeps the input lines it reads,
 // and their pages, cached from one output line to the next.
