@@ -87,7 +87,7 @@ HWY_INLINE void whole_vectors(int32_t n, int32_t lanes, Block block)
     }
 }
 
-void FillBackground(float* HWY_RESTRICT out, const line_positions& line, int32_t n, float background)
+void fill_background(float* HWY_RESTRICT out, const line_positions& line, int32_t n, float background)
 {
     const hn::ScalableTag<double> dd;
     const int32_t lanes = static_cast<int32_t>(hn::Lanes(dd));
@@ -331,7 +331,7 @@ bool offsets_add_nothing(const line_positions& line)
         && bits(line.v_line) != 0x80000000u;
 }
 
-void FillInterior(float* HWY_RESTRICT out, const line_positions& line, int32_t n, const lane_source& in)
+void fill_interior(float* HWY_RESTRICT out, const line_positions& line, int32_t n, const lane_source& in)
 {
     const hn::ScalableTag<double> dd;
     if (n >= static_cast<int32_t>(hn::Lanes(dd))) {
@@ -357,13 +357,13 @@ void FillInterior(float* HWY_RESTRICT out, const line_positions& line, int32_t n
 }
 
 // The whole cache lines by streaming stores, the ends as usual.
-void StreamOut(float* HWY_RESTRICT out, const float* HWY_RESTRICT pixels, int32_t n)
+void stream_out(float* HWY_RESTRICT out, const float* HWY_RESTRICT pixels, int32_t n)
 {
     warp_lanes::HWY_NAMESPACE::stream_copy(pixels, n, out);
 }
 
 // n copies of value, in whole aligned vectors by streaming stores.
-void StreamFill(float* HWY_RESTRICT out, float value, int32_t n)
+void stream_fill(float* HWY_RESTRICT out, float value, int32_t n)
 {
     const hn::ScalableTag<float> df;
     const int32_t lanes = static_cast<int32_t>(hn::Lanes(df));
@@ -385,7 +385,7 @@ void StreamFill(float* HWY_RESTRICT out, float value, int32_t n)
 // in blocks of 4 x 4 held in four 128-bit vectors, the rest one by one.
 // Loads and stores are of whole 128-bit vectors on both sides, so the
 // shuffles of the block are the only cost beyond the copy itself.
-void Transpose(const float* HWY_RESTRICT src, std::ptrdiff_t src_step, float* HWY_RESTRICT dst,
+void transpose(const float* HWY_RESTRICT src, std::ptrdiff_t src_step, float* HWY_RESTRICT dst,
     std::ptrdiff_t dst_step, int32_t rows, int32_t columns)
 {
     int32_t b0 = 0;
@@ -411,12 +411,12 @@ void Transpose(const float* HWY_RESTRICT src, std::ptrdiff_t src_step, float* HW
     }
 }
 
-void FinishStreaming()
+void finish_streaming()
 {
     hwy::FlushStream();
 }
 
-int64_t DispatchedTarget()
+int64_t dispatched_target()
 {
     return HWY_TARGET;
 }
@@ -430,13 +430,13 @@ HWY_AFTER_NAMESPACE();
 
 namespace rotation_lanes {
 
-HWY_EXPORT(FillBackground);
-HWY_EXPORT(FillInterior);
-HWY_EXPORT(StreamOut);
-HWY_EXPORT(StreamFill);
-HWY_EXPORT(Transpose);
-HWY_EXPORT(FinishStreaming);
-HWY_EXPORT(DispatchedTarget);
+HWY_EXPORT(fill_background);
+HWY_EXPORT(fill_interior);
+HWY_EXPORT(stream_out);
+HWY_EXPORT(stream_fill);
+HWY_EXPORT(transpose);
+HWY_EXPORT(finish_streaming);
+HWY_EXPORT(dispatched_target);
 
 }  // namespace rotation_lanes
 
@@ -447,38 +447,38 @@ using namespace rotation_lanes;
 
 void fill_background_lanes(float* out, const line_positions& line, int32_t n, float background)
 {
-    HWY_DYNAMIC_DISPATCH(FillBackground)(out, line, n, background);
+    HWY_DYNAMIC_DISPATCH(fill_background)(out, line, n, background);
 }
 
 void fill_interior_lanes(float* out, const line_positions& line, int32_t n, const lane_source& in)
 {
-    HWY_DYNAMIC_DISPATCH(FillInterior)(out, line, n, in);
+    HWY_DYNAMIC_DISPATCH(fill_interior)(out, line, n, in);
 }
 
 void stream_out_lanes(float* out, const float* pixels, int32_t n)
 {
-    HWY_DYNAMIC_DISPATCH(StreamOut)(out, pixels, n);
+    HWY_DYNAMIC_DISPATCH(stream_out)(out, pixels, n);
 }
 
 void transpose_lanes(const float* src, std::ptrdiff_t src_step, float* dst, std::ptrdiff_t dst_step,
     int32_t rows, int32_t columns)
 {
-    HWY_DYNAMIC_DISPATCH(Transpose)(src, src_step, dst, dst_step, rows, columns);
+    HWY_DYNAMIC_DISPATCH(transpose)(src, src_step, dst, dst_step, rows, columns);
 }
 
 void stream_fill_lanes(float* out, float value, int32_t n)
 {
-    HWY_DYNAMIC_DISPATCH(StreamFill)(out, value, n);
+    HWY_DYNAMIC_DISPATCH(stream_fill)(out, value, n);
 }
 
 void finish_streaming_lanes()
 {
-    HWY_DYNAMIC_DISPATCH(FinishStreaming)();
+    HWY_DYNAMIC_DISPATCH(finish_streaming)();
 }
 
 int64_t rotation_lanes_dispatched_target()
 {
-    return HWY_DYNAMIC_DISPATCH(DispatchedTarget)();
+    return HWY_DYNAMIC_DISPATCH(dispatched_target)();
 }
 
 #endif  // HWY_ONCE

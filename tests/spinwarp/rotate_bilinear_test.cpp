@@ -640,20 +640,20 @@ TEST(RotateBilinearView, RotationCanvasAgreesWithRotateBilinear)
 // corners; the kept size of one with no pixels is its own.
 TEST(RotationCanvas, LimitsSidesToWholeSingleCoordinates)
 {
-    constexpr int32_t limit = (1 << 24) + 1;
+    constexpr int32_t kLimit = (1 << 24) + 1;
     const float zero = 0.0f, thirty = 30.0f;
     const int marker = 0;
     int32_t cw = -1, ch = -1;
-    rotation_canvas(limit, 1, &zero, nullptr, &cw, &ch);
-    EXPECT_EQ(std::pair(cw, ch), std::pair(limit, 1));
-    rotation_canvas(1, limit, &zero, nullptr, &cw, &ch);
-    EXPECT_EQ(std::pair(cw, ch), std::pair(1, limit));
-    rotation_canvas(0, limit, &zero, nullptr, &cw, &ch);
-    EXPECT_EQ(std::pair(cw, ch), std::pair(2, limit));
+    rotation_canvas(kLimit, 1, &zero, nullptr, &cw, &ch);
+    EXPECT_EQ(std::pair(cw, ch), std::pair(kLimit, 1));
+    rotation_canvas(1, kLimit, &zero, nullptr, &cw, &ch);
+    EXPECT_EQ(std::pair(cw, ch), std::pair(1, kLimit));
+    rotation_canvas(0, kLimit, &zero, nullptr, &cw, &ch);
+    EXPECT_EQ(std::pair(cw, ch), std::pair(2, kLimit));
     rotation_canvas(0, INT32_MAX, &thirty, &marker, &cw, &ch);
     EXPECT_EQ(std::pair(cw, ch), std::pair(0, INT32_MAX));
-    for (const auto& [w, h] : {std::pair{limit + 1, 1}, std::pair{1, limit + 1},
-             std::pair{0, limit + 1}, std::pair{limit + 1, 0}}) {
+    for (const auto& [w, h] : {std::pair{kLimit + 1, 1}, std::pair{1, kLimit + 1},
+             std::pair{0, kLimit + 1}, std::pair{kLimit + 1, 0}}) {
         SCOPED_TRACE(testing::Message() << w << " x " << h);
         EXPECT_THROW(rotation_canvas(w, h, &zero, nullptr, &cw, &ch), side_limit_error);
         if (w > 0 && h > 0) {
