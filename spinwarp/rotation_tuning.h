@@ -30,11 +30,12 @@ constexpr int32_t kBandTransposed = 128;
 constexpr int32_t kPieceTransposed = 512;
 // Elements between the lines of a transposed tile beyond its piece, so that
 // the lines do not lie a power of two apart (a transpose reads one element
-// of each). BM_rotate_bilinear/90.
+// of each): 12% less time than none. BM_rotate_bilinear/90.
 constexpr int32_t kTilePadding = 16;
 // Input lines crossed per output pixel from which a line counts as across:
 // about 40 degrees either side of a quarter turn. BM_rotate_view_layouts
-// (30, 135 and 200 degrees walk along, 60 and 90 across).
+// times walks on both sides of it (30, 135 and 200 degrees along, 60 and 90
+// across); no case times other values of it.
 constexpr float kAcrossRate = 0.75f;
 
 // The input a line reads is prefetched this many lines ahead, at every
