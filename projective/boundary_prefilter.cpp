@@ -132,6 +132,29 @@ void replicate_poles(double* line, int32_t n, const double* poles, int32_t pole_
 
 }  // namespace
 
+int32_t replicate_coefficient_pad(int32_t order)
+{
+    if (order < 2 || order > 11) {
+        throw std::invalid_argument("replicate_coefficient_pad: order outside 2..11");
+    }
+    const double* poles = kSplinePoles[order - 2];
+    double gain = 1.0;
+    for (int32_t k = 0; k < order / 2; ++k) {
+        const double a = -poles[k];
+        const double g = (1.0 + a) / (1.0 - a);
+        gain = gain * (g * g);
+    }
+    // 2 L^2 |z_1|^pad <= 2^-24, walked in double from pad 0.
+    const double z1 = -poles[0];
+    double reach = 2.0 * gain * gain;
+    int32_t pad = 0;
+    while (reach > 5.9604644775390625e-8) {
+        reach = reach * z1;
+        ++pad;
+    }
+    return pad;
+}
+
 double tail_coefficient(const ExponentialTail& tail, const double* poles,
     int32_t pole_count, int32_t j)
 {

@@ -37,6 +37,18 @@ double tail_coefficient(const ExponentialTail& tail, const double* poles,
 void prefilter_line_bounded(double* line, int32_t n, const double* poles,
     int32_t pole_count, BoundaryMode mode, LineTails* tails);
 
+// How many coefficients replicate's image carries beyond each edge for an
+// order: past them the tails are taken as settled on their constant. A
+// tail's distance from its constant shrinks as the largest pole's power;
+// the rows' tails are within 2 L of the image's range R and the columns'
+// pass widens that by L more, L = prod ((1 + |z|) / (1 - |z|))^2 being the
+// largest gain of the filter on any image. The pad is the first distance
+// where 2 L^2 R |z_1|^pad is below 2^-24 R, single precision's step: 15,
+// 26, 38, 51 and 65 for orders 3, 5, 7, 9 and 11 (B-spline weights are
+// positive and sum to 1, so an interpolated value moves no more than its
+// coefficients).
+int32_t replicate_coefficient_pad(int32_t order);
+
 // The coefficients of an image under a mode, with `pad` more on each side:
 // output is (width + 2 pad) x (height + 2 pad) and its pixel (x + pad,
 // y + pad) is the coefficient at image pixel (x, y) for x in [-pad, width +

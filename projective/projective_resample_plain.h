@@ -5,6 +5,7 @@
 
 #include "common/image_view.h"
 #include "common/pixel_buffer.h"
+#include "projective/boundary_mode.h"
 #include "projective/resample_request.h"
 
 // projective_resample without its fast scans: every pixel takes the
@@ -16,3 +17,14 @@ void projective_resample_plain(const PixelBuffer& input, PixelBuffer& output,
 
 // projective_resample_view without its fast scans.
 void projective_resample_plain_view(const_image_view input, image_view output, const resample_request& request);
+
+// projective_resample_plain_view under a boundary mode: every position the
+// frame gives has a value (a NaN one takes the background), the taps past an
+// edge reading the samples the mode continues the image with; B-spline
+// orders read coefficients prefiltered for the mode
+// (prefilter_image_bounded_plain; replicate's with
+// replicate_coefficient_pad beyond each edge, settled past it). fill is
+// projective_resample_plain_view itself, and so is an input with no pixels,
+// which no mode can continue.
+void projective_resample_plain_bounded(const_image_view input, image_view output,
+    const resample_request& request, BoundaryMode mode);

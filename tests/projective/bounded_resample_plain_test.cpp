@@ -1,0 +1,161 @@
+#include "projective/projective_resample_plain.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "common/image_view.h"
+#include "common/pixel_buffer.h"
+#include "projective/boundary_prefilter.h"
+
+namespace {
+
+const int32_t kAllOrders[] = {0, 1, -3, 3, 5, 7, 9, 11};
+const BoundaryMode kExtendingModes[] = {BoundaryMode::replicate, BoundaryMode::symmetric,
+    BoundaryMode::mirror, BoundaryMode::circular};
+const char* const kModeNames[] = {"fill", "replicate", "symmetric", "mirror", "circular"};
+
+std::string where(BoundaryMode mode, int32_t order, bool in_output)
+{
+    return std::string(kModeNames[static_cast<int>(mode)]) + " order " + std::to_string(order) +
+        (in_output ? " output frame" : " sampling frame");
+}
+
+resample_request request_of(int32_t order, bool in_output, const float (&x)[4], const float (&y)[4],
+    bool has_fourth)
+{
+    resample_request r{};
+    r.order = order;
+    r.keys_a = order == -3 ? -0.5f : 0.0f;
+    r.background = -999.0f;
+    r.frame.in_output = in_output;
+    r.frame.has_fourth = has_fourth;
+    for (int k = 0; k < 4; ++k) {
+        r.frame.x[k] = x[k];
+        r.frame.y[k] = y[k];
+    }
+    return r;
+}
+
+PixelBuffer run(const PixelBuffer& input, int32_t width, int32_t height, int32_t out_width,
+    int32_t out_height, const resample_request& r, BoundaryMode mode)
+{
+    PixelBuffer output(static_cast<size_t>(out_width) * out_height, -12345.0f);
+    projective_resample_plain_bounded(natural_view(input.data(), width, height),
+        natural_view(output.data(), out_width, out_height), r, mode);
+    return output;
+}
+
+}  // namespace
+
+// A flat image stays flat under every mode but fill, everywhere in the
+// result: frames that turn, shrink and tilt the image and reach far past its
+// edges, in both frame modes.
+TEST(ProjectiveResamplePlainBounded, ConstantImageStaysConstantEverywhere)
+{
+    const int32_t width = 13, height = 9;
+    const float value = 200.25f;
+    const PixelBuffer input(static_cast<size_t>(width) * height, value);
+    const struct {
+        float x[4];
+        float y[4];
+        bool has_fourth;
+    } frames[] = {
+        {{-20, 40, -5, 0}, {-10, 0, 30, 0}, false},      // turned, past every edge
+        {{-300, 500, -300, 0}, {-2, -2, 900, 0}, false}, // many periods out
+        {{-8, 20, -3, 25}, {-6, -2, 15, 19}, true},      // projective
+    };
+    const float bound = 8 * std::ldexp(1.0f, -16);  // 8 ulps of 200
+    for (const BoundaryMode mode : kExtendingModes) {
+        for (const int32_t order : kAllOrders) {
+            for (const bool in_output : {false, true}) {
+                for (const auto& fr : frames) {
+                    if (in_output && fr.has_fourth) continue;
+                    const PixelBuffer out = run(input, width, height, 17, 11,
+                        request_of(order, in_output, fr.x, fr.y, fr.has_fourth), mode);
+                    for (const float v : out) {
+                        ASSERT_LE(std::fabs(v - value), bound) << where(mode, order, in_output);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// At the identity frame every mode reproduces the image, its edges as well
+// as its middle: the edges are no farther from the samples than the middle
+// is (order 3 within a few single-precision steps; the higher orders as
+// their six-digit poles allow, 1e-6 of the range).
+TEST(ProjectiveResamplePlainBounded, IdentityFrameReproducesTheImageToItsEdges)
+{
+    const int32_t width = 12, height = 8;
+    PixelBuffer input(static_cast<size_t>(width) * height);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            input[x + width * y] = 127.5f + 127.5f * std::sin(0.9f * x + 0.4f * y);
+    const float ex[4] = {0, static_cast<float>(width), 0, 0};
+    const float ey[4] = {0, 0, static_cast<float>(height), 0};
+    for (const BoundaryMode mode : kExtendingModes) {
+        for (const int32_t order : kAllOrders) {
+            const float bound = order >= 5 ? 255e-6f : 4 * std::ldexp(255.0f, -24);
+            const PixelBuffer out = run(input, width, height, width, height,
+                request_of(order, false, ex, ey, false), mode);
+            for (size_t i = 0; i < out.size(); ++i) {
+                ASSERT_NEAR(out[i], input[i], bound) << where(mode, order, false) << " at " << i;
+            }
+        }
+    }
+}
+
+// The samples past an edge are those the mode draws: a shifted identity
+// frame reads them exactly at orders 0 and 1.
+TEST(ProjectiveResamplePlainBounded, ShiftedFramesReadTheContinuedSamples)
+{
+    const int32_t width = 4, height = 1;
+    const PixelBuffer input = {10, 20, 30, 40};
+    const struct {
+        BoundaryMode mode;
+        float expected[12];  // from pixel -4 to 7
+    } cases[] = {
+        {BoundaryMode::replicate, {10, 10, 10, 10, 10, 20, 30, 40, 40, 40, 40, 40}},
+        {BoundaryMode::symmetric, {40, 30, 20, 10, 10, 20, 30, 40, 40, 30, 20, 10}},
+        {BoundaryMode::mirror, {30, 40, 30, 20, 10, 20, 30, 40, 30, 20, 10, 20}},
+        {BoundaryMode::circular, {10, 20, 30, 40, 10, 20, 30, 40, 10, 20, 30, 40}},
+    };
+    const float x[4] = {-4, 8, -4, 0};
+    const float y[4] = {0, 0, 1, 0};
+    for (const auto& c : cases) {
+        for (const int32_t order : {0, 1}) {
+            const PixelBuffer out = run(input, width, height, 12, 1, request_of(order, false, x, y, false), c.mode);
+            for (int32_t i = 0; i < 12; ++i) {
+                EXPECT_EQ(out[i], c.expected[i]) << where(c.mode, order, false) << " pixel " << i - 4;
+            }
+        }
+    }
+}
+
+// fill is the plain scan itself, and an empty image has nothing to continue.
+TEST(ProjectiveResamplePlainBounded, FillAndEmptyImagesAreThePlainScan)
+{
+    const int32_t width = 6, height = 5;
+    PixelBuffer input(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < input.size(); ++i) input[i] = static_cast<float>((i * 37) % 101);
+    const float x[4] = {-3, 9, -1, 0};
+    const float y[4] = {-2, 1, 7, 0};
+    for (const int32_t order : kAllOrders) {
+        const resample_request r = request_of(order, false, x, y, false);
+        PixelBuffer expected(80, -12345.0f);
+        projective_resample_plain_view(natural_view(input.data(), width, height),
+            natural_view(expected.data(), 10, 8), r);
+        const PixelBuffer out = run(input, width, height, 10, 8, r, BoundaryMode::fill);
+        for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], expected[i]) << "order " << order;
+        for (const BoundaryMode mode : kExtendingModes) {
+            const PixelBuffer empty = run(input, 0, height, 10, 8, r, mode);
+            for (const float v : empty) ASSERT_EQ(v, -999.0f) << where(mode, order, false);
+        }
+    }
+}
