@@ -24,7 +24,7 @@ demo_packages=(g++ make cmake octave liboctave-dev libhwy-dev)
 case "$job" in
   demo) packages=("${demo_packages[@]}") ;;
   batch) packages=("${demo_packages[@]}" octave-parallel) ;;
-  test) packages=("${demo_packages[@]}" libgtest-dev libbenchmark-dev python3-mpmath) ;;
+  test) packages=("${demo_packages[@]}" libgtest-dev libbenchmark-dev python3-mpmath python3-scipy) ;;
   *)
     echo "usage: bash scripts/install_deps.sh [demo|batch|test]" >&2
     exit 2
@@ -44,6 +44,7 @@ provided() {  # what the package gives is there without dpkg knowing of it
     libbenchmark-dev)
       [ -f /usr/include/benchmark/benchmark.h ] || [ -f /usr/local/include/benchmark/benchmark.h ] ;;
     python3-mpmath) /usr/bin/python3 -c 'import mpmath' ;;
+    python3-scipy) /usr/bin/python3 -c 'import scipy.ndimage' ;;
     *) false ;;
   esac
 }
