@@ -1,0 +1,64 @@
+#include "common/exact_arithmetic.h"
+#include "common/class_store_plain.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+template <typename T>
+T nearest_saturated(float value)
+{
+    if (std::isnan(value)) {
+        return 0;
+    }
+    // std::round rounds halves away from zero; every float is exact in double.
+    const double r = std::round(static_cast<double>(value));
+    const double lowest = static_cast<double>(std::numeric_limits<T>::lowest());
+    const double highest = static_cast<double>(std::numeric_limits<T>::max());
+    if (r <= lowest) {
+        return std::numeric_limits<T>::lowest();
+    }
+    // The largest 64-bit integers round up to a power of two in double, so
+    // the test is "at or above".
+    if (r >= highest) {
+        return std::numeric_limits<T>::max();
+    }
+    return static_cast<T>(r);
+}
+
+template <typename T, typename Convert>
+void each(const float* from, std::size_t count, void* to, Convert convert)
+{
+    T* out = static_cast<T*>(to);
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = convert(from[i]);
+    }
+}
+
+}  // namespace
+
+void store_single_as_plain(stored_class type, const float* from, std::size_t count, void* to)
+{
+    switch (type) {
+    case stored_class::single_class: each<float>(from, count, to, [](float v) { return v; }); return;
+    case stored_class::double_class:
+        each<double>(from, count, to, [](float v) { return static_cast<double>(v); });
+        return;
+    case stored_class::int8_class: each<int8_t>(from, count, to, nearest_saturated<int8_t>); return;
+    case stored_class::uint8_class: each<uint8_t>(from, count, to, nearest_saturated<uint8_t>); return;
+    case stored_class::int16_class: each<int16_t>(from, count, to, nearest_saturated<int16_t>); return;
+    case stored_class::uint16_class: each<uint16_t>(from, count, to, nearest_saturated<uint16_t>); return;
+    case stored_class::int32_class: each<int32_t>(from, count, to, nearest_saturated<int32_t>); return;
+    case stored_class::uint32_class: each<uint32_t>(from, count, to, nearest_saturated<uint32_t>); return;
+    case stored_class::int64_class: each<int64_t>(from, count, to, nearest_saturated<int64_t>); return;
+    case stored_class::uint64_class: each<uint64_t>(from, count, to, nearest_saturated<uint64_t>); return;
+    case stored_class::logical_class:
+        each<uint8_t>(from, count, to, [](float v) {
+            return static_cast<uint8_t>(!std::isnan(v) && std::round(static_cast<double>(v)) >= 1.0);
+        });
+        return;
+    }
+}
