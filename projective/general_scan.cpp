@@ -81,7 +81,7 @@ void scan_pixels(const GeneralScanJob& job, int32_t line, int32_t from)
         const int32_t i = columns_inner ? line : k;
         const int32_t j = columns_inner ? k : line;
         float xpos, ypos;
-        frame_position(*job.frame, i, j, xpos, ypos);
+        frame_position(*job.frame, job.x_offset + i, job.y_offset + j, xpos, ypos);
         out.at(i, j) = general_scan_pixel(job, xpos, ypos);
     }
 }
@@ -492,7 +492,8 @@ TileInput tile_input(const GeneralScanJob& job, bool columns_inner, int32_t line
     for (int a = 0; a < 2; ++a) {
         for (int b = 0; b < 2; ++b) {
             float x, y;
-            frame_position(*job.frame, columns_inner ? lines[a] : ks[b], columns_inner ? ks[b] : lines[a], x, y);
+            frame_position(*job.frame, job.x_offset + (columns_inner ? lines[a] : ks[b]),
+                job.y_offset + (columns_inner ? ks[b] : lines[a]), x, y);
             // Corners beyond the input's reach (or not numbers) leave the tile
             // to the hardware.
             if (!(x > -1.0e6f && x < 1.0e6f && y > -1.0e6f && y < 1.0e6f)) {
@@ -560,6 +561,9 @@ void walk_lines(const GeneralScanJob& job, const Chunk& chunk)
     const bool affine = frame_is_affine(f);
     const bool tabled = !affine && !f.in_output;
     const bool affine_tabled = affine && !f.in_output;
+    // The frame's indices of the view's lines and of the pixels along them.
+    const int32_t line_offset = columns_inner ? job.x_offset : job.y_offset;
+    const int32_t along_offset = columns_inner ? job.y_offset : job.x_offset;
     // Sums and ends are formed from what is left, never past the sides, so
     // they stay within int32_t for lines and sides up to its largest value.
     const auto step_end = [](int32_t from, int32_t step, int32_t limit) {
@@ -571,11 +575,13 @@ void walk_lines(const GeneralScanJob& job, const Chunk& chunk)
     for (int32_t span0 = 0; span0 < length;) {
         const int32_t span_end = step_end(span0, kAlongSpan, length);
         const int32_t span_whole = span_end < whole ? span_end : whole;
-        const SamplingTerms along = tabled ? along_terms(f, columns_inner, span0, span_whole) : SamplingTerms{};
+        const int32_t first = along_offset + span0;
+        const int32_t end = along_offset + span_whole;
+        const SamplingTerms along = tabled ? along_terms(f, columns_inner, first, end) : SamplingTerms{};
         const AffineTerms along_affine = affine_tabled
-            ? along_line_terms(f, columns_inner, span0, span_whole, affine_terms) : AffineTerms{};
+            ? along_line_terms(f, columns_inner, first, end, affine_terms) : AffineTerms{};
         const AffineTerms along_output = f.in_output
-            ? along_line_terms(f, columns_inner, span0, span_whole, output_terms) : AffineTerms{};
+            ? along_line_terms(f, columns_inner, first, end, output_terms) : AffineTerms{};
         for (int32_t line0 = 0; line0 < lines;) {
             const int32_t line_end = step_end(line0, kTileLines, lines);
             for (int32_t k0 = span0;;) {
@@ -598,7 +604,7 @@ void walk_lines(const GeneralScanJob& job, const Chunk& chunk)
                     line.line = line_index;
                     line.length = length;
                     line.columns_inner = columns_inner;
-                    const VI across = hn::Set(di, line_index);
+                    const VI across = hn::Set(di, line_offset + line_index);
                     VF across_term = hn::Zero(df);
                     VD across_numerator = hn::Zero(DD());
                     if (tabled) {

@@ -16,6 +16,10 @@ struct GeneralScanJob {
     const_image_view source;   // the input for orders 0, 1, -3, else the coefficients
     image_view output;
     float background;
+    // The output's pixel (0, 0) is pixel (x_offset, y_offset) of the frame's
+    // output, of which it may be a window.
+    int32_t x_offset = 0;
+    int32_t y_offset = 0;
 };
 
 // Fills job.output with the values of the per-pixel scan, to the bit, on the

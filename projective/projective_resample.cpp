@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/column_bands.h"
 #include "common/element_count.h"
 #include "common/scratch_array.h"
 #include "projective/finvspline.h"
@@ -58,8 +59,10 @@ void require_supported_order(int32_t order)
 // not change the result: the scan walks the output's contiguous axis inner
 // (rows for a natural output, columns for the host's column-major one), so
 // its writes run through memory in order.
+// output's pixel (0, 0) is the frame's output pixel (x_offset, y_offset).
 template <typename ValueAt>
-void scan(const ProjectiveFrame& f, image_view output, const ValueAt& value_at)
+void scan(const ProjectiveFrame& f, image_view output, int32_t x_offset, int32_t y_offset,
+    const ValueAt& value_at)
 {
     const bool columns_inner = output.y_step == 1 && output.x_step != 1;
     if (columns_inner) {
@@ -67,7 +70,7 @@ void scan(const ProjectiveFrame& f, image_view output, const ValueAt& value_at)
             float* column = &output.at(i, 0);
             for (int32_t j = 0; j < output.height; ++j) {
                 float xpos, ypos;
-                frame_position(f, i, j, xpos, ypos);
+                frame_position(f, x_offset + i, y_offset + j, xpos, ypos);
                 column[j] = value_at(xpos, ypos);
             }
         }
@@ -77,7 +80,7 @@ void scan(const ProjectiveFrame& f, image_view output, const ValueAt& value_at)
         float* row = &output.at(0, j);
         for (int32_t i = 0; i < output.width; ++i) {
             float xpos, ypos;
-            frame_position(f, i, j, xpos, ypos);
+            frame_position(f, x_offset + i, y_offset + j, xpos, ypos);
             row[i * output.x_step] = value_at(xpos, ypos);
         }
     }
@@ -86,18 +89,20 @@ void scan(const ProjectiveFrame& f, image_view output, const ValueAt& value_at)
 // The fast paths: the separable scan for axis-aligned frames, else the
 // vector scan of general_scan.cpp; the per-pixel scan below is the yardstick
 // both are held against, and the fallback where neither applies.
+// job.output is the view to fill, at job.x_offset, job.y_offset.
 template <int Taps, typename FillWeights>
 void scan_interpolated(const ProjectiveFrame& f, bool fast_paths, const GeneralScanJob& job,
-    const_image_view coefficients, image_view output, float background, const FillWeights& fill)
+    const_image_view coefficients, float background, const FillWeights& fill)
 {
+    const image_view output = job.output;
     if (fast_paths && frame_is_separable(f, coefficients.width, coefficients.height)) {
-        separable_scan<Taps>(f, coefficients, output, background, fill);
+        separable_scan<Taps>(f, coefficients, output, background, fill, job.x_offset, job.y_offset);
         return;
     }
     if (fast_paths && general_scan(job)) {
         return;
     }
-    scan(f, output, [&](float xpos, float ypos) {
+    scan(f, output, job.x_offset, job.y_offset, [&](float xpos, float ypos) {
         return interpolate_at<Taps>(coefficients, background, xpos, ypos, fill);
     });
 }
@@ -136,13 +141,13 @@ std::ptrdiff_t coefficient_row_step(int32_t width)
     return step;
 }
 
-}  // namespace
-
 // Orders 0, 1 and -3 read the input in place through its view; B-spline
 // orders first prefilter it into a scratch coefficient image in natural
-// order, the order in which the scans read their taps fastest.
-void projective_resample_scans(bool fast_paths, const_image_view input, image_view output,
-    const resample_request& request)
+// order, the order in which the scans read their taps fastest. With a sink,
+// output gives only the result's size, and the result goes band by band
+// through the sink (common/column_bands.h); the prefilter runs once.
+void resample_page(bool fast_paths, const_image_view input, image_view output,
+    const column_band_sink* sink, const resample_request& request)
 {
     const int32_t order = request.order;
     require_supported_order(order);
@@ -157,24 +162,38 @@ void projective_resample_scans(bool fast_paths, const_image_view input, image_vi
     const ProjectiveFrame f = make_projective_frame(width, height, output.width, output.height, request.frame);
     const float bg = request.background;
     GeneralScanJob job{&f, order, request.keys_a, nullptr, input, output, bg};
+    // Each band is the job's output at its place in the frame's output.
+    const auto bands = [&](const auto& scan_band) {
+        make_column_bands(output, sink, [&](image_view band, int32_t x_offset) {
+            job.output = band;
+            job.x_offset = x_offset;
+            scan_band();
+        });
+    };
 
     switch (order) {
     case 0:
-        if (fast_paths && general_scan(job)) {
-            return;
-        }
-        scan(f, output, [&](float xpos, float ypos) {
-            return nearest_at(input, bg, xpos, ypos);
+        bands([&] {
+            if (fast_paths && general_scan(job)) {
+                return;
+            }
+            scan(f, job.output, job.x_offset, job.y_offset, [&](float xpos, float ypos) {
+                return nearest_at(input, bg, xpos, ypos);
+            });
         });
         return;
     case 1:
-        scan_interpolated<2>(f, fast_paths, job, input, output, bg,
-            [](float* w, float t) { linear_weights(w, t); });
+        bands([&] {
+            scan_interpolated<2>(f, fast_paths, job, input, bg,
+                [](float* w, float t) { linear_weights(w, t); });
+        });
         return;
     case -3: {
         const float a = request.keys_a;
-        scan_interpolated<4>(f, fast_paths, job, input, output, bg,
-            [a](float* w, float t) { keys_weights(w, t, a); });
+        bands([&] {
+            scan_interpolated<4>(f, fast_paths, job, input, bg,
+                [a](float* w, float t) { keys_weights(w, t, a); });
+        });
         return;
     }
     default:
@@ -190,8 +209,10 @@ void projective_resample_scans(bool fast_paths, const_image_view input, image_vi
     finvspline_view(input, spline_order, coefficients);
     job.source = coefficients;
     if (spline_order == 3) {
-        scan_interpolated<4>(f, fast_paths, job, coefficients, output, bg,
-            [](float* w, float t) { cubic_spline_weights(w, t); });
+        bands([&] {
+            scan_interpolated<4>(f, fast_paths, job, coefficients, bg,
+                [](float* w, float t) { cubic_spline_weights(w, t); });
+        });
         return;
     }
     double table[12];
@@ -200,12 +221,22 @@ void projective_resample_scans(bool fast_paths, const_image_view input, image_vi
     const auto fill = [&table, spline_order](float* w, float t) {
         spline_weights(w, t, table, spline_order);
     };
-    switch (spline_order) {
-    case 5: scan_interpolated<6>(f, fast_paths, job, coefficients, output, bg, fill); break;
-    case 7: scan_interpolated<8>(f, fast_paths, job, coefficients, output, bg, fill); break;
-    case 9: scan_interpolated<10>(f, fast_paths, job, coefficients, output, bg, fill); break;
-    default: scan_interpolated<12>(f, fast_paths, job, coefficients, output, bg, fill); break;
-    }
+    bands([&] {
+        switch (spline_order) {
+        case 5: scan_interpolated<6>(f, fast_paths, job, coefficients, bg, fill); break;
+        case 7: scan_interpolated<8>(f, fast_paths, job, coefficients, bg, fill); break;
+        case 9: scan_interpolated<10>(f, fast_paths, job, coefficients, bg, fill); break;
+        default: scan_interpolated<12>(f, fast_paths, job, coefficients, bg, fill); break;
+        }
+    });
+}
+
+}  // namespace
+
+void projective_resample_scans(bool fast_paths, const_image_view input, image_view output,
+    const resample_request& request)
+{
+    resample_page(fast_paths, input, output, nullptr, request);
 }
 
 // The PixelBuffer entry points: sizes checked against the buffers, then the
@@ -255,4 +286,11 @@ void projective_resample_view(const_image_view input, image_view output,
 void projective_resample_view(const_image_view input, image_view output, const resample_request& request)
 {
     projective_resample_scans(true, input, output, request);
+}
+
+void projective_resample_bands(const_image_view input, int32_t out_width, int32_t out_height,
+    const resample_request& request, const column_band_sink& sink)
+{
+    const image_view size_only{nullptr, out_width, out_height, out_height, 1};
+    resample_page(true, input, size_only, &sink, request);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "common/column_bands.h"
 #include "common/pixel_buffer.h"
 #include "common/image_view.h"
 #include "projective/resample_request.h"
@@ -34,3 +35,9 @@ void projective_resample_view(const_image_view input, image_view output,
 
 // The same for a request made already: what the modules pass.
 void projective_resample_view(const_image_view input, image_view output, const resample_request& request);
+
+// projective_resample_view into an out_width x out_height result made band
+// by band through the sink (common/column_bands.h): the same bits, each band
+// handed on as soon as it is made.
+void projective_resample_bands(const_image_view input, int32_t out_width, int32_t out_height,
+    const resample_request& request, const column_band_sink& sink);

@@ -56,9 +56,11 @@ void separable_scan_block(const ProjectiveFrame& f, const_image_view coefficient
     }
 }
 
+// output may be a window of a larger output whose pixel (0, 0) is that
+// output's pixel (x_offset, y_offset).
 template <int Taps, typename FillWeights>
 void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, image_view output,
-    float background, const FillWeights& fill)
+    float background, const FillWeights& fill, int32_t x_offset = 0, int32_t y_offset = 0)
 {
     // Counting by what is left keeps the block corners within int32_t.
     for (int32_t j0 = 0; j0 < output.height;) {
@@ -66,7 +68,8 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
         for (int32_t i0 = 0; i0 < output.width;) {
             const int32_t columns = std::min(kSeparableBlockSide, output.width - i0);
             const image_view block{&output.at(i0, j0), columns, rows, output.x_step, output.y_step};
-            separable_scan_block<Taps>(f, coefficients, block, background, fill, i0, j0);
+            separable_scan_block<Taps>(f, coefficients, block, background, fill, x_offset + i0,
+                y_offset + j0);
             i0 += columns;
         }
         j0 += rows;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/call_error.h"
+#include "common/column_bands.h"
 #include "common/image_view.h"
 #include "projwarp/projwarp_options.h"
 
@@ -56,3 +57,8 @@ const char* settle_sampling_frame(projwarp_points* points);
 // result's, through the points with the settings.
 void projwarp_resample_view(const_image_view input, image_view output,
     const projwarp_points& points, const projwarp_settings& settings);
+
+// projwarp_resample_view into an out_width x out_height result made band by
+// band through the sink (common/column_bands.h), the same bits.
+void projwarp_resample_bands(const_image_view input, int32_t out_width, int32_t out_height,
+    const column_band_sink& sink, const projwarp_points& points, const projwarp_settings& settings);

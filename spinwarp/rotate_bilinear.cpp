@@ -58,3 +58,19 @@ void rotate_bilinear_view(const_image_view input, image_view output,
 {
     turn_view(input, output, frame_onto_view(input, output, *angle, keep_size != nullptr), *background);
 }
+
+void rotate_bilinear_bands(const_image_view input, const column_band_sink& sink,
+    const float* angle, const float* background, const void* keep_size)
+{
+    int32_t ow = 0, oh = 0;
+    rotation_canvas(input.width, input.height, angle, keep_size, &ow, &oh);
+    const image_view size_only{nullptr, ow, oh, oh, 1};
+    const rotation_frame frame = frame_onto_view(input, size_only, *angle, keep_size != nullptr);
+    // A pixel's value depends on its frame point alone (see turn_view), so
+    // a band at column x_offset is the canvas from frame column x_min + x_offset.
+    make_column_bands(size_only, &sink, [&](image_view band, int32_t x_offset) {
+        rotation_frame band_frame = frame;
+        band_frame.x_min = frame.x_min + x_offset;
+        turn_view(input, band, band_frame, *background);
+    });
+}

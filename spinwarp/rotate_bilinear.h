@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "common/column_bands.h"
 #include "common/pixel_buffer.h"
 #include "common/image_view.h"
 
@@ -25,4 +26,10 @@ void rotation_canvas(int32_t width, int32_t height, const float* angle,
 // rotation_canvas gives (std::invalid_argument otherwise, before anything is
 // written) and must not overlap input. Same bits for every layout.
 void rotate_bilinear_view(const_image_view input, image_view output,
+    const float* angle, const float* background, const void* keep_size);
+
+// rotate_bilinear_view into a result of the size rotation_canvas gives, made
+// band by band through the sink (common/column_bands.h): the same bits, each
+// band handed on as soon as it is made.
+void rotate_bilinear_bands(const_image_view input, const column_band_sink& sink,
     const float* angle, const float* background, const void* keep_size);

@@ -38,14 +38,19 @@ void tilt_output_size(int32_t width, int32_t height, float tilt,
 namespace {
 
 // One output-frame call at order 3, background 0, whose frame puts the
-// input's corners on the output's.
-void resample_tilted(const_image_view input, image_view output)
+// input's corners on the output's; with a sink, output gives only the
+// result's size, and the result goes band by band through the sink.
+void resample_tilted(const_image_view input, image_view output, const column_band_sink* sink = nullptr)
 {
     resample_request request{};
     request.order = 3;
     request.frame.in_output = true;
     request.frame.x[1] = static_cast<float>(output.width);
     request.frame.y[2] = static_cast<float>(output.height);
+    if (sink != nullptr) {
+        projective_resample_bands(input, output.width, output.height, request, *sink);
+        return;
+    }
     projective_resample_view(input, output, request);
 }
 
@@ -79,4 +84,12 @@ void tilt_resample_view(const_image_view input, float tilt, image_view output)
         throw std::invalid_argument("tilt_resample_view: output size differs from the tilt's");
     }
     resample_tilted(input, output);
+}
+
+void tilt_resample_bands(const_image_view input, float tilt, const column_band_sink& sink)
+{
+    int32_t ow = 0;
+    int32_t oh = 0;
+    tilt_output_size(input.width, input.height, tilt, &ow, &oh);
+    resample_tilted(input, image_view{nullptr, ow, oh, oh, 1}, &sink);
 }

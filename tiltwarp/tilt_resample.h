@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "common/column_bands.h"
 #include "common/pixel_buffer.h"
 #include "common/image_view.h"
 
@@ -17,3 +18,6 @@ void tilt_output_size(int32_t width, int32_t height, float tilt,
     int32_t* out_width, int32_t* out_height);
 // tilt_resample over views: output must have the size tilt_output_size gives.
 void tilt_resample_view(const_image_view input, float tilt, image_view output);
+// tilt_resample_view into a result of the size tilt_output_size gives, made
+// band by band through the sink (common/column_bands.h): the same bits.
+void tilt_resample_bands(const_image_view input, float tilt, const column_band_sink& sink);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "common/image_view.h"
 #include "projective/projective_resample_plain.h"
 
+#include "tests/common/column_band_capture.h"
 #include "tests/common/vector_target_walk.h"
 
 namespace {
@@ -193,6 +195,47 @@ TEST(ProjectiveResampleView, EmptyOutputsWriteNothingAndBadSizesAreRefused)
     EXPECT_THROW(projective_resample_view(huge, one, &bg, &order, nullptr, nullptr,
                      0, 0, 4, 0, 0, 3, nullptr, nullptr), std::length_error);
     EXPECT_EQ(cell, kGuard);
+}
+
+// The result made band by band through a sink holds the bits of the one
+// written whole into the host's layout, for every order, frame, scan and
+// vector target, for bands of one column, of a few, and of more than the
+// result has; each band arrives once, in order, and only its columns' rows
+// of the buffer are written.
+TEST(ProjectiveResampleView, BandsThroughASinkGiveTheWholeResultsBits)
+{
+    const int32_t w = 29, h = 19;
+    const PixelBuffer image = test_image(w, h);
+    const ViewBuffer input = view_of(image, w, h, kTransposed);
+    const float bg = 2.5f;
+    const float keys_a = -0.75f;
+    const int marker = 1;
+    for_each_vector_target([&](int64_t, const char* target) {
+        for (int32_t order : {0, 1, -3, 3, 5, 11}) {
+            for (const Frame& f : kFrames) {
+                const void* mode = f.in_output ? &marker : nullptr;
+                const float* p4x = f.has_p4 ? &f.p4x : nullptr;
+                const float* p4y = f.has_p4 ? &f.p4y : nullptr;
+                ViewBuffer whole = make_view_buffer(f.out_width, f.out_height, kTransposed);
+                projective_resample_view(input.view, whole.view, &bg, &order, &keys_a, mode,
+                    f.p1x, f.p1y, f.p2x, f.p2y, f.p3x, f.p3y, p4x, p4y);
+                const std::vector<float> expected(whole.memory.begin() + 4,
+                    whole.memory.begin() + 4 + static_cast<std::ptrdiff_t>(f.out_width) * f.out_height);
+                for (int32_t band_columns : {1, 4, 13, 200}) {
+                    column_band_capture capture(f.out_width, f.out_height, band_columns);
+                    projective_resample_bands(input.view, f.out_width, f.out_height,
+                        request_from_arguments(&bg, &order, &keys_a, mode, f.p1x, f.p1y, f.p2x, f.p2y,
+                            f.p3x, f.p3y, p4x, p4y), capture.sink);
+                    const std::string where = std::string(target) + ", order " + std::to_string(order)
+                        + ", " + f.name + ", bands of " + std::to_string(band_columns);
+                    ASSERT_TRUE(same_page_bits(capture.page, expected)) << where;
+                    EXPECT_EQ(capture.bands, (f.out_width + band_columns - 1) / band_columns) << where;
+                    EXPECT_TRUE(capture.in_order) << where;
+                    EXPECT_TRUE(capture.padding_intact()) << where;
+                }
+            }
+        }
+    });
 }
 
 }  // namespace

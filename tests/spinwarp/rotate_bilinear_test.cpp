@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/column_band_capture.h"
+
 #include "tests/common/vector_target_walk.h"
 
 #include "spinwarp/rotate_bilinear_lanes.h"
@@ -16,6 +18,7 @@
 #include <limits>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -703,4 +706,48 @@ TEST(RotateBilinearView, RefusesBeforeWritingAnything)
     const const_image_view negative = {in.data(), -5, 3, 1, 5};
     EXPECT_THROW(rotate_bilinear_view(negative, out, &thirty, &bg, nullptr), std::length_error);
     EXPECT_EQ(memory, PixelBuffer(memory.size(), 42.0f));
+}
+
+// The canvas made band by band through a sink holds the bits of the one
+// written whole into the host's layout, for turns that take each walk
+// (along, across, transposed into columns a whole number of cache lines
+// apart), both canvases and every vector target; each band arrives once, in
+// order, and writes only its columns' rows of the buffer.
+TEST(RotateBilinearView, BandsThroughASinkGiveTheWholeCanvassBits)
+{
+    const int32_t w = 37, h = 23;
+    const PixelBuffer image = numbered(w, h);
+    PixelBuffer column_major(image.size());
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) column_major[static_cast<size_t>(x) * h + y] = image[x + static_cast<size_t>(w) * y];
+    }
+    const const_image_view input{column_major.data(), w, h, h, 1};
+    const float background = 7.0f;
+    const int marker = 1;
+    for_each_vector_target([&](int64_t, const char* target) {
+        for (const float angle : {0.0f, 30.0f, 90.0f, 200.0f, -45.0f, 3.0f}) {
+            for (const bool keep : {false, true}) {
+                const void* keep_size = keep ? &marker : nullptr;
+                int32_t ow = 0, oh = 0;
+                rotation_canvas(w, h, &angle, keep_size, &ow, &oh);
+                PixelBuffer whole(static_cast<size_t>(ow) * oh);
+                rotate_bilinear_view(input, image_view{whole.data(), ow, oh, oh, 1}, &angle, &background, keep_size);
+                // Padding 5 leaves the buffer's columns off the cache lines;
+                // the other makes them whole lines apart.
+                const std::ptrdiff_t line_padding = (16 - oh % 16) % 16 + 16;
+                for (const int32_t band_columns : {1, 5, 64}) {
+                    for (const std::ptrdiff_t padding : {std::ptrdiff_t{5}, line_padding}) {
+                        column_band_capture capture(ow, oh, band_columns, padding);
+                        rotate_bilinear_bands(input, capture.sink, &angle, &background, keep_size);
+                        const std::string where = std::string(target) + ", angle " + std::to_string(angle)
+                            + (keep ? ", crop" : ", loose") + ", bands of " + std::to_string(band_columns);
+                        ASSERT_TRUE(same_page_bits(capture.page, whole)) << where;
+                        EXPECT_EQ(capture.bands, (ow + band_columns - 1) / band_columns) << where;
+                        EXPECT_TRUE(capture.in_order) << where;
+                        EXPECT_TRUE(capture.padding_intact()) << where;
+                    }
+                }
+            }
+        }
+    });
 }

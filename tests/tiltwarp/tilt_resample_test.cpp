@@ -12,6 +12,7 @@
 #include "common/image_view.h"
 #include "common/side_limit.h"
 #include "projective/projective_resample.h"
+#include "tests/common/column_band_capture.h"
 
 namespace {
 
@@ -237,3 +238,24 @@ TEST(TiltResample, ViewOfAnotherSizeIsRefused)
 }
 
 }  // namespace
+
+// The tilt made band by band through a sink holds the bits of the one
+// written whole into the host's layout, squeezed and stretched.
+TEST(TiltResample, BandsThroughASinkGiveTheWholeResultsBits)
+{
+    const int32_t w = 41, h = 30;
+    const PixelBuffer image = ramp_image(w, h);
+    const const_image_view input = natural_view(image.data(), w, h);
+    for (const float tilt : {0.5f, 1.0f, 2.0f, 0.3f}) {
+        int32_t ow = 0, oh = 0;
+        tilt_output_size(w, h, tilt, &ow, &oh);
+        PixelBuffer whole(static_cast<size_t>(ow) * oh);
+        tilt_resample_view(input, tilt, image_view{whole.data(), ow, oh, oh, 1});
+        for (const int32_t band_columns : {1, 7, 100}) {
+            column_band_capture capture(ow, oh, band_columns);
+            tilt_resample_bands(input, tilt, capture.sink);
+            EXPECT_TRUE(same_page_bits(capture.page, whole)) << "t = " << tilt << ", bands of " << band_columns;
+            EXPECT_TRUE(capture.padding_intact());
+        }
+    }
+}
