@@ -102,11 +102,13 @@ function varargout = projwarp (varargin)
 %                           an A with more than 8388608 rows or columns
 %                           is refused (projwarp:tooLarge) unless A or
 %                           the result is empty. The result's sides are
-%                           not limited; its own pixel centres are singles
-%                           too, so past 2^23 along a side they are placed
-%                           to within half a result pixel, which is
-%                           harmless where a frame spreads few pixels of
-%                           A over a long side.
+%                           not limited, but its own pixel centres are
+%                           singles too: past 2^23 along a side they are
+%                           rounded by up to 2^-24 of their index (half a
+%                           pixel at 2^23, 64 at 2^30), harmless where a
+%                           frame spreads few pixels of A over a long side
+%                           (the last 63 rows of [2^31 - 1 1] from 8 rows
+%                           read just past A's edge: background).
 %     Degenerate frames     'output' refuses a frame it cannot invert,
 %                           and a projective one that passes through
 %                           infinity: its four points, taken as the ring
