@@ -9,6 +9,7 @@
 
 #include "common/correctly_rounded_power.h"
 #include "common/element_count.h"
+#include "projective/prefilter_line_at.h"
 #include "projective/prefilter_lanes.h"
 #include "projective/spline_poles.h"
 
@@ -35,48 +36,12 @@ double line_gain(const double* poles, int32_t pole_count)
 
 double causal_init(const double* line, int32_t n, double z)
 {
-    if (n <= 0) {
-        return 0.0;
-    }
-    if (n == 1) {
-        // A one-sample line mirrors into a constant one: sum of z^k * c[0].
-        return line[0] / (1.0 - z);
-    }
-    const double p = correctly_rounded_power(z, n - 1);
-    const double r = 1.0 / z;
-    double u = p * p * r;
-    double v = z;
-    double s = p * line[n - 1] + line[0];
-    for (int32_t k = 1; k <= n - 2; ++k) {
-        s = s + (u + v) * line[k];
-        u = u * r;
-        v = v * z;
-    }
-    return s / (1.0 - v * v);
+    return causal_init_at(read_only_line{line}, n, z);
 }
 
 void prefilter_line(double* line, int32_t n, const double* poles, int32_t pole_count)
 {
-    // A single sample is its own coefficient (a mirrored constant line), and
-    // the recursions below need two samples to start.
-    if (n < 2) {
-        return;
-    }
-    const double gain = line_gain(poles, pole_count);
-    for (int32_t i = 0; i < n; ++i) {
-        line[i] = line[i] * gain;
-    }
-    for (int32_t k = 0; k < pole_count; ++k) {
-        const double z = poles[k];
-        line[0] = causal_init(line, n, z);
-        for (int32_t i = 1; i < n; ++i) {
-            line[i] = line[i - 1] * z + line[i];
-        }
-        line[n - 1] = (z / (z * z - 1.0)) * (z * line[n - 2] + line[n - 1]);
-        for (int32_t i = n - 2; i >= 0; --i) {
-            line[i] = (line[i + 1] - line[i]) * z;
-        }
-    }
+    prefilter_line_at(array_line{line}, n, poles, pole_count);
 }
 
 namespace {

@@ -23,6 +23,7 @@
 #include "common/cache_line.h"
 #include "common/image_view.h"
 #include "projective/finvspline.h"
+#include "projective/prefilter_line_at.h"
 #include "projective/prefilter_recursion-inl.h"
 #include "projective/prefilter_row_results-inl.h"
 #include "projective/prefilter_tuning.h"
@@ -361,7 +362,7 @@ HWY_INLINE void filter_column_panels(const RowResults& results, int32_t x0, doub
 // its rows, so the walk down kLanes columns reads memory in order whatever
 // the image's row step.
 HWY_INLINE void filter_columns(const RowResults& results, double* block,
-    const double* poles, int32_t pole_count, double gain)
+    const double* poles, int32_t pole_count, double gain, bool in_place)
 {
     const D d;
     constexpr size_t N = hn::MaxLanes(D());
@@ -413,7 +414,19 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
             x0 += kLanes;
         }
     }
+    // The leftover columns lie past the held ones (held <= x0 once the
+    // panels are done), in the last panel; in place, each is filtered there.
     for (int32_t x = x0; x < width; ++x) {
+        if (in_place && height >= 2) {
+            const int32_t panel_x0 = x - x % kLanes;
+            const panel_column_line line{panel_at(results, x, 0),
+                static_cast<std::size_t>(width - panel_x0 < kLanes ? width - panel_x0 : kLanes)};
+            prefilter_line_at(line, height, poles, pole_count);
+            for (int32_t y = 0; y < height; ++y) {
+                out.at(x, y) = static_cast<float>(line.get(y));
+            }
+            continue;
+        }
         for (int32_t y = 0; y < height; ++y) {
             block[y] = row_result(results, x, y);
         }

@@ -18,6 +18,7 @@
 #include "common/cache_line.h"
 #include "common/scratch_array.h"
 #include "projective/finvspline.h"
+#include "projective/prefilter_line_at.h"
 #include "projective/prefilter_tuning.h"
 
 #undef HWY_TARGET_INCLUDE
@@ -47,6 +48,25 @@ void PrefilterImage(const_image_view input, image_view output, const double* pol
 }
 
 #else
+// Whether two views share no memory: the address ranges their pixels span
+// do not meet.
+HWY_INLINE bool views_apart(const_image_view a, const_image_view b)
+{
+    const auto span = [](const_image_view v, std::uintptr_t* low, std::uintptr_t* high) {
+        const std::ptrdiff_t x_reach = static_cast<std::ptrdiff_t>(v.width - 1) * v.x_step;
+        const std::ptrdiff_t y_reach = static_cast<std::ptrdiff_t>(v.height - 1) * v.y_step;
+        const std::ptrdiff_t first = (x_reach < 0 ? x_reach : 0) + (y_reach < 0 ? y_reach : 0);
+        const std::ptrdiff_t last = (x_reach > 0 ? x_reach : 0) + (y_reach > 0 ? y_reach : 0);
+        const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(v.data);
+        *low = base + static_cast<std::uintptr_t>(first * static_cast<std::ptrdiff_t>(sizeof(float)));
+        *high = base + static_cast<std::uintptr_t>(last * static_cast<std::ptrdiff_t>(sizeof(float))) + sizeof(float);
+    };
+    std::uintptr_t a_low, a_high, b_low, b_high;
+    span(a, &a_low, &a_high);
+    span(b, &b_low, &b_high);
+    return a_high <= b_low || b_high <= a_low;
+}
+
 // The work buffers are scratch arrays (common/scratch_array.h): aligned to a
 // cache line, so that every group of kLanes samples (and every panel, which
 // starts at a multiple of kLanes) is aligned for the widest vector, and the
@@ -77,7 +97,15 @@ void PrefilterImage(const_image_view input, image_view output, const double* pol
     }
     const int32_t held = pixels_distinct(output) && width > shift_room
         ? (width - shift_room) / 2 / kLanes * kLanes : 0;
-    size_t block_size = w > h ? w : h;
+    // Apart from the input, the output lets the leftover columns and an
+    // image of one row be filtered where their row pass results wait, so the
+    // block holds no line of a column's length, nor the one row: a row of
+    // doubles would be 8 bytes per pixel beside the 4 of the panels.
+    // Leftover rows of taller images keep the block, a row for every two or
+    // more of the image's (in place they took 38 ns a pixel on 8 x 2^23
+    // against 16).
+    const bool in_place = views_apart(input, output);
+    size_t block_size = in_place ? (h == 1 ? 1 : w) : (w > h ? w : h);
     if (width >= 2 && height >= kLanes) {
         const size_t groups = height >= kRowGroupsAtOnce * kLanes ? kRowGroupsAtOnce : 1;
         if (block_size < groups * w * kLanes) block_size = groups * w * kLanes;
@@ -90,10 +118,10 @@ void PrefilterImage(const_image_view input, image_view output, const double* pol
     const scratch_array<double> block = make_scratch_array<double>(block_size);
     const scratch_array<float> stage = make_scratch_array<float>(stage_floats(input));
     const RowResults results{output, held, panels.get(), width, height, stream};
-    filter_rows(input, results, block.get(), stage.get(), poles, pole_count, gain);
+    filter_rows(input, results, block.get(), stage.get(), poles, pole_count, gain, in_place);
     // The streamed stores are complete before the column pass reads.
     hwy::FlushStream();
-    filter_columns(results, block.get(), poles, pole_count, gain);
+    filter_columns(results, block.get(), poles, pole_count, gain, in_place);
     // And the streamed coefficients before anyone reads them.
     hwy::FlushStream();
 }

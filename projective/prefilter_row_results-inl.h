@@ -128,6 +128,60 @@ HWY_INLINE double row_result(const RowResults& r, int32_t x, int32_t y)
     return value;
 }
 
+// The row pass result of an image of one row where it waits for the column
+// pass, as a line for prefilter_line_at: the held values in the output's
+// pixels (two floats each, from held_pixel on), the others in the panels,
+// which for one row are a single run. The row is filtered there, with no
+// buffer of its length besides.
+struct single_row_line {
+    const RowResults* results;
+    int32_t held;   // results->held, kept here: the line's stores cannot change it
+    // The first held pixel of a row-contiguous output, else null.
+    unsigned char* held_bytes;
+    double* rest;   // R(held, 0) on
+    double get(int32_t x) const
+    {
+        if (x >= held) {
+            return rest[x - held];
+        }
+        if (held_bytes == nullptr) {
+            return row_result(*results, x, 0);
+        }
+        double value;
+        std::memcpy(&value, held_bytes + static_cast<std::size_t>(x) * sizeof value, sizeof value);
+        return value;
+    }
+    void set(int32_t x, double value) const
+    {
+        if (x >= held) {
+            rest[x - held] = value;
+        } else if (held_bytes == nullptr) {
+            put_row_result(*results, x, 0, value);
+        } else {
+            std::memcpy(held_bytes + static_cast<std::size_t>(x) * sizeof value, &value, sizeof value);
+        }
+    }
+};
+
+HWY_INLINE single_row_line single_row_result(const RowResults& r)
+{
+    unsigned char* held_bytes = nullptr;
+    if (r.held > 0 && r.output.x_step == 1) {
+        held_bytes = reinterpret_cast<unsigned char*>(&r.output.at(held_pixel(r, 0, 0), 0));
+    }
+    return single_row_line{&r, r.held, held_bytes, r.held < r.width ? panel_at(r, r.held, 0) : nullptr};
+}
+
+// Column x >= held of the row pass result, in its panel (rows `stride`
+// doubles apart), as a line for prefilter_line_at: the leftover columns are
+// filtered where they wait.
+struct panel_column_line {
+    double* first;
+    std::size_t stride;
+    double get(int32_t y) const { return first[static_cast<std::size_t>(y) * stride]; }
+    void set(int32_t y, double value) const { first[static_cast<std::size_t>(y) * stride] = value; }
+};
+
 inline std::size_t magnitude(std::ptrdiff_t step)
 {
     return step < 0 ? 0 - static_cast<std::size_t>(step) : static_cast<std::size_t>(step);

@@ -21,6 +21,7 @@
 
 #include "common/image_view.h"
 #include "projective/finvspline.h"
+#include "projective/prefilter_line_at.h"
 #include "projective/prefilter_recursion-inl.h"
 #include "projective/prefilter_row_results-inl.h"
 #include "projective/prefilter_tuning.h"
@@ -222,15 +223,23 @@ HWY_INLINE void put_stripe_split(const float* stage, int32_t width, int32_t grou
     }
 }
 
+// Whether the row pass reads a column-major page through the staging
+// buffer. A page of fewer than kStripeRows rows is read in place instead:
+// its stripe would be the whole page again (4 bytes per pixel), and the
+// kLanes rows of a group are then a run of each column's few floats.
+inline bool staged_rows(const_image_view input)
+{
+    return input.width >= 2 && input.height >= kStripeRows && input.x_step != 1 && input.y_step == 1;
+}
+
 // The floats of the staging buffer for a column-major page of this size
 // (0 for any other input).
 inline size_t stage_floats(const_image_view input)
 {
-    if (input.width < 2 || input.height < kLanes || input.x_step == 1 || input.y_step != 1) {
+    if (!staged_rows(input)) {
         return 0;
     }
-    const int32_t rows = input.height < kStripeRows ? input.height / kLanes * kLanes : kStripeRows;
-    return static_cast<size_t>(rows) * static_cast<size_t>(input.width);
+    return static_cast<size_t>(kStripeRows) * static_cast<size_t>(input.width);
 }
 
 // Groups g .. g + B - 1 of a gathered stripe from row y0, filtered from
@@ -300,14 +309,24 @@ HWY_INLINE int32_t filter_column_major_rows(const_image_view input, const RowRes
 // leftover rows go through prefilter_line one by one. Contiguous rows are
 // read as 16 sequential streams; a column-major page in stripes of whole
 // column runs (see kStripeRows), through `stage` (stage_floats floats);
-// any other view element by element.
+// any other view element by element. in_place: the output shares no memory
+// with the input, and an image of one row is filtered where its result
+// waits (single_row_line) instead of in the block.
 HWY_INLINE void filter_rows(const_image_view input, const RowResults& results, double* block,
-    float* stage, const double* poles, int32_t pole_count, double gain)
+    float* stage, const double* poles, int32_t pole_count, double gain, bool in_place)
 {
     const int32_t width = input.width;
     const int32_t height = input.height;
+    if (in_place && height == 1) {
+        const single_row_line line = single_row_result(results);
+        for (int32_t x = 0; x < width; ++x) {
+            line.set(x, static_cast<double>(input.at(x, 0)));
+        }
+        prefilter_line_at(line, width, poles, pole_count);
+        return;
+    }
     int32_t y = 0;
-    if (width >= 2 && input.x_step != 1 && input.y_step == 1) {
+    if (staged_rows(input)) {
         y = filter_column_major_rows(input, results, block, stage, poles, pole_count, gain);
     } else if (width >= 2) {
         while (height - y >= kLanes) {

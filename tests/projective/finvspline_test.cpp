@@ -368,8 +368,11 @@ TEST(Finvspline, NonFiniteSamplesMatchLineByLineFilterBitForBit)
 TEST(PrefilterImage, EveryBuildMatchesLineByLineFilterBitForBit)
 {
     struct Size { int32_t width, height; };
+    // Below 128 rows the rows go one by one where their results wait; from
+    // 128 on, kLanes at a time, leftover ones where they wait.
     const Size sizes[] = {{1, 1}, {2, 17}, {17, 2}, {16, 16}, {31, 33}, {32, 16}, {33, 47},
-        {48, 18}, {64, 35}, {67, 16}, {100, 21}, {129, 40}, {64, 1}, {35, 2}};
+        {48, 18}, {64, 35}, {67, 16}, {100, 21}, {129, 40}, {64, 1}, {35, 2}, {1, 300},
+        {33, 130}, {17, 160}, {100, 129}, {2, 131}};
     for (int32_t order : {2, 3, 5, 11}) {
         const std::vector<double>& poles = stored_poles[order - 2];
         for (const Size& size : sizes) {
@@ -499,10 +502,12 @@ PixelBuffer test_image(int32_t width, int32_t height)
 // Every pairing of input and output layout gives the natural call's bits,
 // through every build of the image pass, on sizes around the lane count and
 // large enough for the row pass result to be held in the output (width 32
-// and up) and for paired groups of transposed rows (height 32 and up).
+// and up), for paired groups of transposed rows (height 32 and up) and for
+// the rows to go kLanes at a time into a separate output (height 128 and
+// up; below, one by one where their results wait).
 TEST(FinvsplineView, EveryLayoutGivesTheNaturalBitsInEveryBuild)
 {
-    const int32_t extents[] = {1, 2, 15, 16, 17, 33, 67};
+    const int32_t extents[] = {1, 2, 15, 16, 17, 33, 67, 130};
     const std::vector<Build> builds = every_build();
     for (int32_t order = 2; order <= 11; ++order) {
         const std::vector<double>& poles = stored_poles[order - 2];
