@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "common/image_view.h"
 #include "projective/separable_kernels.h"
@@ -29,11 +30,23 @@ struct separable_row_maker {
     bool natural;   // x is the coefficients' contiguous axis
     bool windowed = false;
     row_window window;
+    // The support rows outside the input of a row near its top or bottom
+    // edge, as one row of the background as long as any run: runs of
+    // interior columns there go through the run sums as well, whose terms
+    // (wy * wx) * background are the boundary path's in its order. Images of
+    // a few rows have no other rows: at order 3 every row of a one-row image
+    // is such a row, and its pixels went through the boundary path one by
+    // one. Empty where the block has no such row.
+    std::vector<float> background_row;
 
     separable_row_maker(const separable_plan<Taps>& p, const_image_view c, float bg)
         : plan(p), coefficients(c), background(bg), natural(c.x_step == 1)
     {
         window.input = c;
+        if (std::any_of(p.iy.begin(), p.iy.end(),
+                [&p](int32_t y) { return y != kAxisOutside && !p.floor_interior(y); })) {
+            background_row.assign(p.ix.size() + Taps, bg);
+        }
     }
 
     // Interior taps of input columns x_lo .. x_hi - 1 come through the
@@ -55,9 +68,17 @@ struct separable_row_maker {
         }
         const float* wyj = plan.row_weights(j);
         const bool row_interior = plan.floor_interior(y) && (natural || windowed);
+        // A row whose support leaves the input at the top or bottom: its
+        // rows inside are read as for an interior row, those outside from
+        // background_row.
+        const bool edge_row = !row_interior && (natural || windowed);
+        const int32_t height = coefficients.height;
         const float* rows[Taps];
-        if (row_interior) {
-            for (int r = 0; r < Taps; ++r) rows[r] = row_at(y + 1 - kHalf + r);
+        if (row_interior || edge_row) {
+            for (int r = 0; r < Taps; ++r) {
+                const int32_t yr = y + 1 - kHalf + r;
+                rows[r] = yr >= 0 && yr < height ? row_at(yr) : nullptr;
+            }
         }
         int32_t i = begin;
         while (i < end) {
@@ -69,11 +90,13 @@ struct separable_row_maker {
             }
             float wxi[Taps];
             for (int k = 0; k < Taps; ++k) wxi[k] = plan.column_weight(k, i);
-            if (row_interior && plan.column_interior(i)) {
+            if ((row_interior || edge_row) && plan.column_interior(i)) {
                 const int32_t stop = std::min(plan.run_end[i], end);
                 if (stop - i > 1) {
                     const float* run_rows[Taps];
-                    for (int r = 0; r < Taps; ++r) run_rows[r] = rows[r] + (x + 1 - kHalf);
+                    for (int r = 0; r < Taps; ++r) {
+                        run_rows[r] = rows[r] != nullptr ? rows[r] + (x + 1 - kHalf) : background_row.data();
+                    }
                     if (plan.shared_end[i] >= stop) {
                         separable_shared_run_sum(Taps, out + (i - begin), stop - i, run_rows, wxi, wyj);
                     } else {
@@ -81,8 +104,11 @@ struct separable_row_maker {
                             plan.wx_by_tap.data() + i, plan.wx_stride(), wyj);
                     }
                     i = stop;
-                } else {
+                } else if (row_interior) {
                     out[i - begin] = interior_rows_sum<Taps>(rows, x + 1 - kHalf, wxi, wyj);
+                    ++i;
+                } else {
+                    out[i - begin] = boundary_tap_sum<Taps>(coefficients, x, y, background, wxi, wyj);
                     ++i;
                 }
             } else if (plan.floor_interior(y) && plan.column_interior(i)) {
