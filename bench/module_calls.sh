@@ -7,7 +7,8 @@
 # freed), so that every call, core and floor faults in all its pages each
 # time and the figures compare like with like; then with the allocator's
 # defaults, under which a buffer may come back resident from the heap or
-# not, depending on what was freed before.
+# not, depending on what was freed before. Then the time and peak extra
+# memory of calls on long thin shapes and of long results (bench/thin_calls.m).
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -22,3 +23,6 @@ GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.mmap_threshold=1
 echo
 echo "The allocator's defaults (pages recycled as it happens):"
 octave-cli --norc --no-gui --no-history --eval "$paths module_calls('no_memory')"
+echo
+echo "Long thin shapes beside a square, and long results (bench/thin_calls.m):"
+octave-cli --norc --no-gui --no-history --eval "$paths thin_calls()"
