@@ -55,11 +55,42 @@ struct bounded_axis {
     int32_t at(int64_t i) const { return extended_index(i + offset, size, mode); }
 };
 
-template <int Taps, typename FillWeights>
-inline float bounded_interpolate_at(const_image_view source, bounded_axis ax, bounded_axis ay,
-    float background, float xpos, float ypos, const FillWeights& fill)
+// What a scan reads under a mode: the samples or coefficients (for
+// replicate's B-splines, the padded coefficient image) and where each axis's
+// taps land in them.
+struct bounded_source {
+    BoundaryMode mode;
+    const_image_view source;
+    bounded_axis ax;
+    bounded_axis ay;
+};
+
+// The Taps x Taps sum around floors (ix, iy), every tap read at its
+// extended index.
+template <int Taps>
+inline float bounded_tap_sum(const bounded_source& b, int64_t ix, int64_t iy, const float* wx,
+    const float* wy)
 {
     constexpr int32_t n = Taps / 2;
+    int32_t columns[Taps];
+    for (int32_t k = 0; k < Taps; ++k) {
+        columns[k] = b.ax.at(ix + 1 - n + k);
+    }
+    float value = 0.0f;
+    for (int32_t r = 0; r < Taps; ++r) {
+        const int32_t row = b.ay.at(iy + 1 - n + r);
+        const float wyr = wy[Taps - 1 - r];
+        for (int32_t k = 0; k < Taps; ++k) {
+            value += (wyr * wx[Taps - 1 - k]) * b.source.at(columns[k], row);
+        }
+    }
+    return value;
+}
+
+template <int Taps, typename FillWeights>
+inline float bounded_interpolate_at(const bounded_source& b, float background, float xpos, float ypos,
+    const FillWeights& fill)
+{
     float wx[Taps];
     float wy[Taps];
     int64_t ix = 0;
@@ -67,19 +98,32 @@ inline float bounded_interpolate_at(const_image_view source, bounded_axis ax, bo
     if (!bounded_axis_taps<Taps>(xpos, fill, wx, &ix) || !bounded_axis_taps<Taps>(ypos, fill, wy, &iy)) {
         return background;
     }
-    int32_t columns[Taps];
-    for (int32_t k = 0; k < Taps; ++k) {
-        columns[k] = ax.at(ix + 1 - n + k);
+    return bounded_tap_sum<Taps>(b, ix, iy, wx, wy);
+}
+
+// A floor in int32 that reads the same taps as `floor` on an axis of n
+// samples (and, for replicate, `pad` coefficients beyond each edge): the
+// periodic modes take it modulo their period, replicate clamps it to where
+// every tap has settled on the edge. Taps of a floor that lands inside may
+// then be read in place.
+inline int32_t reduced_floor(int64_t floor, int32_t n, int32_t pad, BoundaryMode mode)
+{
+    int64_t period = 0;
+    switch (mode) {
+    case BoundaryMode::symmetric: period = 2 * static_cast<int64_t>(n); break;
+    case BoundaryMode::mirror: period = n == 1 ? 1 : 2 * static_cast<int64_t>(n) - 2; break;
+    case BoundaryMode::circular: period = n; break;
+    default: {
+        // Beyond pad + 8 every tap (at most 6 away) reads the edge.
+        const int64_t reach = static_cast<int64_t>(pad) + 8;
+        const int64_t lo = -reach;
+        const int64_t hi = static_cast<int64_t>(n) + reach;
+        return static_cast<int32_t>(floor < lo ? lo : (floor > hi ? hi : floor));
     }
-    float value = 0.0f;
-    for (int32_t r = 0; r < Taps; ++r) {
-        const int32_t row = ay.at(iy + 1 - n + r);
-        const float wyr = wy[Taps - 1 - r];
-        for (int32_t k = 0; k < Taps; ++k) {
-            value += (wyr * wx[Taps - 1 - k]) * source.at(columns[k], row);
-        }
     }
-    return value;
+    int64_t m = floor % period;
+    if (m < 0) m += period;
+    return static_cast<int32_t>(m);
 }
 
 // Order 0: the sample whose square holds the position, its index continued

@@ -2,6 +2,7 @@
 #include "projective/projective_resample.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -10,6 +11,8 @@
 #include "common/column_bands.h"
 #include "common/element_count.h"
 #include "common/scratch_array.h"
+#include "projective/boundary_prefilter.h"
+#include "projective/bounded_taps.h"
 #include "projective/finvspline.h"
 #include "projective/general_scan.h"
 #include "projective/projective_frame.h"
@@ -89,14 +92,24 @@ void scan(const ProjectiveFrame& f, image_view output, int32_t x_offset, int32_t
 // The fast paths: the separable scan for axis-aligned frames, else the
 // vector scan of general_scan.cpp; the per-pixel scan below is the yardstick
 // both are held against, and the fallback where neither applies.
-// job.output is the view to fill, at job.x_offset, job.y_offset.
+// job.output is the view to fill, at job.x_offset, job.y_offset. bounds:
+// null under fill, else what the mode reads past the edges (the general
+// scan knows fill only, so the other modes take the per-pixel scan where
+// the frame is not separable).
 template <int Taps, typename FillWeights>
 void scan_interpolated(const ProjectiveFrame& f, bool fast_paths, const GeneralScanJob& job,
-    const_image_view coefficients, float background, const FillWeights& fill)
+    const_image_view coefficients, float background, const FillWeights& fill,
+    const bounded_source* bounds)
 {
     const image_view output = job.output;
     if (fast_paths && frame_is_separable(f, coefficients.width, coefficients.height)) {
-        separable_scan<Taps>(f, coefficients, output, background, fill, job.x_offset, job.y_offset);
+        separable_scan<Taps>(f, coefficients, output, background, fill, job.x_offset, job.y_offset, bounds);
+        return;
+    }
+    if (bounds != nullptr) {
+        scan(f, output, job.x_offset, job.y_offset, [&](float xpos, float ypos) {
+            return bounded_interpolate_at<Taps>(*bounds, background, xpos, ypos, fill);
+        });
         return;
     }
     if (fast_paths && general_scan(job)) {
@@ -170,10 +183,21 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
             scan_band();
         });
     };
+    // An image with no pixels has nothing a mode could continue it with.
+    const BoundaryMode mode = width > 0 && height > 0 ? request.boundary : BoundaryMode::fill;
+    const bool bounded = mode != BoundaryMode::fill;
+    const bounded_source input_bounds{mode, input, {width, 0, mode}, {height, 0, mode}};
+    const bounded_source* samples = bounded ? &input_bounds : nullptr;
 
     switch (order) {
     case 0:
         bands([&] {
+            if (bounded) {
+                scan(f, job.output, job.x_offset, job.y_offset, [&](float xpos, float ypos) {
+                    return bounded_nearest_at(input, mode, bg, xpos, ypos);
+                });
+                return;
+            }
             if (fast_paths && general_scan(job)) {
                 return;
             }
@@ -185,14 +209,14 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     case 1:
         bands([&] {
             scan_interpolated<2>(f, fast_paths, job, input, bg,
-                [](float* w, float t) { linear_weights(w, t); });
+                [](float* w, float t) { linear_weights(w, t); }, samples);
         });
         return;
     case -3: {
         const float a = request.keys_a;
         bands([&] {
             scan_interpolated<4>(f, fast_paths, job, input, bg,
-                [a](float* w, float t) { keys_weights(w, t, a); });
+                [a](float* w, float t) { keys_weights(w, t, a); }, samples);
         });
         return;
     }
@@ -201,17 +225,35 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     }
 
     // Every element is written by the prefilter, so the scratch is not zeroed.
+    // fill and mirror take the whole-sample mirror filter; the other modes
+    // their own, replicate's with its tails over a pad on every side.
     const int32_t spline_order = order;
-    const std::ptrdiff_t row_step = coefficient_row_step(width);
+    const bool own_filter = bounded && mode != BoundaryMode::mirror;
+    const int32_t pad = mode == BoundaryMode::replicate ? replicate_coefficient_pad(spline_order) : 0;
+    if (static_cast<int64_t>(width) + 2 * pad > INT32_MAX || static_cast<int64_t>(height) + 2 * pad > INT32_MAX) {
+        throw std::length_error("projective_resample: padded coefficients too large");
+    }
+    const int32_t stored_width = width + 2 * pad;
+    const int32_t stored_height = height + 2 * pad;
+    element_count(stored_width, stored_height);
+    const std::ptrdiff_t row_step = own_filter ? stored_width : coefficient_row_step(width);
     const scratch_array<float> storage = make_scratch_array<float>(
-        static_cast<std::size_t>(row_step) * static_cast<std::size_t>(element_count(1, height)));
-    const image_view coefficients{storage.get(), width, height, 1, row_step};
-    finvspline_view(input, spline_order, coefficients);
+        static_cast<std::size_t>(row_step) * static_cast<std::size_t>(stored_height));
+    const image_view stored{storage.get(), own_filter ? stored_width : width, stored_height, 1, row_step};
+    if (own_filter) {
+        prefilter_image_bounded_plain(input, spline_order, mode, pad, stored);
+    } else {
+        finvspline_view(input, spline_order, stored);
+    }
+    const image_view coefficients{&stored.at(pad, pad), width, height, 1, row_step};
+    const bounded_source coefficient_bounds{mode, stored,
+        {stored.width, pad, mode}, {stored.height, pad, mode}};
+    const bounded_source* taps = bounded ? &coefficient_bounds : nullptr;
     job.source = coefficients;
     if (spline_order == 3) {
         bands([&] {
             scan_interpolated<4>(f, fast_paths, job, coefficients, bg,
-                [](float* w, float t) { cubic_spline_weights(w, t); });
+                [](float* w, float t) { cubic_spline_weights(w, t); }, taps);
         });
         return;
     }
@@ -223,10 +265,10 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     };
     bands([&] {
         switch (spline_order) {
-        case 5: scan_interpolated<6>(f, fast_paths, job, coefficients, bg, fill); break;
-        case 7: scan_interpolated<8>(f, fast_paths, job, coefficients, bg, fill); break;
-        case 9: scan_interpolated<10>(f, fast_paths, job, coefficients, bg, fill); break;
-        default: scan_interpolated<12>(f, fast_paths, job, coefficients, bg, fill); break;
+        case 5: scan_interpolated<6>(f, fast_paths, job, coefficients, bg, fill, taps); break;
+        case 7: scan_interpolated<8>(f, fast_paths, job, coefficients, bg, fill, taps); break;
+        case 9: scan_interpolated<10>(f, fast_paths, job, coefficients, bg, fill, taps); break;
+        default: scan_interpolated<12>(f, fast_paths, job, coefficients, bg, fill, taps); break;
         }
     });
 }

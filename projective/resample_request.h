@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "projective/boundary_mode.h"
+
 // A frame as a call gives it: where three corners go (p1 the first,
 // p2 along the first side, p3 along the second), and a fourth point p4 for
 // a projective map.
@@ -16,13 +18,15 @@ struct frame_points {
 
 // What a resampling call asks for besides its images: the frame, the
 // order (0 nearest, 1 bilinear, -3 Keys, 3, 5, 7, 9, 11 B-splines), Keys'
-// parameter (read at order -3 only) and the value outside the input. The
-// engine passes this one struct from the entry points to the scans.
+// parameter (read at order -3 only), the value outside the input and how
+// the input is continued past its edges (fill: by that value). The engine
+// passes this one struct from the entry points to the scans.
 struct resample_request {
     frame_points frame;
     int32_t order;
     float keys_a;
     float background;
+    BoundaryMode boundary = BoundaryMode::fill;
 };
 
 // The request the pointer arguments of projective_resample stand for:

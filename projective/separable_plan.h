@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "projective/bounded_taps.h"
 #include "projective/projective_frame.h"
 #include "projective/tap_sums.h"
 
@@ -75,11 +76,30 @@ struct separable_plan {
     }
 };
 
+// Floor and weights of one axis: under fill axis_taps' (the outside test
+// included); under another mode every position but NaN has taps, and the
+// floor is reduced to an int32 one reading the same taps.
+template <int Taps, typename FillWeights>
+inline int32_t plan_axis_taps(float pos, int32_t extent, const bounded_axis* axis,
+    const FillWeights& fill, float* w)
+{
+    if (axis == nullptr) {
+        return axis_taps<Taps>(pos, extent, fill, w);
+    }
+    int64_t floor = 0;
+    if (!bounded_axis_taps<Taps>(pos, fill, w, &floor)) {
+        return kAxisOutside;
+    }
+    return reduced_floor(floor, extent, axis->offset, axis->mode);
+}
+
 // The plan of the out_width x out_height block whose pixel (0, 0) is output
-// pixel (i_offset, j_offset), over coefficients of width x height.
+// pixel (i_offset, j_offset), over coefficients of width x height; bounds
+// null under fill, else what the mode reads.
 template <int Taps, typename FillWeights>
 separable_plan<Taps> make_separable_plan(const ProjectiveFrame& f, int32_t width, int32_t height,
-    int32_t out_width, int32_t out_height, const FillWeights& fill, int32_t i_offset, int32_t j_offset)
+    int32_t out_width, int32_t out_height, const FillWeights& fill, int32_t i_offset, int32_t j_offset,
+    const bounded_source* bounds)
 {
     separable_plan<Taps> p;
     p.width = width;
@@ -96,12 +116,13 @@ separable_plan<Taps> make_separable_plan(const ProjectiveFrame& f, int32_t width
 
     float w[Taps] = {};
     for (int32_t i = 0; i < out_width; ++i) {
-        p.ix[i] = axis_taps<Taps>(separable_column_position(f, i_offset + i), width, fill, w);
+        p.ix[i] = plan_axis_taps<Taps>(separable_column_position(f, i_offset + i), width,
+            bounds == nullptr ? nullptr : &bounds->ax, fill, w);
         for (int k = 0; k < Taps; ++k) p.wx_by_tap[k * ow + i] = w[k];
     }
     for (int32_t j = 0; j < out_height; ++j) {
-        p.iy[j] = axis_taps<Taps>(separable_row_position(f, j_offset + j), height, fill,
-            &p.wy[static_cast<std::size_t>(j) * Taps]);
+        p.iy[j] = plan_axis_taps<Taps>(separable_row_position(f, j_offset + j), height,
+            bounds == nullptr ? nullptr : &bounds->ay, fill, &p.wy[static_cast<std::size_t>(j) * Taps]);
     }
     const auto same_weights = [&](int32_t a, int32_t b) {
         for (int k = 0; k < Taps; ++k) {

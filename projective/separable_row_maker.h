@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/image_view.h"
+#include "projective/bounded_taps.h"
 #include "projective/separable_kernels.h"
 #include "projective/separable_plan.h"
 #include "projective/separable_row_window.h"
@@ -15,7 +16,8 @@
 // Makes segments of output rows from a block's plan: the runs of interior
 // columns by the vector kernels, a row segment at a time, the pixels
 // between them one by one, those whose support leaves the coefficients
-// through the bounds test. Interior taps are read through row pointers: the
+// through the bounds test (under a mode other than fill, at their extended
+// indices). Interior taps are read through row pointers: the
 // coefficients' own rows where x is their contiguous axis, else the rows a
 // row_window has turned (read_through_window); a column-major input read in
 // place (read_in_place) sums every interior pixel alone.
@@ -27,6 +29,7 @@ struct separable_row_maker {
     const separable_plan<Taps>& plan;
     const_image_view coefficients;
     float background;
+    const bounded_source* bounds;  // null under fill
     bool natural;   // x is the coefficients' contiguous axis
     bool windowed = false;
     row_window window;
@@ -39,8 +42,8 @@ struct separable_row_maker {
     // one. Empty where the block has no such row.
     std::vector<float> background_row;
 
-    separable_row_maker(const separable_plan<Taps>& p, const_image_view c, float bg)
-        : plan(p), coefficients(c), background(bg), natural(c.x_step == 1)
+    separable_row_maker(const separable_plan<Taps>& p, const_image_view c, float bg, const bounded_source* b)
+        : plan(p), coefficients(c), background(bg), bounds(b), natural(c.x_step == 1)
     {
         window.input = c;
         if (std::any_of(p.iy.begin(), p.iy.end(),
@@ -116,6 +119,9 @@ struct separable_row_maker {
                 const float* first = &coefficients.at(x + 1 - kHalf, y + 1 - kHalf);
                 out[i - begin] = interior_tap_sum<Taps>(first, coefficients.x_step,
                     coefficients.y_step, wxi, wyj);
+                ++i;
+            } else if (bounds != nullptr) {
+                out[i - begin] = bounded_tap_sum<Taps>(*bounds, x, y, wxi, wyj);
                 ++i;
             } else {
                 out[i - begin] = boundary_tap_sum<Taps>(coefficients, x, y, background, wxi, wyj);

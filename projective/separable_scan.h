@@ -42,11 +42,12 @@ inline bool frame_is_separable(const ProjectiveFrame& f, int32_t width, int32_t 
 // the driver of its layout.
 template <int Taps, typename FillWeights>
 void separable_scan_block(const ProjectiveFrame& f, const_image_view coefficients, image_view output,
-    float background, const FillWeights& fill, int32_t i_offset, int32_t j_offset)
+    float background, const FillWeights& fill, int32_t i_offset, int32_t j_offset,
+    const bounded_source* bounds)
 {
     const separable_plan<Taps> plan = make_separable_plan<Taps>(f, coefficients.width, coefficients.height,
-        output.width, output.height, fill, i_offset, j_offset);
-    separable_row_maker<Taps> maker(plan, coefficients, background);
+        output.width, output.height, fill, i_offset, j_offset, bounds);
+    separable_row_maker<Taps> maker(plan, coefficients, background, bounds);
     if (coefficients.x_step != 1) {
         scan_column_major_input(plan, maker, output);
     } else if (output.x_step == 1) {
@@ -57,10 +58,13 @@ void separable_scan_block(const ProjectiveFrame& f, const_image_view coefficient
 }
 
 // output may be a window of a larger output whose pixel (0, 0) is that
-// output's pixel (x_offset, y_offset).
+// output's pixel (x_offset, y_offset). bounds: null under fill; else what a
+// mode reads past the edges, the coefficients then being its inner width x
+// height.
 template <int Taps, typename FillWeights>
 void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, image_view output,
-    float background, const FillWeights& fill, int32_t x_offset = 0, int32_t y_offset = 0)
+    float background, const FillWeights& fill, int32_t x_offset = 0, int32_t y_offset = 0,
+    const bounded_source* bounds = nullptr)
 {
     // Counting by what is left keeps the block corners within int32_t.
     for (int32_t j0 = 0; j0 < output.height;) {
@@ -69,7 +73,7 @@ void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, ima
             const int32_t columns = std::min(kSeparableBlockSide, output.width - i0);
             const image_view block{&output.at(i0, j0), columns, rows, output.x_step, output.y_step};
             separable_scan_block<Taps>(f, coefficients, block, background, fill, x_offset + i0,
-                y_offset + j0);
+                y_offset + j0, bounds);
             i0 += columns;
         }
         j0 += rows;

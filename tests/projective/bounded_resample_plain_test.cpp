@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -11,6 +13,8 @@
 #include "common/image_view.h"
 #include "common/pixel_buffer.h"
 #include "projective/boundary_prefilter.h"
+#include "projective/projective_resample.h"
+#include "tests/common/vector_target_walk.h"
 
 namespace {
 
@@ -156,6 +160,85 @@ TEST(ProjectiveResamplePlainBounded, FillAndEmptyImagesAreThePlainScan)
         for (const BoundaryMode mode : kExtendingModes) {
             const PixelBuffer empty = run(input, 0, height, 10, 8, r, mode);
             for (const float v : empty) ASSERT_EQ(v, -999.0f) << where(mode, order, false);
+        }
+    }
+}
+
+namespace {
+
+// Samples of a gentle ramp with a ripple, so every tap weighs differently.
+PixelBuffer ramp_with_ripple(int32_t width, int32_t height)
+{
+    PixelBuffer image(static_cast<size_t>(width) * height);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            image[x + width * y] = 3.0f * x + 5.0f * y + 40.0f * std::sin(1.3f * x - 0.7f * y);
+    return image;
+}
+
+}  // namespace
+
+// The engine under every mode gives the plain reference's bits: the
+// separable scan (axis-aligned frames, on every vector target, every layout
+// of input and output) and the per-pixel scan the other frames take, every
+// order, both frame modes, frames on the image, past its edges and many
+// periods away.
+TEST(ProjectiveResampleBounded, EngineMatchesThePlainReferenceBitForBit)
+{
+    const int32_t width = 11, height = 7;
+    const PixelBuffer natural = ramp_with_ripple(width, height);
+    PixelBuffer transposed(natural.size());
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) transposed[y + height * x] = natural[x + width * y];
+    const const_image_view inputs[] = {natural_view(natural.data(), width, height),
+        {transposed.data(), width, height, height, 1}};
+    const struct {
+        bool in_output;
+        int32_t ow, oh;
+        float x[4], y[4];
+        bool has_fourth;
+    } frames[] = {
+        {true, 11, 4, {0, 11, 0, 0}, {0, 0, 4, 0}, false},             // the tilt's squeeze
+        {true, 11, 19, {0, 11, 0, 0}, {0, 0, 19, 0}, false},           // and stretch
+        {false, 11, 7, {0, 11, 0, 0}, {0, 0, 7, 0}, false},            // identity
+        {false, 23, 15, {-6, 17, -6, 0}, {-4.5f, -4.5f, 11, 0}, false},  // past every edge
+        {false, 16, 9, {15, -4, 15, 0}, {9, 9, -2, 0}, false},         // mirrored
+        {false, 9, 8, {-400.3f, 950.6f, -400.3f, 0}, {-1e6f, -1e6f, 3e6f, 0}, false},  // far off
+        {true, 14, 12, {-2.5f, 13.25f, -2.5f, 0}, {1.5f, 1.5f, 10.75f, 0}, false},
+        {false, 13, 10, {-3, 12, 2, 0}, {-4, 2, 11, 0}, false},        // turned: per-pixel
+        {false, 13, 10, {-3, 14, -1, 16}, {-2, -3, 9, 12}, true},      // projective
+    };
+    const BoundaryMode modes[] = {BoundaryMode::replicate, BoundaryMode::symmetric, BoundaryMode::mirror,
+        BoundaryMode::circular};
+    for (const BoundaryMode mode : modes) {
+        for (const int32_t order : kAllOrders) {
+            for (const auto& fr : frames) {
+                resample_request r = request_of(order, fr.in_output, fr.x, fr.y, fr.has_fourth);
+                const size_t count = static_cast<size_t>(fr.ow) * fr.oh;
+                PixelBuffer expected(count, -1.0f);
+                projective_resample_plain_bounded(inputs[0], natural_view(expected.data(), fr.ow, fr.oh), r, mode);
+                r.boundary = mode;
+                for_each_vector_target([&](int64_t, const char* target) {
+                    for (const const_image_view& input : inputs) {
+                        PixelBuffer got(count, -2.0f);
+                        const image_view outputs[] = {natural_view(got.data(), fr.ow, fr.oh),
+                            {got.data(), fr.ow, fr.oh, fr.oh, 1}};
+                        for (const image_view& out : outputs) {
+                            std::fill(got.begin(), got.end(), -2.0f);
+                            projective_resample_view(input, out, r);
+                            size_t wrong = 0;
+                            for (int32_t j = 0; j < fr.oh; ++j)
+                                for (int32_t i = 0; i < fr.ow; ++i) {
+                                    const float want = expected[i + static_cast<size_t>(fr.ow) * j];
+                                    wrong += std::memcmp(&out.at(i, j), &want, sizeof want) != 0;
+                                }
+                            ASSERT_EQ(wrong, 0u) << where(mode, order, fr.in_output) << " frame "
+                                << (&fr - frames) << " " << target << " input x step " << input.x_step
+                                << " output x step " << out.x_step;
+                        }
+                    }
+                });
+            }
         }
     }
 }
