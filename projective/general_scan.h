@@ -31,3 +31,9 @@ bool general_scan(const GeneralScanJob& job);
 // The value of one pixel at input position (xpos, ypos) as the per-pixel scan
 // gives it; the vector scan hands it the pixels whose taps leave the input.
 float general_scan_pixel(const GeneralScanJob& job, float xpos, float ypos);
+
+// Pixels from .. of line `line` of the output one by one, as the per-pixel
+// scan makes them: line l is output column l where the columns are the
+// contiguous axis, else output row l. The vector scan hands it the tail of
+// each line that whole vectors do not reach.
+void general_scan_pixels(const GeneralScanJob& job, int32_t line, int32_t from);

@@ -1,0 +1,275 @@
+// The values of the general scan at a vector of positions: the outside
+// test, floors and fractions lane by lane, the nearest pixel (order 0) or
+// the Taps x Taps sum over the weights of each axis (every other order), and
+// the per-pixel code for lanes whose support leaves the input.
+// A part of general_scan.cpp, built once per target with it: include it
+// after <hwy/highway.h> (the guard below lets foreach_target.h take it in
+// again for each target).
+
+#if defined(WARP_GENERAL_TAPS_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef WARP_GENERAL_TAPS_INL_H_
+#undef WARP_GENERAL_TAPS_INL_H_
+#else
+#define WARP_GENERAL_TAPS_INL_H_
+#endif
+
+#include <cstddef>
+#include <cstdint>
+
+#include <hwy/highway.h>
+
+#include "common/image_view.h"
+#include "projective/general_lanes-inl.h"
+#include "projective/general_scan.h"
+#include "projective/lane_helpers-inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace warp_general_scan {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+#if HWY_HAVE_FLOAT64
+
+// axis_taps, lane by lane: the lanes that pass the outside test and can be
+// floored, their floors and fractions (zero floors elsewhere).
+HWY_INLINE MF axis_lanes(VF pos, int32_t extent, VI& index, VF& t)
+{
+    const DF df;
+    const DI di;
+    MF inside = hn::And(hn::Ge(pos, hn::Zero(df)), hn::Le(pos, setf(static_cast<float>(extent))));
+    const VF shifted = hn::Sub(pos, setf(0.5f));
+    // The floor of a float is a float; in double it is the same number, and
+    // it fits int32_t exactly when it lies below 2^31.
+    const VF floored = hn::Floor(shifted);
+    inside = hn::And(inside, hn::Lt(floored, setf(2147483648.0f)));
+    index = hn::ConvertTo(di, hn::IfThenElseZero(inside, floored));
+    t = hn::Sub(shifted, hn::ConvertTo(df, index));
+    return inside;
+}
+
+// source[index[l]] in lane l, loaded lane by lane (see TapChunk below).
+HWY_INLINE VF gather(const float* source, VI index)
+{
+    const DF df;
+    const DI di;
+    HWY_ALIGN int32_t at[kMaxLanes];
+    HWY_ALIGN float got[kMaxLanes];
+    hn::Store(index, di, at);
+    for (std::size_t l = 0; l < hn::Lanes(df); ++l) {
+        got[l] = source[at[l]];
+    }
+    return hn::Load(df, got);
+}
+
+// Lanes whose pixels are not done by the vector: the per-pixel code, from the
+// same positions.
+HWY_INLINE void finish_lanes(const GeneralScanJob& job, MF take, VF xpos, VF ypos, float* values,
+    std::size_t N)
+{
+    const DF df;
+    HWY_ALIGN float xs[kMaxLanes];
+    HWY_ALIGN float ys[kMaxLanes];
+    HWY_ALIGN float flags[kMaxLanes];
+    hn::Store(xpos, df, xs);
+    hn::Store(ypos, df, ys);
+    hn::Store(hn::IfThenElseZero(take, hn::Set(df, 1.0f)), df, flags);
+    for (std::size_t l = 0; l < N; ++l) {
+        if (flags[l] != 0.0f) {
+            values[l] = general_scan_pixel(job, xs[l], ys[l]);
+        }
+    }
+}
+
+// Order 0: the input pixel whose square holds the position.
+struct NearestChunk {
+    static constexpr int32_t kReach = 0;   // taps beyond the position's pixel, each way
+    const GeneralScanJob& job;
+    HWY_INLINE VF operator()(VF xpos, VF ypos, float* values) const
+    {
+        const DF df;
+        const DI di;
+        const const_image_view s = job.source;
+        // floor >= 0 and floor < extent in double, as nearest_at tests: a
+        // float floor below 2^31 converts exactly, and then the integer test
+        // decides.
+        const VF fx = hn::Floor(xpos);
+        const VF fy = hn::Floor(ypos);
+        const VF zero = hn::Zero(df);
+        const VF limit = setf(2147483648.0f);
+        const MF fits = hn::And(hn::And(hn::Ge(fx, zero), hn::Lt(fx, limit)),
+            hn::And(hn::Ge(fy, zero), hn::Lt(fy, limit)));
+        const VI ix = hn::ConvertTo(di, hn::IfThenElseZero(fits, fx));
+        const VI iy = hn::ConvertTo(di, hn::IfThenElseZero(fits, fy));
+        const MI in = hn::And(hn::RebindMask(di, fits),
+            hn::And(hn::Lt(ix, hn::Set(di, s.width)), hn::Lt(iy, hn::Set(di, s.height))));
+        const VF bg = setf(job.background);
+        if (hn::AllFalse(di, in)) {
+            return bg;
+        }
+        const VI offset = hn::IfThenElseZero(in, hn::Add(
+            hn::Mul(ix, hn::Set(di, static_cast<int32_t>(s.x_step))),
+            hn::Mul(iy, hn::Set(di, static_cast<int32_t>(s.y_step)))));
+        (void)values;
+        return hn::IfThenElse(hn::RebindMask(df, in), gather(s.data, offset), bg);
+    }
+};
+
+// The taps are read lane by lane, each lane's from its own first tap at the
+// same fixed offsets, one tap at a time, rather than by vector
+// gathers: on the machines measured (AMD Zen 4) a gather of 8 floats costs
+// several times the 8 loads it stands for.
+
+// Every other order: the Taps x Taps sum over the weights of each axis.
+template <typename Weights>
+struct TapChunk {
+    static constexpr int Taps = Weights::kTaps;
+    static constexpr int32_t kReach = Taps / 2;
+    const GeneralScanJob& job;
+    Weights weights;
+    int32_t offsets[Taps * Taps];   // of tap (r, k) from the top-left tap
+
+    TapChunk(const GeneralScanJob& j, Weights w) : job(j), weights(w)
+    {
+        for (int r = 0; r < Taps; ++r) {
+            for (int k = 0; k < Taps; ++k) {
+                offsets[r * Taps + k] = static_cast<int32_t>(r * job.source.y_step + k * job.source.x_step);
+            }
+        }
+    }
+
+    // Tap `offset` of every lane's support, one lane at a time. A small
+    // array filled and loaded as one vector, which the compilers turn into
+    // loads inserted straight into a register; a row of taps of every lane
+    // stored first and loaded tap by tap costs a store per tap more.
+    static HWY_INLINE VF gather_tap(const float* const* lane_first, int32_t offset, std::size_t N)
+    {
+        HWY_ALIGN float got[kMaxLanes];
+        for (std::size_t l = 0; l < N; ++l) {
+            got[l] = lane_first[l][offset];
+        }
+        return hn::Load(DF(), got);
+    }
+
+    // As many taps per row as lanes (order 7 on 8 float lanes) and a source
+    // whose rows or columns are contiguous: each lane's row (or column) of
+    // taps is one vector load, and an 8 x 8 transpose turns the eight loads
+    // into the eight vectors of one tap across the lanes: 8 loads and 24
+    // shuffles where the lane-by-lane gather takes 64 loads and 56 inserts.
+    // The terms are then summed in the same order as by the gather. Returns
+    // false, summing nothing, where it does not apply.
+    HWY_INLINE bool sum_by_transposing(const float* const* lane_first, const float* wx, const float* wy,
+        VF& value) const
+    {
+#if HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128
+        if constexpr (Taps == 8 && hn::MaxLanes(DF()) == 8) {
+            const DF df;
+            constexpr std::size_t N = 8;
+            const const_image_view s = job.source;
+            if (s.x_step == 1) {
+                for (int r = 0; r < Taps; ++r) {
+                    const int32_t row = offsets[r * Taps];
+                    VF taps[8];
+                    for (std::size_t l = 0; l < N; ++l) {
+                        taps[l] = hn::LoadU(df, lane_first[l] + row);
+                    }
+                    warp_lanes::HWY_NAMESPACE::transpose_square(df, taps);
+                    const VF wyr = hn::Load(df, wy + (Taps - 1 - r) * N);
+                    for (int k = 0; k < Taps; ++k) {
+                        value = hn::Add(value, hn::Mul(hn::Mul(wyr, hn::Load(df, wx + (Taps - 1 - k) * N)), taps[k]));
+                    }
+                }
+                return true;
+            }
+            if (s.y_step == 1) {
+                // Columns load whole; tap (r, k) waits in column_taps until
+                // the rows-outer sum reaches it.
+                HWY_ALIGN float column_taps[Taps * Taps * N];
+                for (int k = 0; k < Taps; ++k) {
+                    const int32_t column = offsets[k];
+                    VF taps[8];
+                    for (std::size_t l = 0; l < N; ++l) {
+                        taps[l] = hn::LoadU(df, lane_first[l] + column);
+                    }
+                    warp_lanes::HWY_NAMESPACE::transpose_square(df, taps);
+                    for (int r = 0; r < Taps; ++r) {
+                        hn::Store(taps[r], df, column_taps + (r * Taps + k) * N);
+                    }
+                }
+                for (int r = 0; r < Taps; ++r) {
+                    const VF wyr = hn::Load(df, wy + (Taps - 1 - r) * N);
+                    for (int k = 0; k < Taps; ++k) {
+                        const VF c = hn::Load(df, column_taps + (r * Taps + k) * N);
+                        value = hn::Add(value, hn::Mul(hn::Mul(wyr, hn::Load(df, wx + (Taps - 1 - k) * N)), c));
+                    }
+                }
+                return true;
+            }
+        }
+#endif
+        (void)lane_first;
+        (void)wx;
+        (void)wy;
+        (void)value;
+        return false;
+    }
+
+    HWY_INLINE VF operator()(VF xpos, VF ypos, float* values) const
+    {
+        const DF df;
+        const DI di;
+        const std::size_t N = hn::Lanes(df);
+        constexpr int32_t n = Taps / 2;
+        const const_image_view s = job.source;
+        VI ix, iy;
+        VF tx, ty;
+        const MF inside = hn::And(axis_lanes(xpos, s.width, ix, tx), axis_lanes(ypos, s.height, iy, ty));
+        const MI interior = hn::And(hn::RebindMask(di, inside), hn::And(
+            hn::And(hn::Gt(ix, hn::Set(di, n - 2)), hn::Lt(ix, hn::Set(di, s.width - n))),
+            hn::And(hn::Gt(iy, hn::Set(di, n - 2)), hn::Lt(iy, hn::Set(di, s.height - n)))));
+        const VF bg = setf(job.background);
+        if (hn::AllFalse(df, inside)) {
+            return bg;
+        }
+        VF value = hn::Zero(df);
+        if (!hn::AllFalse(di, interior)) {
+            HWY_ALIGN float wx[Taps * kMaxLanes];
+            HWY_ALIGN float wy[Taps * kMaxLanes];
+            weights(tx, wx, N);
+            weights(ty, wy, N);
+            const VI first = hn::IfThenElseZero(interior, hn::Add(
+                hn::Mul(hn::Sub(ix, hn::Set(di, n - 1)), hn::Set(di, static_cast<int32_t>(s.x_step))),
+                hn::Mul(hn::Sub(iy, hn::Set(di, n - 1)), hn::Set(di, static_cast<int32_t>(s.y_step)))));
+            HWY_ALIGN int32_t at[kMaxLanes];
+            hn::Store(first, di, at);
+            const float* lane_first[kMaxLanes];
+            for (std::size_t l = 0; l < N; ++l) {
+                lane_first[l] = s.data + at[l];
+            }
+            if (!sum_by_transposing(lane_first, wx, wy, value)) {
+                for (int r = 0; r < Taps; ++r) {
+                    const VF wyr = hn::Load(df, wy + (Taps - 1 - r) * N);
+                    for (int k = 0; k < Taps; ++k) {
+                        const VF c = gather_tap(lane_first, offsets[r * Taps + k], N);
+                        value = hn::Add(value, hn::Mul(hn::Mul(wyr, hn::Load(df, wx + (Taps - 1 - k) * N)), c));
+                    }
+                }
+            }
+        }
+        value = hn::IfThenElse(inside, value, bg);
+        const MF boundary = hn::AndNot(hn::RebindMask(df, interior), inside);
+        if (!hn::AllFalse(df, boundary)) {
+            hn::Store(value, df, values);
+            finish_lanes(job, boundary, xpos, ypos, values, N);
+            value = hn::Load(df, values);
+        }
+        return value;
+    }
+};
+
+#endif  // HWY_HAVE_FLOAT64
+
+}  // namespace HWY_NAMESPACE
+}  // namespace warp_general_scan
+HWY_AFTER_NAMESPACE();
+
+#endif  // WARP_GENERAL_TAPS_INL_H_ toggle
