@@ -1,30 +1,20 @@
 // The lanes of the general scan: a vector holds as many pixels as the
 // target has double lanes, with float and int32_t lanes of the same count
 // beside them, and the conversions between them.
-// A part of general_scan.cpp, built once per target with it: include it
-// after <hwy/highway.h> (the guard below lets foreach_target.h take it in
-// again for each target).
-
-#if defined(WARP_GENERAL_LANES_INL_H_) == defined(HWY_TARGET_TOGGLE)
-#ifdef WARP_GENERAL_LANES_INL_H_
-#undef WARP_GENERAL_LANES_INL_H_
-#else
-#define WARP_GENERAL_LANES_INL_H_
-#endif
+// A part of general_scan.cpp, which includes its parts once per target
+// that has double lanes, in the order they build on (see there); a part
+// holds no include guard, as foreach_target.h takes it in again for each
+// target.
 
 #include <cstddef>
 #include <cstdint>
 
 #include <hwy/highway.h>
 
-#include "projective/lane_helpers-inl.h"
-
 HWY_BEFORE_NAMESPACE();
 namespace warp_general_scan {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
-
-#if HWY_HAVE_FLOAT64
 
 using DD = hn::ScalableTag<double>;
 using DF = hn::Rebind<float, DD>;
@@ -43,10 +33,7 @@ HWY_INLINE VF demote(VD v) { return warp_lanes::HWY_NAMESPACE::round_to_floats(D
 HWY_INLINE VF setf(float v) { return hn::Set(DF(), v); }
 HWY_INLINE VD setd(double v) { return hn::Set(DD(), v); }
 
-#endif  // HWY_HAVE_FLOAT64
-
 }  // namespace HWY_NAMESPACE
 }  // namespace warp_general_scan
 HWY_AFTER_NAMESPACE();
 
-#endif  // WARP_GENERAL_LANES_INL_H_ toggle

@@ -1,16 +1,10 @@
 // The input positions of the general scan's pixels, lane by lane, with the
 // same steps as frame_position: the formulas of each frame mode, and the
 // terms of one axis made once for many pixels.
-// A part of general_scan.cpp, built once per target with it: include it
-// after <hwy/highway.h> (the guard below lets foreach_target.h take it in
-// again for each target).
-
-#if defined(WARP_GENERAL_POSITIONS_INL_H_) == defined(HWY_TARGET_TOGGLE)
-#ifdef WARP_GENERAL_POSITIONS_INL_H_
-#undef WARP_GENERAL_POSITIONS_INL_H_
-#else
-#define WARP_GENERAL_POSITIONS_INL_H_
-#endif
+// A part of general_scan.cpp, which includes its parts once per target
+// that has double lanes, in the order they build on (see there); a part
+// holds no include guard, as foreach_target.h takes it in again for each
+// target.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,15 +13,11 @@
 
 #include <hwy/highway.h>
 
-#include "projective/general_lanes-inl.h"
 #include "projective/projective_frame.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace warp_general_scan {
 namespace HWY_NAMESPACE {
-namespace hn = hwy::HWY_NAMESPACE;
-
-#if HWY_HAVE_FLOAT64
 
 // output_frame_position, lane by lane, from the numerators
 // nx = dx * vy - dy * vx and ny = dx * uy - dy * ux of output_frame_coordinates.
@@ -91,16 +81,50 @@ HWY_INLINE void output_frame_positions(const ProjectiveFrame& f, bool affine, VF
     }
 }
 
+// The terms of one axis for the pixels of a span of the lines, two a
+// pixel, made once and loaded a vector at a time.
+template <typename First, typename Second>
+struct term_tables {
+    std::vector<First> first;
+    std::vector<Second> second;
+};
+
+// The tables of indices begin .. end - 1 along the lines (end - begin a
+// multiple of the lanes), index k at k - begin, made by terms(f, along_y,
+// index, first, second) a vector of indices at a time: sampling_terms for
+// projective sampling frames, affine_terms for affine ones, output_terms for
+// output frames.
+template <typename First, typename Second, typename MakeTerms>
+term_tables<First, Second> along_line_terms(const ProjectiveFrame& f, bool along_y, int32_t begin, int32_t end,
+    MakeTerms terms)
+{
+    const hn::Rebind<First, DD> d_first;
+    const hn::Rebind<Second, DD> d_second;
+    const DI di;
+    const std::size_t N = hn::Lanes(di);
+    term_tables<First, Second> t;
+    const std::size_t count = static_cast<std::size_t>(end - begin);
+    t.first.resize(count + N);
+    t.second.resize(count + N);
+    for (std::size_t k = 0; k < count; k += N) {
+        hn::Vec<decltype(d_first)> first;
+        hn::Vec<decltype(d_second)> second;
+        terms(f, along_y, hn::Iota(di, begin + static_cast<int32_t>(k)), first, second);
+        hn::StoreU(first, d_first, t.first.data() + k);
+        hn::StoreU(second, d_second, t.second.data() + k);
+    }
+    return t;
+}
+
 // Projective sampling frames: s = x * ga / wo + y * gb / ho adds a term of
 // the column to a term of the row, and the quotients' numerators
 // x * (ga + 1) and y * (gb + 1) belong to one of them each, so the terms of
 // the axis along the lines are made once per call, those across once per line
 // (in vector form, the same operations as for a pixel), and a pixel pays
 // only its own sum and the two divisions by z.
-struct SamplingTerms {
-    std::vector<float> sum_term;      // x * ga / wo or y * gb / ho
-    std::vector<double> numerator;    // x * (ga + 1) or y * (gb + 1) in double
-};
+// Their tables: first x * ga / wo or y * gb / ho, second x * (ga + 1) or
+// y * (gb + 1) in double.
+using SamplingTerms = term_tables<float, double>;
 
 HWY_INLINE void sampling_terms(const ProjectiveFrame& f, bool along_y, VI index, VF& term, VD& numerator)
 {
@@ -111,28 +135,6 @@ HWY_INLINE void sampling_terms(const ProjectiveFrame& f, bool along_y, VI index,
     numerator = hn::Mul(promote(c), setd(static_cast<double>(g) + 1.0));
 }
 
-// The terms of indices begin .. end - 1 along the lines (end - begin a
-// multiple of the lanes), index k at k - begin.
-SamplingTerms along_terms(const ProjectiveFrame& f, bool along_y, int32_t begin, int32_t end)
-{
-    const DF df;
-    const DD dd;
-    const DI di;
-    const std::size_t N = hn::Lanes(df);
-    SamplingTerms t;
-    const std::size_t count = static_cast<std::size_t>(end - begin);
-    t.sum_term.resize(count + N);
-    t.numerator.resize(count + N);
-    for (std::size_t k = 0; k < count; k += N) {
-        VF term;
-        VD numerator;
-        sampling_terms(f, along_y, hn::Iota(di, begin + static_cast<int32_t>(k)), term, numerator);
-        hn::StoreU(term, df, t.sum_term.data() + k);
-        hn::StoreU(numerator, dd, t.numerator.data() + k);
-    }
-    return t;
-}
-
 // sampling_frame_position, lane by lane, from the terms: those along the
 // lines at table index k, those across them of the line.
 HWY_INLINE void tabled_sampling_positions(const ProjectiveFrame& f, bool columns_inner,
@@ -140,8 +142,8 @@ HWY_INLINE void tabled_sampling_positions(const ProjectiveFrame& f, bool columns
 {
     const DF df;
     const DD dd;
-    const VF along_term = hn::LoadU(df, along.sum_term.data() + k);
-    const VD along_numerator = hn::LoadU(dd, along.numerator.data() + k);
+    const VF along_term = hn::LoadU(df, along.first.data() + k);
+    const VD along_numerator = hn::LoadU(dd, along.second.data() + k);
     const VF s = columns_inner ? hn::Add(across_term, along_term) : hn::Add(along_term, across_term);
     const VD z = promote(hn::Add(s, setf(1.0f)));
     const VF xp = demote(hn::Div(columns_inner ? across_numerator : along_numerator, z));
@@ -154,9 +156,9 @@ HWY_INLINE void tabled_sampling_positions(const ProjectiveFrame& f, bool columns
 // add a term of the column to a term of the row, so each axis' terms are made
 // once (along the lines per call, across them per line) in vector form, the
 // same operations as for a pixel, and a pixel pays its two additions.
-struct AffineTerms {
-    std::vector<float> x_term, y_term;
-};
+// Their tables, and those of output frames: first the terms of x, second
+// those of y.
+using AffineTerms = term_tables<float, float>;
 
 HWY_INLINE void affine_terms(const ProjectiveFrame& f, bool along_y, VI index, VF& x_term, VF& y_term)
 {
@@ -170,31 +172,6 @@ HWY_INLINE void affine_terms(const ProjectiveFrame& f, bool along_y, VI index, V
         y_term = hn::Add(hn::Mul(c, setf(f.uy)), setf(f.p1y));
     }
 }
-
-// The terms of indices begin .. end - 1 along the lines (end - begin a
-// multiple of the lanes), index k at k - begin, made by terms(f, along_y,
-// index, x_term, y_term) a vector of indices at a time: affine_terms for
-// affine sampling frames, output_terms for output frames.
-template <typename MakeTerms>
-AffineTerms along_line_terms(const ProjectiveFrame& f, bool along_y, int32_t begin, int32_t end,
-    MakeTerms terms)
-{
-    const DF df;
-    const DI di;
-    const std::size_t N = hn::Lanes(df);
-    AffineTerms t;
-    const std::size_t count = static_cast<std::size_t>(end - begin);
-    t.x_term.resize(count + N);
-    t.y_term.resize(count + N);
-    for (std::size_t k = 0; k < count; k += N) {
-        VF x_term, y_term;
-        terms(f, along_y, hn::Iota(di, begin + static_cast<int32_t>(k)), x_term, y_term);
-        hn::StoreU(x_term, df, t.x_term.data() + k);
-        hn::StoreU(y_term, df, t.y_term.data() + k);
-    }
-    return t;
-}
-
 
 // How the positions of a scan are made: by lines along the output's
 // contiguous axis (columns_inner: down the columns), from tables of the terms
@@ -239,9 +216,9 @@ inline span_terms make_span_terms(const ProjectiveFrame& f, const position_plan&
     t.whole_end = whole_end;
     const int32_t first = offset + begin;
     const int32_t end = offset + whole_end;
-    if (p.tabled) t.along = along_terms(f, p.columns_inner, first, end);
-    if (p.affine_tabled) t.along_affine = along_line_terms(f, p.columns_inner, first, end, affine_terms);
-    if (p.in_output) t.along_output = along_line_terms(f, p.columns_inner, first, end, output_terms);
+    if (p.tabled) t.along = along_line_terms<float, double>(f, p.columns_inner, first, end, sampling_terms);
+    if (p.affine_tabled) t.along_affine = along_line_terms<float, float>(f, p.columns_inner, first, end, affine_terms);
+    if (p.in_output) t.along_output = along_line_terms<float, float>(f, p.columns_inner, first, end, output_terms);
     return t;
 }
 
@@ -285,14 +262,14 @@ HWY_INLINE void stretch_positions(const ProjectiveFrame& f, const position_plan&
         VF xpos, ypos;
         if (p.affine_tabled) {
             // The column's term comes first, as in (x * ux + p1x) + y * vx.
-            const VF along_x = hn::LoadU(df, span.along_affine.x_term.data() + t);
-            const VF along_y = hn::LoadU(df, span.along_affine.y_term.data() + t);
+            const VF along_x = hn::LoadU(df, span.along_affine.first.data() + t);
+            const VF along_y = hn::LoadU(df, span.along_affine.second.data() + t);
             xpos = columns_inner ? hn::Add(across.x, along_x) : hn::Add(along_x, across.x);
             ypos = columns_inner ? hn::Add(across.y, along_y) : hn::Add(along_y, across.y);
         } else if (p.in_output) {
             // The column's term comes first, as in dx * vy - dy * vx.
-            const VF along_a = hn::LoadU(df, span.along_output.x_term.data() + t);
-            const VF along_b = hn::LoadU(df, span.along_output.y_term.data() + t);
+            const VF along_a = hn::LoadU(df, span.along_output.first.data() + t);
+            const VF along_b = hn::LoadU(df, span.along_output.second.data() + t);
             const VF nx = columns_inner ? hn::Sub(across.x, along_a) : hn::Sub(along_a, across.x);
             const VF ny = columns_inner ? hn::Sub(across.y, along_b) : hn::Sub(along_b, across.y);
             output_frame_positions(f, p.affine, nx, ny, xpos, ypos);
@@ -304,10 +281,7 @@ HWY_INLINE void stretch_positions(const ProjectiveFrame& f, const position_plan&
     }
 }
 
-#endif  // HWY_HAVE_FLOAT64
-
 }  // namespace HWY_NAMESPACE
 }  // namespace warp_general_scan
 HWY_AFTER_NAMESPACE();
 
-#endif  // WARP_GENERAL_POSITIONS_INL_H_ toggle

@@ -1,14 +1,8 @@
 // The input of the general scan's next tile, asked for ahead of time.
-// A part of general_scan.cpp, built once per target with it: include it
-// after <hwy/highway.h> (the guard below lets foreach_target.h take it in
-// again for each target).
-
-#if defined(WARP_GENERAL_PREFETCH_INL_H_) == defined(HWY_TARGET_TOGGLE)
-#ifdef WARP_GENERAL_PREFETCH_INL_H_
-#undef WARP_GENERAL_PREFETCH_INL_H_
-#else
-#define WARP_GENERAL_PREFETCH_INL_H_
-#endif
+// A part of general_scan.cpp, which includes its parts once per target
+// that has double lanes, in the order they build on (see there); a part
+// holds no include guard, as foreach_target.h takes it in again for each
+// target.
 
 #include <algorithm>
 #include <cmath>
@@ -26,9 +20,6 @@
 HWY_BEFORE_NAMESPACE();
 namespace warp_general_scan {
 namespace HWY_NAMESPACE {
-namespace hn = hwy::HWY_NAMESPACE;
-
-#if HWY_HAVE_FLOAT64
 
 // The input rectangle that holds the taps of a tile, one axis of it along
 // the source's contiguous axis ("fast"), and its cache lines asked for ahead
@@ -104,10 +95,7 @@ void prefetch_tile_input(const TileInput& t, int32_t part, int32_t parts)
     }
 }
 
-#endif  // HWY_HAVE_FLOAT64
-
 }  // namespace HWY_NAMESPACE
 }  // namespace warp_general_scan
 HWY_AFTER_NAMESPACE();
 
-#endif  // WARP_GENERAL_PREFETCH_INL_H_ toggle

@@ -101,13 +101,18 @@ void general_scan_pixels(const GeneralScanJob& job, int32_t line, int32_t from)
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
 
 #include "hwy/highway.h"
+#include "projective/lane_helpers-inl.h"
 
+// The vector scan's parts, each building on those before it. A target
+// without double lanes takes the per-pixel scan instead (scan_target below).
+#if HWY_HAVE_FLOAT64
 #include "projective/general_lanes-inl.h"
-#include "projective/general_positions-inl.h"
-#include "projective/general_prefetch-inl.h"
-#include "projective/general_taps-inl.h"
-#include "projective/general_walk-inl.h"
 #include "projective/general_weights-inl.h"
+#include "projective/general_positions-inl.h"
+#include "projective/general_taps-inl.h"
+#include "projective/general_prefetch-inl.h"
+#include "projective/general_walk-inl.h"
+#endif
 
 HWY_BEFORE_NAMESPACE();
 namespace warp_general_scan {

@@ -2,16 +2,10 @@
 // test, floors and fractions lane by lane, the nearest pixel (order 0) or
 // the Taps x Taps sum over the weights of each axis (every other order), and
 // the per-pixel code for lanes whose support leaves the input.
-// A part of general_scan.cpp, built once per target with it: include it
-// after <hwy/highway.h> (the guard below lets foreach_target.h take it in
-// again for each target).
-
-#if defined(WARP_GENERAL_TAPS_INL_H_) == defined(HWY_TARGET_TOGGLE)
-#ifdef WARP_GENERAL_TAPS_INL_H_
-#undef WARP_GENERAL_TAPS_INL_H_
-#else
-#define WARP_GENERAL_TAPS_INL_H_
-#endif
+// A part of general_scan.cpp, which includes its parts once per target
+// that has double lanes, in the order they build on (see there); a part
+// holds no include guard, as foreach_target.h takes it in again for each
+// target.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,16 +13,11 @@
 #include <hwy/highway.h>
 
 #include "common/image_view.h"
-#include "projective/general_lanes-inl.h"
 #include "projective/general_scan.h"
-#include "projective/lane_helpers-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace warp_general_scan {
 namespace HWY_NAMESPACE {
-namespace hn = hwy::HWY_NAMESPACE;
-
-#if HWY_HAVE_FLOAT64
 
 // axis_taps, lane by lane: the lanes that pass the outside test and can be
 // floored, their floors and fractions (zero floors elsewhere).
@@ -266,10 +255,7 @@ struct TapChunk {
     }
 };
 
-#endif  // HWY_HAVE_FLOAT64
-
 }  // namespace HWY_NAMESPACE
 }  // namespace warp_general_scan
 HWY_AFTER_NAMESPACE();
 
-#endif  // WARP_GENERAL_TAPS_INL_H_ toggle

@@ -1,16 +1,10 @@
 // The walk of the general scan over its output: the plan (which lines, how
 // long, how their positions are made) and the loops over spans, bands of
 // lines, tiles and stretches of a line that carry it out.
-// A part of general_scan.cpp, built once per target with it: include it
-// after <hwy/highway.h> (the guard below lets foreach_target.h take it in
-// again for each target).
-
-#if defined(WARP_GENERAL_WALK_INL_H_) == defined(HWY_TARGET_TOGGLE)
-#ifdef WARP_GENERAL_WALK_INL_H_
-#undef WARP_GENERAL_WALK_INL_H_
-#else
-#define WARP_GENERAL_WALK_INL_H_
-#endif
+// A part of general_scan.cpp, which includes its parts once per target
+// that has double lanes, in the order they build on (see there); a part
+// holds no include guard, as foreach_target.h takes it in again for each
+// target.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,18 +12,12 @@
 #include <hwy/highway.h>
 
 #include "common/image_view.h"
-#include "projective/general_lanes-inl.h"
-#include "projective/general_positions-inl.h"
-#include "projective/general_prefetch-inl.h"
 #include "projective/general_scan.h"
 #include "projective/general_scan_tuning.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace warp_general_scan {
 namespace HWY_NAMESPACE {
-namespace hn = hwy::HWY_NAMESPACE;
-
-#if HWY_HAVE_FLOAT64
 
 // A line of the output: pixel k of it at first[k * step].
 struct Line {
@@ -180,10 +168,7 @@ void walk_lines(const GeneralScanJob& job, const Chunk& chunk)
     }
 }
 
-#endif  // HWY_HAVE_FLOAT64
-
 }  // namespace HWY_NAMESPACE
 }  // namespace warp_general_scan
 HWY_AFTER_NAMESPACE();
 
-#endif  // WARP_GENERAL_WALK_INL_H_ toggle

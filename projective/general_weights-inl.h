@@ -1,29 +1,18 @@
 // The interpolation weights of the general scan, lane by lane: the
 // functions of spline_weights.cpp with the same steps in the same order.
-// A part of general_scan.cpp, built once per target with it: include it
-// after <hwy/highway.h> (the guard below lets foreach_target.h take it in
-// again for each target).
-
-#if defined(WARP_GENERAL_WEIGHTS_INL_H_) == defined(HWY_TARGET_TOGGLE)
-#ifdef WARP_GENERAL_WEIGHTS_INL_H_
-#undef WARP_GENERAL_WEIGHTS_INL_H_
-#else
-#define WARP_GENERAL_WEIGHTS_INL_H_
-#endif
+// A part of general_scan.cpp, which includes its parts once per target
+// that has double lanes, in the order they build on (see there); a part
+// holds no include guard, as foreach_target.h takes it in again for each
+// target.
 
 #include <cstddef>
 #include <cstdint>
 
 #include <hwy/highway.h>
 
-#include "projective/general_lanes-inl.h"
-
 HWY_BEFORE_NAMESPACE();
 namespace warp_general_scan {
 namespace HWY_NAMESPACE {
-namespace hn = hwy::HWY_NAMESPACE;
-
-#if HWY_HAVE_FLOAT64
 
 // The weight functions of spline_weights.cpp, lane by lane: weight k of
 // fraction t goes to w[k * N .. k * N + N).
@@ -115,10 +104,7 @@ struct SplineLanes {
     }
 };
 
-#endif  // HWY_HAVE_FLOAT64
-
 }  // namespace HWY_NAMESPACE
 }  // namespace warp_general_scan
 HWY_AFTER_NAMESPACE();
 
-#endif  // WARP_GENERAL_WEIGHTS_INL_H_ toggle

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/cache_line.h"
+
 // The separable scan's tuning constants, in one place. Each names the
 // benchmark case (bench/) that measured it; the rest follow from the cache
 // line (16 floats of 64 bytes) or bound memory, and say so. None of them
@@ -42,6 +44,8 @@ constexpr std::size_t kStreamedOutputBytes = std::size_t{4} << 20;
 // The longest tile the streamed column store takes (its buffer holds
 // kStreamedRows floats per column).
 constexpr int32_t kStreamedRows = 64;
+static_assert(kTileRows <= kStreamedRows && kTileRows % kCacheLineFloats == 0,
+    "tiles of whole cache lines down each column, short enough to be streamed");
 
 // Streamed from natural coefficients where the columns do not start on
 // cache lines alike, the tiles are bands of whole rows (up to
@@ -56,6 +60,8 @@ constexpr int32_t kStreamedRows = 64;
 constexpr int32_t kStreamedBandRows = 32;
 constexpr int32_t kStreamedStripColumns = 4096;
 constexpr int32_t kBandRowPadding = 16;
+static_assert(kStreamedBandRows <= kStreamedRows && kStreamedBandRows % kCacheLineFloats == 0,
+    "wide bands of whole cache lines down each column, short enough to be streamed");
 
 // Line bands (natural coefficients into a column-major output): up to
 // kBandLines lines of kBandRows rows (one cache line of floats) high, made in
@@ -70,6 +76,8 @@ constexpr int32_t kBandRowPadding = 16;
 constexpr int32_t kBandRows = 16;
 constexpr int32_t kBandLines = 4;
 constexpr std::size_t kBandSourceBytes = std::size_t{384} << 10;
+static_assert(kBandRows == kCacheLineFloats && kBandLines * kBandRows <= kStreamedRows,
+    "a line band is whole cache lines down each column, short enough to be streamed");
 
 // A strip from a column-major input is turned through the window only
 // while the input columns its interior pixels read are at most

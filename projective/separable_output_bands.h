@@ -95,12 +95,6 @@ struct separable_bands {
 // separable_constants.h).
 inline separable_bands plan_separable_bands(image_view output, bool natural_coefficients)
 {
-    static_assert(kTileRows <= kStreamedRows && kStreamedBandRows <= kStreamedRows,
-        "the tiles are short enough to be streamed");
-    static_assert(kBandRows == kCacheLineFloats && kBandLines * kBandRows <= kStreamedRows,
-        "a line band is whole cache lines down each column, short enough to be streamed");
-    static_assert(kTileRows % kCacheLineFloats == 0 && kStreamedBandRows % kCacheLineFloats == 0,
-        "bands of whole lines");
     separable_bands b;
     const bool column_major = output.y_step == 1 && output.x_step != 1;
     b.stream = column_major

@@ -50,21 +50,29 @@ inline float sample_or_background(const_image_view view, int32_t x, int32_t y, f
     return view.at(x, y);
 }
 
-// Support leaving the input: every tap goes through the bounds test, the
-// background standing in for coefficients outside.
-template <int Taps>
-inline float boundary_tap_sum(const_image_view coefficients, int32_t ix, int32_t iy,
-    float background, const float* wx, const float* wy)
+// Support leaving the input: every tap goes through the bounds test,
+// sample(x, y) giving the background for coefficients outside.
+template <int Taps, typename Sample>
+inline float boundary_tap_sum_of(const Sample& sample, int32_t ix, int32_t iy, const float* wx, const float* wy)
 {
     constexpr int32_t n = Taps / 2;
     float value = 0.0f;
     for (int32_t dy = 1 - n; dy <= n; ++dy) {
         for (int32_t dx = 1 - n; dx <= n; ++dx) {
-            value += (wy[n - dy] * wx[n - dx])
-                * sample_or_background(coefficients, ix + dx, iy + dy, background);
+            value += (wy[n - dy] * wx[n - dx]) * sample(ix + dx, iy + dy);
         }
     }
     return value;
+}
+
+// The same over a view of the coefficients.
+template <int Taps>
+inline float boundary_tap_sum(const_image_view coefficients, int32_t ix, int32_t iy,
+    float background, const float* wx, const float* wy)
+{
+    return boundary_tap_sum_of<Taps>([&](int32_t x, int32_t y) {
+        return sample_or_background(coefficients, x, y, background);
+    }, ix, iy, wx, wy);
 }
 
 // The same over a PixelBuffer of width x height, read through the checked
@@ -73,15 +81,9 @@ template <int Taps>
 inline float boundary_tap_sum(const PixelBuffer& coefficients, int32_t ix, int32_t iy,
     float background, int32_t width, int32_t height, const float* wx, const float* wy)
 {
-    constexpr int32_t n = Taps / 2;
-    float value = 0.0f;
-    for (int32_t dy = 1 - n; dy <= n; ++dy) {
-        for (int32_t dx = 1 - n; dx <= n; ++dx) {
-            value += (wy[n - dy] * wx[n - dx])
-                * sample_or_background(coefficients, ix + dx, iy + dy, background, width, height);
-        }
-    }
-    return value;
+    return boundary_tap_sum_of<Taps>([&](int32_t x, int32_t y) {
+        return sample_or_background(coefficients, x, y, background, width, height);
+    }, ix, iy, wx, wy);
 }
 
 // Floors of positions that passed the outside test lie in [-1, 2^31]; only
