@@ -9,7 +9,7 @@
 
 // The vector kernels of the separable scan, built for every target the
 // library has and dispatched to the best one the CPU runs
-// (projective/separable_scan.cpp).
+// (projective/separable_kernels.cpp).
 
 // interior_run_sum<taps> for taps of 2, 4, .., 12, to the same bits.
 void separable_run_sum(int32_t taps, float* out, int32_t count, const float* const* rows,

@@ -13,7 +13,7 @@
 #include <type_traits>
 
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "projective/separable_scan.cpp"
+#define HWY_TARGET_INCLUDE "projective/separable_kernels.cpp"
 #include "projective/vector_targets.h"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 
@@ -99,9 +99,10 @@ HWY_INLINE void run_sum(float* HWY_RESTRICT out, int32_t count, const float* con
 // in a lane), which leaves one multiply per term instead of two.
 // Terms of zero weight are summed too (a tilt's whole positions make up to
 // 7 of its 16 products zero): leaving them out needs every coefficient
-// checked finite first (0 * inf is NaN), and measured no faster (slower at
-// t = 2 and into the host's layout, 3-8% faster at t = 0.5 into a natural
-// one), so the scan's time is not in its arithmetic.
+// checked finite first (0 * inf is NaN), and measured no faster in
+// BM_tilt_resample_view_2048 (slower at t = 2 and into the host's layout,
+// 3-8% faster at t = 0.5 into a natural one), so the scan's time is not in
+// its arithmetic.
 template <int Taps, int kBlock>
 HWY_INLINE void shared_block(D d, float* HWY_RESTRICT out, int32_t q, const float* const* rows,
     const float* products)
