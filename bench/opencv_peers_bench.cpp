@@ -25,7 +25,9 @@
 
 #include "common/image_view.h"
 #include "common/pixel_buffer.h"
+#include "projective/boundary_mode.h"
 #include "projective/projective_resample.h"
+#include "projective/resample_request.h"
 #include "spinwarp/rotate_bilinear.h"
 #include "tiltwarp/tilt_resample.h"
 
@@ -287,6 +289,52 @@ void BM_frame_scan(benchmark::State& state, bool projective, bool transposed)
 void BM_affine_scan(benchmark::State& state, bool transposed) { BM_frame_scan(state, false, transposed); }
 void BM_projective_scan(benchmark::State& state, bool transposed) { BM_frame_scan(state, true, transposed); }
 
+// A boundary mode against fill on the same call: range(0) the order,
+// range(1) the mode (1 replicate .. 4 circular), on the turned frame (the
+// general frames) or on a tilt-like squeeze by 2 (the separable scan). Here
+// "project" is the mode, "opencv" the fill call, and "ratio" the median of
+// mode / fill; mean_abs_diff how far the mode's result lies from fill's
+// (the turn puts a quarter of the output outside the image).
+void BM_boundary_vs_fill(benchmark::State& state, bool separable)
+{
+    const int32_t order = static_cast<int32_t>(state.range(0));
+    const BoundaryMode mode = static_cast<BoundaryMode>(state.range(1));
+    Picture input = wave_picture(side, side, false);
+    const int32_t oh = separable ? side / 2 : side;
+    Picture filled = make_picture(side, oh, false);
+    Picture output = make_picture(side, oh, false);
+    resample_request request{};
+    request.order = order;
+    request.keys_a = order == -3 ? -0.5f : 0.0f;
+    request.background = 10.0f;
+    if (separable) {
+        request.frame = {true, false, {0.0f, static_cast<float>(side), 0.0f, 0.0f},
+            {0.0f, 0.0f, static_cast<float>(oh), 0.0f}};
+    } else {
+        const Frame f = turned_frame(false);
+        request.frame = {false, false, {f.p[0][0], f.p[1][0], f.p[2][0], 0.0f},
+            {f.p[0][1], f.p[1][1], f.p[2][1], 0.0f}};
+    }
+    resample_request bounded = request;
+    bounded.boundary = mode;
+    auto ours = [&] { projective_resample_view(input.view, output.view, bounded); };
+    auto fill = [&] { projective_resample_view(input.view, filled.view, request); };
+    run_pairs(state, static_cast<double>(side) * oh, ours, fill);
+    state.counters["mean_abs_diff"] = mean_abs_diff(output, as_mat(filled));
+}
+
+void BM_boundary_turned(benchmark::State& state) { BM_boundary_vs_fill(state, false); }
+void BM_boundary_tilted(benchmark::State& state) { BM_boundary_vs_fill(state, true); }
+
+// Order and mode of the boundary cases.
+void boundary_args(benchmark::internal::Benchmark* b)
+{
+    for (const int order : {1, 3}) {
+        for (int mode = 1; mode <= 4; ++mode) b->Args({order, mode});
+    }
+    b->Args({0, 4})->Args({-3, 1})->Args({5, 1})->Args({11, 1})->Args({11, 2});
+}
+
 // One OpenCV thread for every case, before the first runs.
 const bool single_thread = [] {
     cv::setNumThreads(1);
@@ -312,3 +360,5 @@ PEER_CASE(BM_affine_scan, natural, false)->Apply(frame_args);
 PEER_CASE(BM_affine_scan, transposed, true)->Apply(frame_args);
 PEER_CASE(BM_projective_scan, natural, false)->Apply(frame_args);
 PEER_CASE(BM_projective_scan, transposed, true)->Apply(frame_args);
+BENCHMARK(BM_boundary_turned)->Apply(boundary_args)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_boundary_tilted)->Apply(boundary_args)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
