@@ -27,18 +27,26 @@ namespace {
 // symmetric, c b a | a b c d | d c b: the continuation has period 2n, and
 // past the end x[n - 1 + j] = x[n - j], so T = z y[n - 1]:
 //   y[0] = x[0] + z (G + z^n H) / (1 - z^2n),  c[n - 1] = -z / (1 - z) y[n - 1]
-// with G = sum z^m x[m] and H = sum z^(n - 1 - m) x[m] over the line.
-void symmetric_pole(double* line, int32_t n, double z)
+// with G = sum z^m x[m] and H = sum z^(n - 1 - m) x[m] over the line. The
+// sums stop where the power of z has underflowed to 0 (every later term is
+// then 0 in double; a non-finite sample spreads over the line through the
+// recursions all the same), and H is wanted only while z^n is not 0: a line
+// costs at most the few hundred terms the largest pole's power takes to
+// vanish, not its length. zn is z^n, correctly rounded.
+void symmetric_pole(double* line, int32_t n, double z, double zn)
 {
     double g = 0.0;
-    double h = 0.0;
     double power = 1.0;
-    for (int32_t m = 0; m < n; ++m) {
+    for (int32_t m = 0; m < n && power != 0.0; ++m) {
         g = g + power * line[m];
-        h = h * z + line[m];
         power = power * z;
     }
-    const double zn = correctly_rounded_power(z, n);
+    double h = 0.0;
+    if (zn != 0.0) {
+        for (int32_t m = 0; m < n; ++m) {
+            h = h * z + line[m];
+        }
+    }
     line[0] = line[0] + z * ((g + zn * h) / (1.0 - zn * zn));
     for (int32_t i = 1; i < n; ++i) {
         line[i] = line[i - 1] * z + line[i];
@@ -52,18 +60,23 @@ void symmetric_pole(double* line, int32_t n, double z)
 // circular, period n:
 //   y[0] = (x[0] + z H1) / (1 - z^n),  T = z G / (1 - z^n)
 // with G = sum z^m x[m] over the line and H1 = sum z^(n - 1 - m) x[m] over
-// m = 1 .. n - 1.
-void circular_pole(double* line, int32_t n, double z)
+// m = 1 .. n - 1; both sums stop where the power of z has underflowed to 0
+// (G from the start, H1 from the end, whose weights fall the other way), as
+// the symmetric ones do. zn is z^n, correctly rounded.
+void circular_pole(double* line, int32_t n, double z, double zn)
 {
     double g = line[0];
-    double h1 = 0.0;
     double power = z;
-    for (int32_t m = 1; m < n; ++m) {
-        g = g + power * line[m];
-        h1 = h1 * z + line[m];
+    int32_t reach = 1;  // the terms of G taken: z^reach is the first power 0, or reach = n
+    for (; reach < n && power != 0.0; ++reach) {
+        g = g + power * line[reach];
         power = power * z;
     }
-    const double period_sum = 1.0 - correctly_rounded_power(z, n);
+    double h1 = 0.0;
+    for (int32_t m = reach < n ? n - reach : 1; m < n; ++m) {
+        h1 = h1 * z + line[m];
+    }
+    const double period_sum = 1.0 - zn;
     const double t = z * g / period_sum;
     line[0] = (line[0] + z * h1) / period_sum;
     for (int32_t i = 1; i < n; ++i) {
@@ -130,6 +143,57 @@ void replicate_poles(double* line, int32_t n, const double* poles, int32_t pole_
     }
 }
 
+// z_k^n for every pole of a line length, correctly rounded: one pass over
+// lines of one length takes them once.
+struct line_powers {
+    double zn[kMaxPoles];
+};
+
+line_powers powers_of_length(const double* poles, int32_t pole_count, int32_t n)
+{
+    line_powers p{};
+    for (int32_t k = 0; k < pole_count; ++k) {
+        p.zn[k] = correctly_rounded_power(poles[k], n);
+    }
+    return p;
+}
+
+void filter_line(double* line, int32_t n, const double* poles, int32_t pole_count,
+    BoundaryMode mode, const line_powers& powers, LineTails* tails)
+{
+    if (mode == BoundaryMode::fill || mode == BoundaryMode::mirror) {
+        prefilter_line(line, n, poles, pole_count);
+        return;
+    }
+    if (n < 1) {
+        return;
+    }
+    if (n == 1) {
+        // Every mode continues one sample into a constant line.
+        if (mode == BoundaryMode::replicate && tails != nullptr) {
+            *tails = LineTails{};
+            tails->left.constant = line[0];
+            tails->right.constant = line[0];
+        }
+        return;
+    }
+    const double gain = line_gain(poles, pole_count);
+    for (int32_t i = 0; i < n; ++i) {
+        line[i] = line[i] * gain;
+    }
+    if (mode == BoundaryMode::replicate) {
+        replicate_poles(line, n, poles, pole_count, tails);
+        return;
+    }
+    for (int32_t k = 0; k < pole_count; ++k) {
+        if (mode == BoundaryMode::symmetric) {
+            symmetric_pole(line, n, poles[k], powers.zn[k]);
+        } else {
+            circular_pole(line, n, poles[k], powers.zn[k]);
+        }
+    }
+}
+
 }  // namespace
 
 int32_t replicate_coefficient_pad(int32_t order)
@@ -168,44 +232,42 @@ double tail_coefficient(const ExponentialTail& tail, const double* poles,
 void prefilter_line_bounded(double* line, int32_t n, const double* poles,
     int32_t pole_count, BoundaryMode mode, LineTails* tails)
 {
-    if (mode == BoundaryMode::fill || mode == BoundaryMode::mirror) {
-        prefilter_line(line, n, poles, pole_count);
-        return;
-    }
-    if (n < 1) {
-        return;
-    }
-    if (n == 1) {
-        // Every mode continues one sample into a constant line.
-        if (mode == BoundaryMode::replicate && tails != nullptr) {
-            *tails = LineTails{};
-            tails->left.constant = line[0];
-            tails->right.constant = line[0];
-        }
-        return;
-    }
-    const double gain = line_gain(poles, pole_count);
-    for (int32_t i = 0; i < n; ++i) {
-        line[i] = line[i] * gain;
-    }
-    if (mode == BoundaryMode::replicate) {
-        replicate_poles(line, n, poles, pole_count, tails);
-        return;
-    }
-    for (int32_t k = 0; k < pole_count; ++k) {
-        if (mode == BoundaryMode::symmetric) {
-            symmetric_pole(line, n, poles[k]);
-        } else {
-            circular_pole(line, n, poles[k]);
-        }
-    }
+    const bool powers_read = mode == BoundaryMode::symmetric || mode == BoundaryMode::circular;
+    const line_powers powers = powers_read && n > 1 ? powers_of_length(poles, pole_count, n) : line_powers{};
+    filter_line(line, n, poles, pole_count, mode, powers, tails);
 }
 
 namespace {
 
+// z_k^j for j = 0 .. pad, every pole, at k * (pad + 1) + j: the tails'
+// powers, taken once for the image.
+std::vector<double> tail_powers(const double* poles, int32_t pole_count, int32_t pad)
+{
+    const size_t row = static_cast<size_t>(pad) + 1;
+    std::vector<double> table(static_cast<size_t>(pole_count) * row);
+    for (int32_t k = 0; k < pole_count; ++k) {
+        for (int32_t j = 0; j <= pad; ++j) {
+            table[k * row + j] = correctly_rounded_power(poles[k], j);
+        }
+    }
+    return table;
+}
+
+// tail_coefficient with the powers from the table.
+double tabled_tail(const ExponentialTail& tail, const std::vector<double>& powers, int32_t pole_count,
+    int32_t pad, int32_t j)
+{
+    const size_t row = static_cast<size_t>(pad) + 1;
+    double c = tail.constant;
+    for (int32_t k = 0; k < pole_count; ++k) {
+        c = c + tail.weight[k] * powers[k * row + j];
+    }
+    return c;
+}
+
 // A filtered line of n coefficients at line[pad .. pad + n) continued over
 // the pad on both sides.
-void pad_line(double* line, int32_t n, int32_t pad, const double* poles, int32_t pole_count,
+void pad_line(double* line, int32_t n, int32_t pad, const std::vector<double>& powers, int32_t pole_count,
     BoundaryMode mode, const LineTails& tails)
 {
     double* c = line + pad;
@@ -213,8 +275,8 @@ void pad_line(double* line, int32_t n, int32_t pad, const double* poles, int32_t
         double before = 0.0;
         double after = 0.0;
         if (mode == BoundaryMode::replicate) {
-            before = tail_coefficient(tails.left, poles, pole_count, j);
-            after = tail_coefficient(tails.right, poles, pole_count, j);
+            before = tabled_tail(tails.left, powers, pole_count, pad, j);
+            after = tabled_tail(tails.right, powers, pole_count, pad, j);
         } else if (mode != BoundaryMode::fill) {
             before = c[extended_index(-static_cast<int64_t>(j), n, mode)];
             after = c[extended_index(static_cast<int64_t>(n) - 1 + j, n, mode)];
@@ -248,26 +310,60 @@ void prefilter_image_bounded_plain(const_image_view input, int32_t order,
     const int32_t pole_count = order / 2;
     const int32_t padded_width = output.width;
     const size_t w = static_cast<size_t>(padded_width);
+    const std::vector<double> powers = mode == BoundaryMode::replicate
+        ? tail_powers(poles, pole_count, pad) : std::vector<double>();
+    const bool powers_read = mode == BoundaryMode::symmetric || mode == BoundaryMode::circular;
+    const line_powers row_powers = powers_read ? powers_of_length(poles, pole_count, width) : line_powers{};
+    const line_powers column_powers = powers_read ? powers_of_length(poles, pole_count, height) : line_powers{};
+    // Lines are moved kBlock at a time, so that each pass reads and writes
+    // whole runs of neighbours in either layout rather than one element a
+    // line (the column pass's reads from the rows, the row pass's from a
+    // column-major input).
+    constexpr int32_t kBlock = 16;
     std::vector<double> rows(w * static_cast<size_t>(height));
-    for (int32_t y = 0; y < height; ++y) {
-        double* row = rows.data() + static_cast<size_t>(y) * w;
-        for (int32_t x = 0; x < width; ++x) {
-            row[pad + x] = static_cast<double>(input.at(x, y));
+    const bool input_columns_contiguous = input.y_step == 1 && input.x_step != 1;
+    for (int32_t y0 = 0; y0 < height; y0 += kBlock) {
+        const int32_t y1 = height - y0 < kBlock ? height : y0 + kBlock;
+        if (input_columns_contiguous) {
+            for (int32_t x = 0; x < width; ++x) {
+                for (int32_t y = y0; y < y1; ++y) {
+                    rows[static_cast<size_t>(y) * w + static_cast<size_t>(pad + x)] =
+                        static_cast<double>(input.at(x, y));
+                }
+            }
         }
-        LineTails tails{};
-        prefilter_line_bounded(row + pad, width, poles, pole_count, mode, &tails);
-        pad_line(row, width, pad, poles, pole_count, mode, tails);
+        for (int32_t y = y0; y < y1; ++y) {
+            double* row = rows.data() + static_cast<size_t>(y) * w;
+            if (!input_columns_contiguous) {
+                for (int32_t x = 0; x < width; ++x) {
+                    row[pad + x] = static_cast<double>(input.at(x, y));
+                }
+            }
+            LineTails tails{};
+            filter_line(row + pad, width, poles, pole_count, mode, row_powers, &tails);
+            pad_line(row, width, pad, powers, pole_count, mode, tails);
+        }
     }
-    std::vector<double> column(static_cast<size_t>(output.height));
-    for (int32_t x = 0; x < padded_width; ++x) {
+    const size_t column_length = static_cast<size_t>(output.height);
+    std::vector<double> columns(column_length * kBlock);
+    for (int32_t x0 = 0; x0 < padded_width; x0 += kBlock) {
+        const int32_t count = padded_width - x0 < kBlock ? padded_width - x0 : kBlock;
         for (int32_t y = 0; y < height; ++y) {
-            column[pad + y] = rows[static_cast<size_t>(y) * w + x];
+            const double* row = rows.data() + static_cast<size_t>(y) * w + static_cast<size_t>(x0);
+            for (int32_t c = 0; c < count; ++c) {
+                columns[static_cast<size_t>(c) * column_length + static_cast<size_t>(pad + y)] = row[c];
+            }
         }
-        LineTails tails{};
-        prefilter_line_bounded(column.data() + pad, height, poles, pole_count, mode, &tails);
-        pad_line(column.data(), height, pad, poles, pole_count, mode, tails);
+        for (int32_t c = 0; c < count; ++c) {
+            double* column = columns.data() + static_cast<size_t>(c) * column_length;
+            LineTails tails{};
+            filter_line(column + pad, height, poles, pole_count, mode, column_powers, &tails);
+            pad_line(column, height, pad, powers, pole_count, mode, tails);
+        }
         for (int32_t y = 0; y < output.height; ++y) {
-            output.at(x, y) = static_cast<float>(column[y]);
+            for (int32_t c = 0; c < count; ++c) {
+                output.at(x0 + c, y) = static_cast<float>(columns[static_cast<size_t>(c) * column_length + y]);
+            }
         }
     }
 }

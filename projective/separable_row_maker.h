@@ -73,14 +73,22 @@ struct separable_row_maker {
         const bool row_interior = plan.floor_interior(y) && (natural || windowed);
         // A row whose support leaves the input at the top or bottom: its
         // rows inside are read as for an interior row, those outside from
-        // background_row.
-        const bool edge_row = !row_interior && (natural || windowed);
+        // background_row, or under a mode from the rows it continues the
+        // coefficients with (natural coefficients read in place only: a
+        // window holds no rows beyond the input).
+        const bool edge_row = !row_interior && (bounds == nullptr ? (natural || windowed) : (natural && !windowed));
         const int32_t height = coefficients.height;
         const float* rows[Taps];
         if (row_interior || edge_row) {
             for (int r = 0; r < Taps; ++r) {
                 const int32_t yr = y + 1 - kHalf + r;
-                rows[r] = yr >= 0 && yr < height ? row_at(yr) : nullptr;
+                if (yr >= 0 && yr < height) {
+                    rows[r] = row_at(yr);
+                } else if (bounds != nullptr) {
+                    rows[r] = &bounds->source.at(bounds->ax.offset, bounds->ay.at(yr));
+                } else {
+                    rows[r] = nullptr;
+                }
             }
         }
         int32_t i = begin;
@@ -111,7 +119,7 @@ struct separable_row_maker {
                     out[i - begin] = interior_rows_sum<Taps>(rows, x + 1 - kHalf, wxi, wyj);
                     ++i;
                 } else {
-                    out[i - begin] = boundary_tap_sum<Taps>(coefficients, x, y, background, wxi, wyj);
+                    out[i - begin] = edge_sum(x, y, wxi, wyj);
                     ++i;
                 }
             } else if (plan.floor_interior(y) && plan.column_interior(i)) {
@@ -120,14 +128,21 @@ struct separable_row_maker {
                 out[i - begin] = interior_tap_sum<Taps>(first, coefficients.x_step,
                     coefficients.y_step, wxi, wyj);
                 ++i;
-            } else if (bounds != nullptr) {
-                out[i - begin] = bounded_tap_sum<Taps>(*bounds, x, y, wxi, wyj);
-                ++i;
             } else {
-                out[i - begin] = boundary_tap_sum<Taps>(coefficients, x, y, background, wxi, wyj);
+                out[i - begin] = edge_sum(x, y, wxi, wyj);
                 ++i;
             }
         }
+    }
+
+    // A support leaving the input, one pixel: through the bounds test, or
+    // under a mode at the extended indices.
+    float edge_sum(int32_t x, int32_t y, const float* wxi, const float* wyj) const
+    {
+        if (bounds != nullptr) {
+            return bounded_tap_sum<Taps>(*bounds, x, y, wxi, wyj);
+        }
+        return boundary_tap_sum<Taps>(coefficients, x, y, background, wxi, wyj);
     }
 
     // p with p[x] = coefficients(x, y) for the columns the rows are read in.
