@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "spinwarp/rotate_bilinear_lanes.h"
+#include "spinwarp/line_positions.h"
 
 // Splits one output line of n > 0 pixels into runs by the floors its pixels
 // are sampled with: [0, runs[0]) and [runs[3], n) have no neighbour inside

@@ -4,31 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// What the rotation's scan and its vector runs share: the position tables of
-// one output line, and the runs filled lane by lane.
+#include "spinwarp/line_positions.h"
 
-// One coordinate of a source position: the product along the line, the
-// product of the line, then the offset.
-inline float source_coordinate(float along, float of_line, float offset)
-{
-    return static_cast<float>(along + of_line) + offset;
-}
-
-// The position tables of one line: pixel k of the line has its source at
-// u = source_coordinate(u_along[k], u_line, off_x), and v likewise.
-struct line_positions {
-    const float* u_along;
-    const float* v_along;
-    float u_line;
-    float v_line;
-    float off_x;
-    float off_y;
-
-    float u(int32_t k) const { return source_coordinate(u_along[k], u_line, off_x); }
-    float v(int32_t k) const { return source_coordinate(v_along[k], v_line, off_y); }
-    // The same line from pixel k on.
-    line_positions from(int32_t k) const { return {u_along + k, v_along + k, u_line, v_line, off_x, off_y}; }
-};
+// The rotation's runs filled lane by lane, and the streamed copies and
+// transposes the band walk writes its output with.
 
 // The input as the vector runs index it: pixel (i, j) is
 // base[origin + i * x_step + j * y_step], and that index lies in

@@ -8,7 +8,7 @@
 
 #include "common/image_view.h"
 #include "spinwarp/line_fills.h"
-#include "spinwarp/rotate_bilinear_lanes.h"
+#include "spinwarp/line_positions.h"
 #include "spinwarp/rotation_frame.h"
 
 // How a turn walks its canvas; walk_bands (band_walk.h) carries it out. The
