@@ -158,10 +158,11 @@ HWY_INLINE void interior_block_single(DD dd, const line_positions& line, int32_t
 // two 64-bit loads per pixel fetch the four, each lane a pair whose first
 // float (in memory) sits in its low half on a little-endian machine.
 // Along x (x_step 1) the pairs are (p00, p10) and (p01, p11), otherwise
-// (p00, p01) and (p10, p11). The loads are scalar and assembled into vectors: on the AMD
-// Zen 4 measured that is 10 to 15% faster than Highway's hardware 64-bit
-// gathers (GatherOffset), whose throughput there is low; the targets
-// without hardware gathers do the same inside GatherOffset.
+// (p00, p01) and (p10, p11). The loads are scalar and assembled into
+// vectors: on the AMD Zen 4 measured that is 10 to 15% faster than Highway's
+// hardware 64-bit gathers (GatherOffset), whose throughput there is low
+// (BM_rotate_bilinear/30); the targets without hardware gathers do the same
+// inside GatherOffset.
 //
 // The cells of a chunk of pixels are made first, in whole vectors, and kept
 // in small arrays (fractions and neighbour indices); the pairs are then
@@ -169,7 +170,8 @@ HWY_INLINE void interior_block_single(DD dd, const line_positions& line, int32_t
 // moves each index from a vector lane into a general register by shuffles,
 // which compete with the blend's conversions for the same execution ports;
 // a store and eight scalar loads use the load ports instead (about 20% less
-// time per pixel on the Zen 4 measured). The chunk's length is kCellChunk.
+// time per pixel on the Zen 4 measured). The chunk's length is kCellChunk
+// (rotation_tuning.h).
 
 // How the cells of a chunk are made.
 enum class cells {
