@@ -16,7 +16,9 @@
 # Highway's library code (CPU detection, target choice, aligned allocation)
 # decides no bit of a result.
 #
-# Defines the INTERFACE target warp_highway, which the cores link.
+# Defines the INTERFACE target warp_highway, which the cores link, and
+# WARP_HIGHWAY_RELEASE_SOURCE, the tarball or folder built from (empty on
+# the system route), which the package tests bundle.
 
 set(WARP_HIGHWAY_VERSION 1.0.3)
 set(WARP_HIGHWAY_SHA256 566fc77315878473d9a6bd815f7de78c73734acdcb745c3dde8579560ac5440e)
@@ -113,6 +115,7 @@ function(warp_highway_download out)
 endfunction()
 
 set(warp_highway_route "")
+set(WARP_HIGHWAY_RELEASE_SOURCE "")
 if(WARP_SYSTEM_HIGHWAY)
   find_package(hwy CONFIG QUIET)
   if(TARGET hwy::hwy)
@@ -137,12 +140,15 @@ if(NOT warp_highway_route)
     warp_highway_download(warp_highway_tarball)
     warp_highway_unpack("${warp_highway_tarball}" warp_highway_folder)
     set(warp_highway_origin "${WARP_HIGHWAY_URL} (downloaded)")
+    set(WARP_HIGHWAY_RELEASE_SOURCE "${warp_highway_tarball}")
   elseif(IS_DIRECTORY "${WARP_HIGHWAY_SOURCE}")
     set(warp_highway_folder "${WARP_HIGHWAY_SOURCE}")
     set(warp_highway_origin "${WARP_HIGHWAY_SOURCE}")
+    set(WARP_HIGHWAY_RELEASE_SOURCE "${WARP_HIGHWAY_SOURCE}")
   elseif(EXISTS "${WARP_HIGHWAY_SOURCE}")
     warp_highway_unpack("${WARP_HIGHWAY_SOURCE}" warp_highway_folder)
     set(warp_highway_origin "${WARP_HIGHWAY_SOURCE}")
+    set(WARP_HIGHWAY_RELEASE_SOURCE "${WARP_HIGHWAY_SOURCE}")
   else()
     warp_highway_fail("WARP_HIGHWAY_SOURCE=${WARP_HIGHWAY_SOURCE} does not exist.")
   endif()

@@ -3,19 +3,25 @@
 # Octave's mex) from a scratch folder into a scratch output folder, both with
 # a space in their names, and checks the result (check_build_matlab.m).
 # pkg-config finds no Highway here, as wherever none is installed (MATLAB
-# on Windows or macOS), so build_matlab is given Highway's release tarball,
-# fetched once into HIGHWAY_CACHE (scripts/fetch_highway_source.sh), and
-# compiles its library into each module.
+# on Windows or macOS), so build_matlab is given Highway's release source
+# (HIGHWAY below) and compiles its library into each module.
 #
-#   bash run_build_matlab_test.sh OCTAVE_CLI MEX_DIR VERSION HIGHWAY_CACHE
+#   bash run_build_matlab_test.sh OCTAVE_CLI MEX_DIR VERSION HIGHWAY
+#
+# HIGHWAY is the release tarball or folder the build itself took, or else a
+# cache folder that scripts/fetch_highway_source.sh fetches the tarball into.
 set -euo pipefail
 octave_cli=$1
 mex_dir=$2
 version=$3
-highway_cache=$4
+highway=$4
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-hwy_tarball=$(bash "$repo/scripts/fetch_highway_source.sh" "$highway_cache")
+if [ -f "$highway" ] || [ -f "$highway/hwy/highway.h" ]; then
+  hwy_tarball=$highway
+else
+  hwy_tarball=$(bash "$repo/scripts/fetch_highway_source.sh" "$highway")
+fi
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

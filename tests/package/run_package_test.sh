@@ -1,23 +1,30 @@
 #!/usr/bin/env bash
 # Makes the Octave package from the sources, installs it into a scratch
 # folder with octave-cli and checks it there (check_installed_package.m).
-# The package bundles Highway's release source, fetched once into
-# HIGHWAY_CACHE (scripts/fetch_highway_source.sh); it is installed with
-# pkg-config unable to find any Highway, as on a machine without libhwy-dev,
-# and its modules must then not need libhwy at run time.
+# The package bundles Highway's release source (HIGHWAY below); it is
+# installed with
+# pkg-config unable to find any Highway, as on a machine without
+# libhwy-dev, and its modules must then not need libhwy at run time.
 #
-#   bash run_package_test.sh OCTAVE_CLI MEX_DIR VERSION HIGHWAY_CACHE
+#   bash run_package_test.sh OCTAVE_CLI MEX_DIR VERSION HIGHWAY
+#
+# HIGHWAY is the release tarball or folder the build itself took, or else a
+# cache folder that scripts/fetch_highway_source.sh fetches the tarball into.
 set -euo pipefail
 octave_cli=$1
 mex_dir=$2
 version=$3
-highway_cache=$4
+highway=$4
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-hwy_tarball=$(bash "$repo/scripts/fetch_highway_source.sh" "$highway_cache")
+if [ -f "$highway" ] || [ -f "$highway/hwy/highway.h" ]; then
+  hwy_tarball=$highway
+else
+  hwy_tarball=$(bash "$repo/scripts/fetch_highway_source.sh" "$highway")
+fi
 archive=$(WARP_HIGHWAY_SOURCE=$hwy_tarball bash "$repo/scripts/make_octave_package.sh" "$scratch" | tail -n 1)
 [ "$archive" = "$scratch/warpmodules-$version.tar.gz" ] || {
   echo "the package script wrote $archive, expected $scratch/warpmodules-$version.tar.gz" >&2
