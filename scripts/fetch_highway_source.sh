@@ -26,13 +26,26 @@ tarball="$cache/highway_$version.orig.tar.gz"
 exec 9>"$cache/.fetch.lock"
 flock 9
 
-if [ -f "$tarball" ] && echo "$sha256  $tarball" | sha256sum -c --status; then
+have_tarball() { [ -f "$tarball" ] && echo "$sha256  $tarball" | sha256sum -c --status; }
+if have_tarball; then
   echo "$tarball"
   exit 0
 fi
+# Runs at once (tests in parallel) fetch one after the other: the first
+# fetches, the others then find its tarball.
+if command -v flock >/dev/null; then
+  exec 9>"$cache/.fetch.lock"
+  flock 9
+  if have_tarball; then
+    echo "$tarball"
+    exit 0
+  fi
+fi
 
-apt_dir="$cache/apt"
-rm -rf "$apt_dir"
+# apt's folders, this run's own; the tarball is moved into place whole.
+apt_dir=$(mktemp -d "$cache/apt.XXXXXX")
+trap 'rm -rf "$apt_dir"' EXIT
+chmod 755 "$apt_dir"
 mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/download"
 # The machine's binary sources, as source sources (deb822 files and one-line
 # lists alike); only read.
@@ -65,6 +78,6 @@ if [ ! -f "$got" ] || ! echo "$sha256  $got" | sha256sum -c --status; then
   ls -l "$apt_dir/download" >&2
   exit 1
 fi
-mv "$got" "$tarball"
-rm -rf "$apt_dir"
+mv "$got" "$tarball.part.$$"
+mv "$tarball.part.$$" "$tarball"
 echo "$tarball"
