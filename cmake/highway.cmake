@@ -116,7 +116,16 @@ endfunction()
 
 set(warp_highway_route "")
 set(WARP_HIGHWAY_RELEASE_SOURCE "")
-if(WARP_SYSTEM_HIGHWAY)
+if(TARGET hwy OR TARGET hwy::hwy)
+  # A project that takes this one in with add_subdirectory and has its own
+  # Highway (built, or found): that one is taken.
+  if(TARGET hwy)
+    target_link_libraries(warp_highway INTERFACE hwy)
+  else()
+    target_link_libraries(warp_highway INTERFACE hwy::hwy)
+  endif()
+  set(warp_highway_route "the enclosing project's Highway")
+elseif(WARP_SYSTEM_HIGHWAY)
   find_package(hwy CONFIG QUIET)
   if(TARGET hwy::hwy)
     target_link_libraries(warp_highway INTERFACE hwy::hwy)
