@@ -157,7 +157,9 @@ end
 function flags = octave_flags()
   % mkoctfile passes -std= and -f options to the compiler after Octave's
   % CXXFLAGS, so they win over them, as in the package's src/Makefile.
-  flags = {'-DMX_HAS_INTERLEAVED_COMPLEX=1', '-std=c++17', '-ffp-contract=off', '-fno-fast-math'};
+  % -O3, the CMake build's level, after Octave's -O2: the kernels are about
+  % 1.4 times faster for it (results do not depend on it).
+  flags = {'-DMX_HAS_INTERLEAVED_COMPLEX=1', '-O3', '-std=c++17', '-ffp-contract=off', '-fno-fast-math'};
 end
 
 function source = highway_option(options)
