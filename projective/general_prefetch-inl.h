@@ -12,6 +12,7 @@
 #include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
+#include "common/cache_line.h"
 #include "common/image_view.h"
 #include "projective/general_scan.h"
 #include "projective/general_scan_tuning.h"
@@ -85,10 +86,9 @@ void prefetch_tile_input(const TileInput& t, int32_t part, int32_t parts)
 {
     const int32_t from = static_cast<int32_t>(static_cast<int64_t>(t.slow_count) * part / parts);
     const int32_t to = static_cast<int32_t>(static_cast<int64_t>(t.slow_count) * (part + 1) / parts);
-    constexpr int32_t kLine = 16;   // floats per 64-byte cache line
     for (int32_t r = from; r < to; ++r) {
         const float* row = t.first + r * t.slow_step;
-        for (int32_t c = 0; c < t.fast_count; c += kLine) {
+        for (int32_t c = 0; c < t.fast_count; c += kCacheLineFloats) {
             hwy::Prefetch(row + c);
         }
         hwy::Prefetch(row + t.fast_count - 1);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/cache_line.h"
 #include "common/column_bands.h"
 #include "common/element_count.h"
 #include "common/scratch_array.h"
@@ -143,7 +144,7 @@ constexpr int32_t kPaddedWidth = 64;
 
 std::ptrdiff_t coefficient_row_step(int32_t width)
 {
-    constexpr std::ptrdiff_t line = 16;
+    constexpr std::ptrdiff_t line = kCacheLineFloats;
     if (width < kPaddedWidth) {
         return width;
     }
