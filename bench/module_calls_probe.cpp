@@ -174,13 +174,21 @@ extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxA
             static_cast<mwSize>(mxGetScalar(prhs[2])), op == "floor");
         return;
     }
-    if (!mxIsSingle(prhs[1]) || mxGetNumberOfDimensions(prhs[1]) != 2
+    if (!mxIsSingle(prhs[1])
         || (op != "tilt" && op != "spin" && op != "tilt_view" && op != "spin_view"
             && op != "tilt_memory" && op != "spin_memory")) {
         mexErrMsgIdAndTxt("warp_bench_probe:usage", "unknown op or not a single matrix");
     }
-    const const_image_view image = host_page_view(static_cast<const float*>(mxGetSingles(prhs[1])),
-        static_cast<int32_t>(mxGetM(prhs[1])), static_cast<int32_t>(mxGetN(prhs[1])));
+    // Read as the modules read their image: through mxGetData, which gives
+    // Octave's compact matrices (single(eye(n)), a range) as the full ones
+    // they stand for where mxGetSingles would abort, and before the shape is
+    // asked for (common/mex_arguments.h says why).
+    const float* pixels = static_cast<const float*>(mxGetData(prhs[1]));
+    if (mxGetNumberOfDimensions(prhs[1]) != 2) {
+        mexErrMsgIdAndTxt("warp_bench_probe:usage", "unknown op or not a single matrix");
+    }
+    const const_image_view image = host_page_view(pixels, static_cast<int32_t>(mxGetM(prhs[1])),
+        static_cast<int32_t>(mxGetN(prhs[1])));
     long faults = 0;
     const double seconds = time_core(op, image, static_cast<float>(mxGetScalar(prhs[2])), &faults);
     plhs[0] = mxCreateDoubleScalar(seconds);

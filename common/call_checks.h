@@ -24,14 +24,15 @@ struct page_geometry {
     int32_t pages;
 };
 
-// takes_options: the module reads options after its two inputs, so only
-// fewer than two is a wrong count; the options themselves are its to check.
-inline bool check_counts(int nlhs, int nrhs, const module_ids& ids, const char* usage,
-    call_error* error, bool takes_options = false)
+// fixed_inputs: the inputs every call gives, the image first (one to four). takes_options: the module reads options after them, so only fewer
+// is a wrong count; the options themselves are its to check.
+inline bool check_counts(int nlhs, int nrhs, int fixed_inputs, bool takes_options,
+    const module_ids& ids, const char* usage, call_error* error)
 {
-    if (takes_options ? nrhs < 2 : nrhs != 2) {
-        set_call_error(error, ids.nargin, "expects %s two inputs, %s; got %d",
-            takes_options ? "at least" : "exactly", usage, nrhs);
+    static const char* const count_words[] = {"no", "one", "two", "three", "four"};
+    if (takes_options ? nrhs < fixed_inputs : nrhs != fixed_inputs) {
+        set_call_error(error, ids.nargin, "expects %s %s inputs, %s; got %d",
+            takes_options ? "at least" : "exactly", count_words[fixed_inputs], usage, nrhs);
         return false;
     }
     if (nlhs > 1) {

@@ -18,10 +18,10 @@ struct call_error {
 
 // The identifiers one module reports under, all "<module>:<what>".
 struct module_ids {
-    const char* nargin;         // not exactly two inputs
+    const char* nargin;         // not the inputs the call takes
     const char* nargout;        // more than one output
     const char* bad_image;      // complex, sparse, or not numeric or logical
-    const char* bad_parameter;  // second input not a real scalar, or its value refused
+    const char* bad_parameter;  // an input after the image refused
     const char* too_large;      // a size or element count beyond int32
     const char* out_of_memory;
     const char* internal;       // anything the module does not expect

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 
 #include "common/mex_call.h"
 #include "common/option_names.h"
@@ -15,23 +14,6 @@
 namespace {
 
 const module_ids projwarp_ids = WARP_MODULE_IDS("projwarp", "badPoints");
-constexpr const char* kUsage = "PROJWARP(IMAGE, POINTS, OUTSIZE, NAME, VALUE, ...)";
-constexpr int kFixedInputs = 3;
-
-bool is_real_full_numeric(const mxArray* array)
-{
-    return mxIsNumeric(array) && !mxIsComplex(array) && !mxIsSparse(array);
-}
-
-// The first `count` elements of a numeric or logical array, as doubles.
-void read_as_double(const mxArray* array, std::size_t count, double* values)
-{
-    visit_typed_data(array, [&](const auto* data) {
-        for (std::size_t k = 0; k < count; ++k) {
-            values[k] = static_cast<double>(data[k]);
-        }
-    });
-}
 
 bool read_points(const mxArray* array, projwarp_points* points, call_error* error)
 {
@@ -81,119 +63,76 @@ struct projwarp_call {
     int32_t out_columns;
 };
 
+bool read_inputs(const mxArray* const* inputs, projwarp_call* call, call_error* error)
+{
+    return read_points(inputs[1], &call->points, error)
+        && read_size(inputs[2], &call->out_rows, &call->out_columns, error);
+}
+
+// The name-value pairs after the fixed inputs, into the call's settings.
+bool read_options(const option_argument* arguments, int count, projwarp_call* call,
+    call_error* error)
+{
+    return parse_projwarp_options(arguments, count, &call->settings, error);
+}
+
+// An output frame is checked against the image's sides; a sampling frame
+// is settled on its own.
+bool settle_frame(const page_geometry& geometry, projwarp_call* call, call_error* error)
+{
+    const char* frame_refusal = call->settings.frame_in_output
+        ? output_frame_refusal(call->points, geometry.columns, geometry.rows)
+        : settle_sampling_frame(&call->points);
+    if (frame_refusal != nullptr) {
+        set_call_error(error, "projwarp:badFrame", "%s", frame_refusal);
+        return false;
+    }
+    return true;
+}
+
 // The result's page is the size asked for, whatever the image's. An image
 // that is sampled (it and the result have pixels) must have sides that the
 // positions can address.
-void page_size(int32_t width, int32_t height, float, const void* call, int32_t* out_width,
+void page_size(int32_t width, int32_t height, const projwarp_call& call, int32_t* out_width,
     int32_t* out_height)
 {
-    const projwarp_call& c = *static_cast<const projwarp_call*>(call);
-    if (width > 0 && height > 0 && c.out_columns > 0 && c.out_rows > 0) {
+    if (width > 0 && height > 0 && call.out_columns > 0 && call.out_rows > 0) {
         require_projective_sides(width, height);
     }
-    *out_width = c.out_columns;
-    *out_height = c.out_rows;
+    *out_width = call.out_columns;
+    *out_height = call.out_rows;
 }
 
 // An empty page is sampled nowhere, so its result is all background.
-void resample_page(const_image_view input, float, const void* call, image_view output)
+void resample_page(const_image_view input, const projwarp_call& call, image_view output)
 {
-    const projwarp_call& c = *static_cast<const projwarp_call*>(call);
     if (input.width == 0 || input.height == 0) {
         for (int32_t y = 0; y < output.height; ++y) {
             for (int32_t x = 0; x < output.width; ++x) {
-                output.at(x, y) = c.settings.background;
+                output.at(x, y) = call.settings.background;
             }
         }
         return;
     }
-    projwarp_resample_view(input, output, c.points, c.settings);
+    projwarp_resample_view(input, output, call.points, call.settings);
 }
 
-// The name-value pairs after the fixed inputs, into the call's settings.
-bool read_options(const option_argument* arguments, int count, void* call, call_error* error)
-{
-    return parse_projwarp_options(arguments, count, &static_cast<projwarp_call*>(call)->settings,
-        error);
-}
-
-const module_gateway projwarp_gateway = {
+const module_gateway<projwarp_call> projwarp_gateway = {
     projwarp_ids,
-    kUsage,
-    "points",
-    nullptr,
+    "PROJWARP(IMAGE, POINTS, OUTSIZE, NAME, VALUE, ...)",
+    3,
     false,
-    nullptr,
-    nullptr,
+    read_inputs,
     read_options,
+    settle_frame,
     page_size,
     resample_page,
 };
-
-// Everything of one call except raising the error, which the caller does
-// once this has returned and nothing with a destructor is left.
-void run_projwarp(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], call_error* error)
-{
-    if (nrhs < kFixedInputs) {
-        set_call_error(error, projwarp_ids.nargin, "expects at least three inputs, %s; got %d",
-            kUsage, nrhs);
-        return;
-    }
-    if (nlhs > 1) {
-        set_call_error(error, projwarp_ids.nargout, "returns one output; %d were requested", nlhs);
-        return;
-    }
-    const mxArray* image = prhs[0];
-    if (!check_image(facts_of(image), projwarp_ids, error)) {
-        return;
-    }
-    projwarp_call call{{}, default_projwarp_settings(), 0, 0};
-    if (!read_points(prhs[1], &call.points, error)
-        || !read_size(prhs[2], &call.out_rows, &call.out_columns, error)
-        || !read_trailing_options(projwarp_gateway, nrhs - kFixedInputs, prhs + kFixedInputs,
-            &call, error)) {
-        return;
-    }
-    if (!read_before_shape(image, projwarp_ids, error)) {
-        return;
-    }
-    page_geometry geometry;
-    if (!page_geometry_of(mxGetDimensions(image), mxGetNumberOfDimensions(image), &geometry)) {
-        set_call_error(error, projwarp_ids.too_large,
-            "the image has a dimension or element count beyond 2^31 - 1");
-        return;
-    }
-    const char* frame_refusal = call.settings.frame_in_output
-        ? output_frame_refusal(call.points, geometry.columns, geometry.rows)
-        : settle_sampling_frame(&call.points);
-    if (frame_refusal != nullptr) {
-        set_call_error(error, "projwarp:badFrame", "%s", frame_refusal);
-        return;
-    }
-
-    mxArray* result = nullptr;
-    try {
-        if (resample_pages(projwarp_gateway, image, geometry, 0.0f, &result, error, &call)) {
-            plhs[0] = result;
-            return;
-        }
-    } catch (const std::exception& failure) {
-        // The buffers of the call are released by now.
-        const char* id = exception_id(failure, projwarp_ids, projwarp_ids.internal);
-        describe_failure(failure, id, projwarp_ids, error);
-    }
-    if (result != nullptr) {
-        mxDestroyArray(result);
-    }
-}
 
 }  // namespace
 
 WARP_MEX_ENTRY void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    call_error error = {nullptr, {0}};
-    run_projwarp(nlhs, plhs, nrhs, prhs, &error);
-    if (error.id != nullptr) {
-        mexErrMsgIdAndTxt(error.id, "%s", error.message);
-    }
+    serve_call(projwarp_gateway, projwarp_call{{}, default_projwarp_settings(), 0, 0}, nlhs,
+        plhs, nrhs, prhs);
 }

@@ -8,60 +8,69 @@
 #include "spinwarp/rotate_bilinear.h"
 #include "spinwarp/spinwarp_options.h"
 
-static const char* angle_refusal(float angle)
+namespace {
+
+const module_ids spinwarp_ids = WARP_MODULE_IDS("spinwarp", "badAngle");
+
+// What the page loop needs of one call besides the image.
+struct spinwarp_call {
+    float angle;
+    spinwarp_settings settings;
+};
+
+const char* angle_refusal(float angle)
 {
     return std::isfinite(angle) ? nullptr : "must be finite";
 }
 
-static bool read_options(const option_argument* arguments, int count, void* settings,
+bool read_inputs(const mxArray* const* inputs, spinwarp_call* call, call_error* error)
+{
+    return read_scalar_parameter(inputs[1], "angle", angle_refusal, spinwarp_ids, &call->angle,
+        error);
+}
+
+bool read_options(const option_argument* arguments, int count, spinwarp_call* call,
     call_error* error)
 {
-    return parse_spinwarp_options(arguments, count, static_cast<spinwarp_settings*>(settings),
-        error);
+    return parse_spinwarp_options(arguments, count, &call->settings, error);
 }
 
 // The core's keep-size flag is any non-null pointer; null asks for the
 // enlarged canvas that holds every turned corner.
-static const void* keep_size_flag(const spinwarp_settings& settings)
+const void* keep_size_flag(const spinwarp_settings& settings)
 {
     return settings.keep_size ? &settings : nullptr;
 }
 
-static void page_size(int32_t width, int32_t height, float angle, const void* settings,
-    int32_t* out_width, int32_t* out_height)
+void page_size(int32_t width, int32_t height, const spinwarp_call& call, int32_t* out_width,
+    int32_t* out_height)
 {
-    const spinwarp_settings& options = *static_cast<const spinwarp_settings*>(settings);
-    rotation_canvas(width, height, &angle, keep_size_flag(options), out_width, out_height);
+    rotation_canvas(width, height, &call.angle, keep_size_flag(call.settings), out_width,
+        out_height);
 }
 
-static void resample_page(const_image_view input, float angle, const void* settings,
-    image_view output)
+void resample_page(const_image_view input, const spinwarp_call& call, image_view output)
 {
-    const spinwarp_settings& options = *static_cast<const spinwarp_settings*>(settings);
-    rotate_bilinear_view(input, output, &angle, &options.background, keep_size_flag(options));
+    rotate_bilinear_view(input, output, &call.angle, &call.settings.background,
+        keep_size_flag(call.settings));
 }
 
-static const module_gateway spinwarp_gateway = {
-    WARP_MODULE_IDS("spinwarp", "badAngle"),
+const module_gateway<spinwarp_call> spinwarp_gateway = {
+    spinwarp_ids,
     "SPINWARP(IMAGE, ANGLE, OPTIONS...)",
-    "angle",
-    angle_refusal,
+    2,
     true,
-    nullptr,
-    nullptr,
+    read_inputs,
     read_options,
+    nullptr,
     page_size,
     resample_page,
 };
 
+}  // namespace
+
 WARP_MEX_ENTRY void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    call_error error = {nullptr, {0}};
-    // Plain data, like error: nothing here needs a destructor when the error
-    // function leaves by a long jump.
-    spinwarp_settings settings = default_spinwarp_settings();
-    run_call(spinwarp_gateway, nlhs, plhs, nrhs, prhs, &error, &settings);
-    if (error.id != nullptr) {
-        mexErrMsgIdAndTxt(error.id, "%s", error.message);
-    }
+    serve_call(spinwarp_gateway, spinwarp_call{0.0f, default_spinwarp_settings()}, nlhs, plhs,
+        nrhs, prhs);
 }

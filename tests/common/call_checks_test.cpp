@@ -41,7 +41,7 @@ TEST(CallChecks, ArgumentCounts)
     };
     for (const count_case& c : cases) {
         call_error error = {nullptr, {0}};
-        EXPECT_EQ(check_counts(c.nlhs, c.nrhs, test_ids, "F(A, B)", &error), *c.id == 0);
+        EXPECT_EQ(check_counts(c.nlhs, c.nrhs, 2, false, test_ids, "F(A, B)", &error), *c.id == 0);
         EXPECT_EQ(id_of(error), c.id) << c.nlhs << " outputs, " << c.nrhs << " inputs";
     }
 }
@@ -60,12 +60,37 @@ TEST(CallChecks, ArgumentCountsWithOptions)
     };
     for (const count_case& c : cases) {
         call_error error = {nullptr, {0}};
-        EXPECT_EQ(check_counts(c.nlhs, c.nrhs, test_ids, "F(A, B, ...)", &error, true), *c.id == 0);
+        EXPECT_EQ(check_counts(c.nlhs, c.nrhs, 2, true, test_ids, "F(A, B, ...)", &error), *c.id == 0);
         EXPECT_EQ(id_of(error), c.id) << c.nlhs << " outputs, " << c.nrhs << " inputs";
     }
     call_error error = {nullptr, {0}};
-    check_counts(1, 1, test_ids, "F(A, B, ...)", &error, true);
+    check_counts(1, 1, 2, true, test_ids, "F(A, B, ...)", &error);
     EXPECT_NE(std::strstr(error.message, "at least two inputs"), nullptr) << error.message;
+}
+
+TEST(CallChecks, ArgumentCountsWithThreeFixedInputs)
+{
+    struct count_case {
+        int nrhs;
+        bool takes_options;
+        const char* id;
+        const char* message;
+    };
+    const count_case cases[] = {
+        {2, true, "testwarp:nargin", "expects at least three inputs, F(A, B, C); got 2"},
+        {3, true, "", ""},
+        {5, true, "", ""},
+        {4, false, "testwarp:nargin", "expects exactly three inputs, F(A, B, C); got 4"},
+    };
+    for (const count_case& c : cases) {
+        call_error error = {nullptr, {0}};
+        EXPECT_EQ(check_counts(1, c.nrhs, 3, c.takes_options, test_ids, "F(A, B, C)", &error),
+            *c.id == 0);
+        EXPECT_EQ(id_of(error), c.id) << c.nrhs << " inputs";
+        if (*c.id != 0) {
+            EXPECT_STREQ(error.message, c.message);
+        }
+    }
 }
 
 TEST(CallChecks, ImageAndParameterFacts)
