@@ -7,7 +7,9 @@
 #include "common/option_names.h"
 
 // What a projwarp call asks of the resampler besides the image, the points
-// and the output size.
+// and the output size. An option is added here and in projwarp_options.cpp
+// (its field, default and reading); the gateway hands the whole block to
+// projwarp_resample_view.
 struct projwarp_settings {
     int32_t order;         // 0 nearest, 1 linear, -3 Keys, 3..11 B-spline
     float keys_a;          // Keys' parameter, read at order -3 only

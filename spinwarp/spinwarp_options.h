@@ -4,7 +4,9 @@
 #include "common/call_error.h"
 #include "common/option_names.h"
 
-// What a spinwarp call asks for after the image and the angle.
+// What a spinwarp call asks for after the image and the angle. An option
+// is added here and in spinwarp_options.cpp (its field, default and
+// reading); the gateway hands the whole block to its page functions.
 struct spinwarp_settings {
     bool keep_size;    // 'crop': the input's size, turned about its centre
     float background;  // value outside the input

@@ -5,6 +5,7 @@
 
 #include "common/mex_call.h"
 #include "tiltwarp/tilt_resample.h"
+#include "tiltwarp/tiltwarp_options.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ const module_ids tiltwarp_ids = WARP_MODULE_IDS("tiltwarp", "badTilt");
 // What the page loop needs of one call besides the image.
 struct tiltwarp_call {
     float tilt;
+    tiltwarp_settings settings;
 };
 
 // A tilt of +Inf would give 1 / t = 0 and silently no rows; a zero, negative
@@ -26,6 +28,12 @@ bool read_inputs(const mxArray* const* inputs, tiltwarp_call* call, call_error* 
 {
     return read_scalar_parameter(inputs[1], "tilt factor", tilt_refusal, tiltwarp_ids,
         &call->tilt, error);
+}
+
+bool read_options(const option_argument* arguments, int count, tiltwarp_call* call,
+    call_error* error)
+{
+    return parse_tiltwarp_options(arguments, count, &call->settings, error);
 }
 
 void page_size(int32_t width, int32_t height, const tiltwarp_call& call, int32_t* out_width,
@@ -45,7 +53,7 @@ const module_gateway<tiltwarp_call> tiltwarp_gateway = {
     2,
     false,
     read_inputs,
-    nullptr,  // no options: a third input is a wrong count
+    tiltwarp_takes_options ? read_options : nullptr,
     nullptr,
     page_size,
     resample_page,
@@ -55,5 +63,5 @@ const module_gateway<tiltwarp_call> tiltwarp_gateway = {
 
 WARP_MEX_ENTRY void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    serve_call(tiltwarp_gateway, tiltwarp_call{0.0f}, nlhs, plhs, nrhs, prhs);
+    serve_call(tiltwarp_gateway, tiltwarp_call{0.0f, default_tiltwarp_settings()}, nlhs, plhs, nrhs, prhs);
 }
