@@ -64,8 +64,8 @@ void run_call(const module_gateway<Call>& module, int nlhs, mxArray* plhs[], int
         return;
     }
     const auto read_options = [&](const option_argument* arguments, int count,
-                                  call_error* failure) {
-        return module.read_options(arguments, count, call, failure);
+                                  call_error* option_error) {
+        return module.read_options(arguments, count, call, option_error);
     };
     if (nrhs > fixed && !read_trailing_options(nrhs - fixed, prhs + fixed, ids, read_options,
             error)) {
