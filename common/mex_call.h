@@ -5,7 +5,8 @@
 // image, the module's own inputs, its options, the image's shape, then the
 // page loop, and the error raised once nothing with a destructor is left.
 // A module describes itself in a module_gateway and keeps what one call
-// reads in a plain block of its own (Call), which the steps fill in turn.
+// reads in a plain block of its own (Call), which the steps fill in turn;
+// the block's member `settings` is the module's options block.
 
 #include <exception>
 #include <type_traits>
@@ -30,11 +31,11 @@ struct module_gateway {
     // Reads the fixed inputs after the image (inputs[1] on; inputs[0] is the
     // image) into *call; false with the error set for one it refuses.
     bool (*read_inputs)(const mxArray* const* inputs, Call* call, call_error* error);
-    // Reads the arguments after the fixed inputs into *call. Null for a
-    // module that takes no options, so that any further input is a wrong
-    // count.
-    bool (*read_options)(const option_argument* arguments, int count, Call* call,
-        call_error* error);
+    // The module's options reader (its *_options.h), which reads the
+    // arguments after the fixed inputs into call.settings. Null for a module
+    // that takes no options, so that any further input is a wrong count.
+    bool (*read_options)(const option_argument* arguments, int count,
+        decltype(Call::settings)* settings, call_error* error);
     // What of the call depends on the image's sides, settled or refused
     // once they are known. Null where nothing does.
     bool (*settle_for_image)(const page_geometry& geometry, Call* call, call_error* error);
@@ -65,7 +66,7 @@ void run_call(const module_gateway<Call>& module, int nlhs, mxArray* plhs[], int
     }
     const auto read_options = [&](const option_argument* arguments, int count,
                                   call_error* option_error) {
-        return module.read_options(arguments, count, call, option_error);
+        return module.read_options(arguments, count, &call->settings, option_error);
     };
     if (nrhs > fixed && !read_trailing_options(nrhs - fixed, prhs + fixed, ids, read_options,
             error)) {

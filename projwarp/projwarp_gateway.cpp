@@ -69,13 +69,6 @@ bool read_inputs(const mxArray* const* inputs, projwarp_call* call, call_error* 
         && read_size(inputs[2], &call->out_rows, &call->out_columns, error);
 }
 
-// The name-value pairs after the fixed inputs, into the call's settings.
-bool read_options(const option_argument* arguments, int count, projwarp_call* call,
-    call_error* error)
-{
-    return parse_projwarp_options(arguments, count, &call->settings, error);
-}
-
 // An output frame is checked against the image's sides; a sampling frame
 // is settled on its own.
 bool settle_frame(const page_geometry& geometry, projwarp_call* call, call_error* error)
@@ -123,7 +116,7 @@ const module_gateway<projwarp_call> projwarp_gateway = {
     3,
     false,
     read_inputs,
-    read_options,
+    parse_projwarp_options,
     settle_frame,
     page_size,
     resample_page,

@@ -29,12 +29,6 @@ bool read_inputs(const mxArray* const* inputs, spinwarp_call* call, call_error* 
         error);
 }
 
-bool read_options(const option_argument* arguments, int count, spinwarp_call* call,
-    call_error* error)
-{
-    return parse_spinwarp_options(arguments, count, &call->settings, error);
-}
-
 // The core's keep-size flag is any non-null pointer; null asks for the
 // enlarged canvas that holds every turned corner.
 const void* keep_size_flag(const spinwarp_settings& settings)
@@ -61,7 +55,7 @@ const module_gateway<spinwarp_call> spinwarp_gateway = {
     2,
     true,
     read_inputs,
-    read_options,
+    parse_spinwarp_options,
     nullptr,
     page_size,
     resample_page,

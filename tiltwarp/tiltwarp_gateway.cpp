@@ -30,12 +30,6 @@ bool read_inputs(const mxArray* const* inputs, tiltwarp_call* call, call_error* 
         &call->tilt, error);
 }
 
-bool read_options(const option_argument* arguments, int count, tiltwarp_call* call,
-    call_error* error)
-{
-    return parse_tiltwarp_options(arguments, count, &call->settings, error);
-}
-
 void page_size(int32_t width, int32_t height, const tiltwarp_call& call, int32_t* out_width,
     int32_t* out_height)
 {
@@ -53,7 +47,7 @@ const module_gateway<tiltwarp_call> tiltwarp_gateway = {
     2,
     false,
     read_inputs,
-    tiltwarp_takes_options ? read_options : nullptr,
+    tiltwarp_takes_options ? parse_tiltwarp_options : nullptr,
     nullptr,
     page_size,
     resample_page,
