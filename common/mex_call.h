@@ -19,6 +19,7 @@
 #include "common/mex_options.h"
 #include "common/mex_pages.h"
 #include "common/option_names.h"
+#include "common/scalar_call.h"
 
 template <typename Call>
 struct module_gateway {
@@ -30,7 +31,8 @@ struct module_gateway {
     bool invalid_argument_is_parameter;
     // Reads the fixed inputs after the image (inputs[1] on; inputs[0] is the
     // image) into *call; false with the error set for one it refuses.
-    bool (*read_inputs)(const mxArray* const* inputs, Call* call, call_error* error);
+    bool (*read_inputs)(const mxArray* const* inputs, const module_ids& ids, Call* call,
+        call_error* error);
     // The module's options reader (its *_options.h), which reads the
     // arguments after the fixed inputs into call.settings. Null for a module
     // that takes no options, so that any further input is a wrong count.
@@ -61,7 +63,7 @@ void run_call(const module_gateway<Call>& module, int nlhs, mxArray* plhs[], int
         return;
     }
     const mxArray* image = prhs[0];
-    if (!check_image(facts_of(image), ids, error) || !module.read_inputs(prhs, call, error)) {
+    if (!check_image(facts_of(image), ids, error) || !module.read_inputs(prhs, ids, call, error)) {
         return;
     }
     const auto read_options = [&](const option_argument* arguments, int count,

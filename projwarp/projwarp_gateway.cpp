@@ -63,7 +63,8 @@ struct projwarp_call {
     int32_t out_columns;
 };
 
-bool read_inputs(const mxArray* const* inputs, projwarp_call* call, call_error* error)
+bool read_inputs(const mxArray* const* inputs, const module_ids&, projwarp_call* call,
+    call_error* error)
 {
     return read_points(inputs[1], &call->points, error)
         && read_size(inputs[2], &call->out_rows, &call->out_columns, error);

@@ -10,24 +10,16 @@
 
 namespace {
 
-const module_ids spinwarp_ids = WARP_MODULE_IDS("spinwarp", "badAngle");
-
-// What the page loop needs of one call besides the image.
-struct spinwarp_call {
-    float angle;
-    spinwarp_settings settings;
+struct rotation_angle {
+    static constexpr const char* name = "angle";
+    static const char* refusal(float angle)
+    {
+        return std::isfinite(angle) ? nullptr : "must be finite";
+    }
 };
 
-const char* angle_refusal(float angle)
-{
-    return std::isfinite(angle) ? nullptr : "must be finite";
-}
-
-bool read_inputs(const mxArray* const* inputs, spinwarp_call* call, call_error* error)
-{
-    return read_scalar_parameter(inputs[1], "angle", angle_refusal, spinwarp_ids, &call->angle,
-        error);
-}
+// What the page loop needs of one call besides the image.
+using spinwarp_call = scalar_call<rotation_angle, spinwarp_settings>;
 
 // The core's keep-size flag is any non-null pointer; null asks for the
 // enlarged canvas that holds every turned corner.
@@ -39,22 +31,22 @@ const void* keep_size_flag(const spinwarp_settings& settings)
 void page_size(int32_t width, int32_t height, const spinwarp_call& call, int32_t* out_width,
     int32_t* out_height)
 {
-    rotation_canvas(width, height, &call.angle, keep_size_flag(call.settings), out_width,
+    rotation_canvas(width, height, &call.parameter, keep_size_flag(call.settings), out_width,
         out_height);
 }
 
 void resample_page(const_image_view input, const spinwarp_call& call, image_view output)
 {
-    rotate_bilinear_view(input, output, &call.angle, &call.settings.background,
+    rotate_bilinear_view(input, output, &call.parameter, &call.settings.background,
         keep_size_flag(call.settings));
 }
 
 const module_gateway<spinwarp_call> spinwarp_gateway = {
-    spinwarp_ids,
+    WARP_MODULE_IDS("spinwarp", "badAngle"),
     "SPINWARP(IMAGE, ANGLE, OPTIONS...)",
     2,
     true,
-    read_inputs,
+    read_scalar_call,
     parse_spinwarp_options,
     nullptr,
     page_size,

@@ -9,44 +9,36 @@
 
 namespace {
 
-const module_ids tiltwarp_ids = WARP_MODULE_IDS("tiltwarp", "badTilt");
-
-// What the page loop needs of one call besides the image.
-struct tiltwarp_call {
-    float tilt;
-    tiltwarp_settings settings;
-};
-
 // A tilt of +Inf would give 1 / t = 0 and silently no rows; a zero, negative
 // or NaN tilt has no meaning. Only finite positive factors are taken.
-const char* tilt_refusal(float tilt)
-{
-    return std::isfinite(tilt) && tilt > 0.0f ? nullptr : "must be finite and positive";
-}
+struct tilt_factor {
+    static constexpr const char* name = "tilt factor";
+    static const char* refusal(float tilt)
+    {
+        return std::isfinite(tilt) && tilt > 0.0f ? nullptr : "must be finite and positive";
+    }
+};
 
-bool read_inputs(const mxArray* const* inputs, tiltwarp_call* call, call_error* error)
-{
-    return read_scalar_parameter(inputs[1], "tilt factor", tilt_refusal, tiltwarp_ids,
-        &call->tilt, error);
-}
+// What the page loop needs of one call besides the image.
+using tiltwarp_call = scalar_call<tilt_factor, tiltwarp_settings>;
 
 void page_size(int32_t width, int32_t height, const tiltwarp_call& call, int32_t* out_width,
     int32_t* out_height)
 {
-    tilt_output_size(width, height, call.tilt, out_width, out_height);
+    tilt_output_size(width, height, call.parameter, out_width, out_height);
 }
 
 void resample_page(const_image_view input, const tiltwarp_call& call, image_view output)
 {
-    tilt_resample_view(input, call.tilt, output);
+    tilt_resample_view(input, call.parameter, output);
 }
 
 const module_gateway<tiltwarp_call> tiltwarp_gateway = {
-    tiltwarp_ids,
+    WARP_MODULE_IDS("tiltwarp", "badTilt"),
     "TILTWARP(IMAGE, TILT)",
     2,
     false,
-    read_inputs,
+    read_scalar_call,
     tiltwarp_takes_options ? parse_tiltwarp_options : nullptr,
     nullptr,
     page_size,
@@ -57,5 +49,6 @@ const module_gateway<tiltwarp_call> tiltwarp_gateway = {
 
 WARP_MEX_ENTRY void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    serve_call(tiltwarp_gateway, tiltwarp_call{0.0f, default_tiltwarp_settings()}, nlhs, plhs, nrhs, prhs);
+    serve_call(tiltwarp_gateway, tiltwarp_call{0.0f, default_tiltwarp_settings()}, nlhs, plhs,
+        nrhs, prhs);
 }
