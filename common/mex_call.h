@@ -19,7 +19,6 @@
 #include "common/mex_options.h"
 #include "common/mex_pages.h"
 #include "common/option_names.h"
-#include "common/scalar_call.h"
 
 template <typename Call>
 struct module_gateway {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/mex_call.h"
+#include "common/scalar_call.h"
 #include "spinwarp/rotate_bilinear.h"
 #include "spinwarp/spinwarp_options.h"
 

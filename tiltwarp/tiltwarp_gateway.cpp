@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/mex_call.h"
+#include "common/scalar_call.h"
 #include "tiltwarp/tilt_resample.h"
 #include "tiltwarp/tiltwarp_options.h"
 
