@@ -47,7 +47,31 @@ function varargout = projwarp (varargin)
 %                   at most 1 in size. Below -3 it peaks beside its centre,
 %                   above 0 it changes sign inside its centre lobe, and far
 %                   out its weights overflow single precision.
-%     'Background'  finite real scalar, default 0: the value outside A.
+%     'Background'  finite real scalar, default 0: the value outside A
+%                   under 'Boundary' 'fill'. ('B' alone is ambiguous:
+%                   'Ba' or 'Bo'.)
+%     'Boundary'    how A is continued past its edges, drawn on a row
+%                   a b c d (scipy.ndimage's mode; MATLAB's PADARRAY):
+%                   'fill'       the background outside, and the spline
+%                                coefficients 0 beyond the edge (the
+%                                default; no scipy or PADARRAY match)
+%                   'replicate'  a a a | a b c d | d d d  ('nearest';
+%                                'replicate')
+%                   'symmetric'  c b a | a b c d | d c b  ('reflect';
+%                                'symmetric')
+%                   'mirror'     d c b | a b c d | c b a  ('mirror'; no
+%                                PADARRAY match)
+%                   'circular'   b c d | a b c d | a b c  ('grid-wrap';
+%                                'circular')
+%                   With every mode but 'fill' each result pixel reads
+%                   the continued image, however far outside A it lies,
+%                   and the B-spline's prefilter is exact for that
+%                   continuation, so the spline passes through every
+%                   sample, A's edge samples included: a flat image
+%                   stays flat and the identity frame gives A back, at
+%                   every method and order. 'Background' is then used
+%                   only where the frame gives no position (NaN), and for
+%                   an empty A.
 %
 %   Result
 %     B        real single array of OUTSIZE with the trailing dimensions of
@@ -81,15 +105,17 @@ function varargout = projwarp (varargin)
 %                           columns, linear, gives 0.75 1.25 ... 3.75 3 in
 %                           'sampling' (like IMRESIZE) and 1 1.5 ... 4 2 in
 %                           'output' (like TILTWARP).
-%     Darker edges          Every method but 'nearest' blends the
-%                           background in along A's edges; Keys and the
-%                           splines take it for the pixels outside A even
-%                           at the identity, so with the default 0 a flat
-%                           image comes out darker in its outer rows and
-%                           columns (ONES gives 0.8333 at order 3). A
-%                           'Background' at the image's level keeps it
-%                           flat. Positions even slightly outside A give
-%                           the background.
+%     Darker edges          Under the default 'Boundary' 'fill', every
+%                           method but 'nearest' blends the background in
+%                           along A's edges; Keys and the splines take it
+%                           for the pixels outside A even at the identity,
+%                           so with the default 0 a flat image comes out
+%                           darker in its outer rows and columns (ONES
+%                           gives 0.8333 at order 3), and positions even
+%                           slightly outside A give the background. Any
+%                           other 'Boundary' keeps the edges: a turned
+%                           tile with 'circular' or 'symmetric' has no
+%                           wedges.
 %     NaN and Inf spread    One NaN reaches 1 result pixel with 'nearest',
 %                           up to 4 with 'linear' and 16 with 'keys', and
 %                           the whole page with 'spline' (the prefilter is
@@ -247,6 +273,36 @@ end
 %!   assert (B(:, 1), repmat (single (2), 8, 1));
 %! endfor
 
+%!test  # boundary modes: the drawn continuation, flat stays flat, identity gives A back
+%! r = single ([10 20 30 40]);
+%! drawn = {"replicate", [10 10 10 10 10 20 30 40 40 40 40 40]; ...
+%!          "symmetric", [40 30 20 10 10 20 30 40 40 30 20 10]; ...
+%!          "mirror",    [30 40 30 20 10 20 30 40 30 20 10 20]; ...
+%!          "circular",  [10 20 30 40 10 20 30 40 10 20 30 40]};
+%! for k = 1:rows (drawn)
+%!   for m = {"nearest", "linear"}
+%!     assert (projwarp (r, [-4 0; 8 0; -4 1], [1 12], "Method", m{1}, "Boundary", drawn{k, 1}), ...
+%!             single (drawn{k, 2}));
+%!   endfor
+%! endfor
+%! F = repmat (single (5), 8, 10);
+%! T = ([0 0; 10 0; 0 8] - [5 4]) * [cosd(30) sind(30); -sind(30) cosd(30)] * 1.7 + [5 4];
+%! methods = {{"Method", "nearest"}, {"Method", "linear"}, {"Method", "keys"}, ...
+%!            {"Order", 3}, {"Order", 5}, {"Order", 7}, {"Order", 9}, {"Order", 11}};
+%! for b = {"replicate", "symmetric", "mirror", "circular"}
+%!   for m = methods
+%!     assert (projwarp (F, T, [9 11], m{1}{:}, "Boundary", b{1}), repmat (single (5), 9, 11), 8 * eps (single (5)));
+%!     # orders 5 to 11 as their six-digit poles allow, edges as the middle: on
+%!     # noise up to 3e-5 of the range at order 11 under 'fill' in A's middle too
+%!     tol = 4 * eps (max (A(:))) + (numel (m{1}) == 2 && m{1}{2} > 3) * 4e-5 * max (A(:));
+%!     assert (projwarp (A, I, [5 6], m{1}{:}, "Boundary", b{1}), A, tol);
+%!   endfor
+%! endfor
+%! assert (projwarp (A, I, [5 6], "Boundary", "fill"), projwarp (A, I, [5 6]));
+%! assert (projwarp (zeros (0, 3), I, [2 2], "Boundary", "circular", "Background", 7), repmat (single (7), 2, 2));
+%!error <projwarp: the value of 'Boundary' must be 'fill', 'replicate', 'symmetric', 'mirror' or 'circular'> projwarp (A, I, [5 6], "Boundary", "wrap")
+%!error <ambiguous> projwarp (A, I, [5 6], "B", 1)
+
 %!test  # one NaN: one pixel with nearest, the whole page with spline
 %! N = ones (8, 8, "single");
 %! N(4, 4) = NaN;
@@ -255,7 +311,7 @@ end
 %! assert (counts, [1 4 16 64]);
 
 %!test  # names and text values ignore case and may be shortened
-%! assert (projwarp (A, [0.5 0; 6 1; 0 5], [4 4], "meth", "KEY", "k", -0.75, "fr", "Out", "b", 2), ...
+%! assert (projwarp (A, [0.5 0; 6 1; 0 5], [4 4], "meth", "KEY", "k", -0.75, "fr", "Out", "ba", 2), ...
 %!         projwarp (A, [0.5 0; 6 1; 0 5], [4 4], "Method", "keys", "KeysA", -0.75, ...
 %!                   "Frame", "output", "Background", 2));
 

@@ -192,6 +192,7 @@ resample_request request_of(const projwarp_points& points, const projwarp_settin
     request.order = settings.order;
     request.keys_a = settings.order == -3 ? settings.keys_a : 0.0f;
     request.background = settings.background;
+    request.boundary = settings.boundary;
     return request;
 }
 

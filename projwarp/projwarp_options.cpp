@@ -9,11 +9,14 @@ namespace {
 
 constexpr const char* kBadOption = "projwarp:badOption";
 
-constexpr const char* kOptionNames[] = {"Frame", "Method", "Order", "KeysA", "Background"};
-enum option_index { kFrame, kMethod, kOrder, kKeysA, kBackground };
+constexpr const char* kOptionNames[] = {"Frame", "Method", "Order", "KeysA", "Background", "Boundary"};
+constexpr int kOptionCount = 6;
+enum option_index { kFrame, kMethod, kOrder, kKeysA, kBackground, kBoundary };
 
 constexpr const char* kFrameNames[] = {"sampling", "output"};
 constexpr const char* kMethodNames[] = {"nearest", "linear", "keys", "spline"};
+// In BoundaryMode's order.
+constexpr const char* kBoundaryNames[] = {"fill", "replicate", "symmetric", "mirror", "circular"};
 enum method_index { kNearest, kLinear, kKeys, kSpline };
 
 constexpr double kKeysAMin = -3.0;
@@ -50,7 +53,7 @@ bool finite_single(const option_argument& value, const char* name, float* result
 
 projwarp_settings default_projwarp_settings()
 {
-    return projwarp_settings{3, -0.5f, 0.0f, false};
+    return projwarp_settings{3, -0.5f, 0.0f, false, BoundaryMode::fill};
 }
 
 bool parse_projwarp_options(const option_argument* arguments, int count,
@@ -70,15 +73,15 @@ bool parse_projwarp_options(const option_argument* arguments, int count,
             set_call_error(error, kBadOption, "the option name (argument %d) is empty", k + 4);
             return false;
         }
-        const int option = match_option_name(name.text, kOptionNames, 5);
+        const int option = match_option_name(name.text, kOptionNames, kOptionCount);
         if (option == -2) {
             set_call_error(error, kBadOption, "the option name '%.64s' is ambiguous", name.text);
             return false;
         }
         if (option < 0) {
             set_call_error(error, kBadOption,
-                "unknown option '%.64s'; the options are 'Frame', 'Method', 'Order', 'KeysA' "
-                "and 'Background'", name.text);
+                "unknown option '%.64s'; the options are 'Frame', 'Method', 'Order', 'KeysA', "
+                "'Background' and 'Boundary'", name.text);
             return false;
         }
         const char* canonical = kOptionNames[option];
@@ -112,6 +115,15 @@ bool parse_projwarp_options(const option_argument* arguments, int count,
             }
             spline_order = static_cast<int32_t>(n);
             order_given = true;
+            break;
+        }
+        case kBoundary: {
+            int boundary = 0;
+            if (!text_choice(value, canonical, kBoundaryNames, 5,
+                    "'fill', 'replicate', 'symmetric', 'mirror' or 'circular'", &boundary, error)) {
+                return false;
+            }
+            settings->boundary = static_cast<BoundaryMode>(boundary);
             break;
         }
         case kKeysA:

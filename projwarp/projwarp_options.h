@@ -5,6 +5,7 @@
 
 #include "common/call_error.h"
 #include "common/option_names.h"
+#include "projective/boundary_mode.h"
 
 // What a projwarp call asks of the resampler besides the image, the points
 // and the output size. An option is added here and in projwarp_options.cpp
@@ -15,9 +16,11 @@ struct projwarp_settings {
     float keys_a;          // Keys' parameter, read at order -3 only
     float background;      // value outside the input
     bool frame_in_output;  // the points are where the input's corners land
+    BoundaryMode boundary; // how the input is continued past its edges
 };
 
-// The defaults: sampling frame, cubic B-spline, background 0, a = -0.5.
+// The defaults: sampling frame, cubic B-spline, background 0, a = -0.5,
+// boundary fill.
 projwarp_settings default_projwarp_settings();
 
 // Reads the name-value pairs after the three fixed inputs. Names and text

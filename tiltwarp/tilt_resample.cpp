@@ -40,10 +40,12 @@ namespace {
 // One output-frame call at order 3, background 0, whose frame puts the
 // input's corners on the output's; with a sink, output gives only the
 // result's size, and the result goes band by band through the sink.
-void resample_tilted(const_image_view input, image_view output, const column_band_sink* sink = nullptr)
+void resample_tilted(const_image_view input, image_view output, BoundaryMode boundary,
+    const column_band_sink* sink = nullptr)
 {
     resample_request request{};
     request.order = 3;
+    request.boundary = boundary;
     request.frame.in_output = true;
     request.frame.x[1] = static_cast<float>(output.width);
     request.frame.y[2] = static_cast<float>(output.height);
@@ -71,11 +73,12 @@ PixelBuffer tilt_resample(const PixelBuffer& input, int32_t width, int32_t heigh
     PixelBuffer output(static_cast<std::size_t>(element_count(ow, oh)), 0.0f);
     *out_width = ow;
     *out_height = oh;
-    resample_tilted(natural_view(input.data(), width, height), natural_view(output.data(), ow, oh));
+    resample_tilted(natural_view(input.data(), width, height), natural_view(output.data(), ow, oh),
+        BoundaryMode::fill);
     return output;
 }
 
-void tilt_resample_view(const_image_view input, float tilt, image_view output)
+void tilt_resample_view(const_image_view input, float tilt, image_view output, BoundaryMode boundary)
 {
     int32_t ow = 0;
     int32_t oh = 0;
@@ -83,13 +86,14 @@ void tilt_resample_view(const_image_view input, float tilt, image_view output)
     if (output.width != ow || output.height != oh) {
         throw std::invalid_argument("tilt_resample_view: output size differs from the tilt's");
     }
-    resample_tilted(input, output);
+    resample_tilted(input, output, boundary);
 }
 
-void tilt_resample_bands(const_image_view input, float tilt, const column_band_sink& sink)
+void tilt_resample_bands(const_image_view input, float tilt, const column_band_sink& sink,
+    BoundaryMode boundary)
 {
     int32_t ow = 0;
     int32_t oh = 0;
     tilt_output_size(input.width, input.height, tilt, &ow, &oh);
-    resample_tilted(input, image_view{nullptr, ow, oh, oh, 1}, &sink);
+    resample_tilted(input, image_view{nullptr, ow, oh, oh, 1}, boundary, &sink);
 }

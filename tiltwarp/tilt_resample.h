@@ -6,6 +6,7 @@
 #include "common/column_bands.h"
 #include "common/pixel_buffer.h"
 #include "common/image_view.h"
+#include "projective/boundary_mode.h"
 
 // Resamples the image to the same number of columns and
 // trunc(float(height) * (1 / tilt)) rows with cubic B-splines, background 0.
@@ -17,7 +18,11 @@ PixelBuffer tilt_resample(const PixelBuffer& input, int32_t width, int32_t heigh
 void tilt_output_size(int32_t width, int32_t height, float tilt,
     int32_t* out_width, int32_t* out_height);
 // tilt_resample over views: output must have the size tilt_output_size gives.
-void tilt_resample_view(const_image_view input, float tilt, image_view output);
+// boundary: how the image is continued past its edges (fill: by 0, the
+// coefficients 0 beyond them; see projective/boundary_mode.h).
+void tilt_resample_view(const_image_view input, float tilt, image_view output,
+    BoundaryMode boundary = BoundaryMode::fill);
 // tilt_resample_view into a result of the size tilt_output_size gives, made
 // band by band through the sink (common/column_bands.h): the same bits.
-void tilt_resample_bands(const_image_view input, float tilt, const column_band_sink& sink);
+void tilt_resample_bands(const_image_view input, float tilt, const column_band_sink& sink,
+    BoundaryMode boundary = BoundaryMode::fill);

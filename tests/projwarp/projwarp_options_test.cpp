@@ -73,6 +73,28 @@ TEST(ProjwarpOptions, MethodsOrdersAndValues)
     }
 }
 
+// Each mode by its name, ignoring case, shortened; the last one counts.
+TEST(ProjwarpOptions, BoundaryModes)
+{
+    const struct {
+        std::vector<option_argument> arguments;
+        BoundaryMode mode;
+    } cases[] = {
+        {{}, BoundaryMode::fill},
+        {{text("Boundary"), text("replicate")}, BoundaryMode::replicate},
+        {{text("bo"), text("SYM")}, BoundaryMode::symmetric},
+        {{text("BOUND"), text("mirror")}, BoundaryMode::mirror},
+        {{text("boundary"), text("c")}, BoundaryMode::circular},
+        {{text("Boundary"), text("circular"), text("Boundary"), text("f")}, BoundaryMode::fill},
+        {{text("Boundary"), text("r"), text("Method"), text("nearest")}, BoundaryMode::replicate},
+    };
+    for (const auto& c : cases) {
+        const parsed p = parse(c.arguments);
+        ASSERT_TRUE(p.ok) << p.id;
+        EXPECT_EQ(p.settings.boundary, c.mode);
+    }
+}
+
 TEST(ProjwarpOptions, BadOptionsAreRefused)
 {
     const double inf = std::numeric_limits<double>::infinity();
@@ -97,6 +119,10 @@ TEST(ProjwarpOptions, BadOptionsAreRefused)
         {text("Background"), number(std::nan(""))},
         {text("Background"), number(1e300)},           // not finite as a single
         {text("Background"), not_scalar()},
+        {text("B"), number(1)},                        // Background or Boundary
+        {text("Boundary"), text("wrap")},
+        {text("Boundary"), text("")},
+        {text("Boundary"), number(1)},
     };
     for (const auto& c : cases) {
         const parsed p = parse(c);
