@@ -10,6 +10,8 @@ function run_demo(image_path, out_dir)
 %     keystone_corrected.png        projwarp: that trapezoid made square again
 %     method_<name>.png             projwarp: a detail magnified 4 times and turned 10
 %                                   degrees, once per interpolation method
+%     boundary_<mode>.png           projwarp: a tile of the picture turned 30 degrees and
+%                                   shrunk, past its edges, in each 'Boundary' mode
 %     contact_sheet.png             all of them side by side, the original first
 %   tiltwarp, spinwarp and projwarp (build/mex) must be on the path.
 
@@ -117,6 +119,22 @@ function [tiles, names] = projwarp_pictures(I, tiles, names)
     tiles{end + 1} = to_uint8(D);
     names{end + 1} = sprintf('method_%s.png', m{1});
     fprintf('projwarp detail, %s: %s single\n', m{1}, size_text(D));
+  end
+
+  % A tile of a third of the shorter side, turned 30 degrees and shrunk to 60%
+  % about its centre, onto a result of its size: the corners read past the
+  % tile's edges, where each mode continues it (fill: background 224).
+  side = floor(min(rows, cols) / 3);
+  top = floor((rows - side) / 2);  left = floor((cols - side) / 2);
+  T = I(top + (1:side), left + (1:side), :);
+  c = cosd(30) / 0.6;  s = sind(30) / 0.6;
+  corners = ([0 0; side 0; 0 side] - side / 2) * [c s; -s c] + side / 2;
+  for b = {'fill', 'replicate', 'symmetric', 'mirror', 'circular'}
+    B = projwarp(T, corners, [side side], 'Boundary', b{1}, 'Background', 224);
+    expect_single(B, ['projwarp boundary ' b{1}]);
+    tiles{end + 1} = to_uint8(B);
+    names{end + 1} = sprintf('boundary_%s.png', b{1});
+    fprintf('projwarp turned tile, boundary %s: %s single\n', b{1}, size_text(B));
   end
 end
 
