@@ -49,8 +49,45 @@
 // of a pixel beside its double lanes spares the halving and joining of
 // registers.
 
+namespace {
+
+// general_scan_pixel under a boundary mode.
+float bounded_scan_pixel(const GeneralScanJob& job, float xpos, float ypos)
+{
+    const bounded_source& b = *job.bounds;
+    const float bg = job.background;
+    switch (job.order) {
+    case 0:
+        return bounded_nearest_at(b.source, b.mode, bg, xpos, ypos);
+    case 1:
+        return bounded_interpolate_at<2>(b, bg, xpos, ypos, [](float* w, float t) { linear_weights(w, t); });
+    case -3: {
+        const float a = job.keys_a;
+        return bounded_interpolate_at<4>(b, bg, xpos, ypos, [a](float* w, float t) { keys_weights(w, t, a); });
+    }
+    case 3:
+        return bounded_interpolate_at<4>(b, bg, xpos, ypos, [](float* w, float t) { cubic_spline_weights(w, t); });
+    default:
+        break;
+    }
+    const double* table = job.table;
+    const int32_t n = job.order;
+    const auto fill = [table, n](float* w, float t) { spline_weights(w, t, table, n); };
+    switch (n) {
+    case 5: return bounded_interpolate_at<6>(b, bg, xpos, ypos, fill);
+    case 7: return bounded_interpolate_at<8>(b, bg, xpos, ypos, fill);
+    case 9: return bounded_interpolate_at<10>(b, bg, xpos, ypos, fill);
+    default: return bounded_interpolate_at<12>(b, bg, xpos, ypos, fill);
+    }
+}
+
+}  // namespace
+
 float general_scan_pixel(const GeneralScanJob& job, float xpos, float ypos)
 {
+    if (job.bounds != nullptr) {
+        return bounded_scan_pixel(job, xpos, ypos);
+    }
     const const_image_view s = job.source;
     const float bg = job.background;
     switch (job.order) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/image_view.h"
+#include "projective/bounded_taps.h"
 #include "projective/projective_frame.h"
 
 // The per-pixel scan of projective_resample for frames the separable scan
@@ -20,6 +21,11 @@ struct GeneralScanJob {
     // output, of which it may be a window.
     int32_t x_offset = 0;
     int32_t y_offset = 0;
+    // Null under fill; else what a boundary mode reads past the edges (source
+    // then being its inner width x height): the lanes whose support lies
+    // inside are summed as under fill, the others by the per-pixel code
+    // under the mode.
+    const bounded_source* bounds = nullptr;
 };
 
 // Fills job.output with the values of the per-pixel scan, to the bit, on the

@@ -92,14 +92,20 @@ struct NearestChunk {
         const MI in = hn::And(hn::RebindMask(di, fits),
             hn::And(hn::Lt(ix, hn::Set(di, s.width)), hn::Lt(iy, hn::Set(di, s.height))));
         const VF bg = setf(job.background);
-        if (hn::AllFalse(di, in)) {
+        if (hn::AllFalse(di, in) && job.bounds == nullptr) {
             return bg;
         }
         const VI offset = hn::IfThenElseZero(in, hn::Add(
             hn::Mul(ix, hn::Set(di, static_cast<int32_t>(s.x_step))),
             hn::Mul(iy, hn::Set(di, static_cast<int32_t>(s.y_step)))));
-        (void)values;
-        return hn::IfThenElse(hn::RebindMask(df, in), gather(s.data, offset), bg);
+        VF value = hn::IfThenElse(hn::RebindMask(df, in), gather(s.data, offset), bg);
+        if (job.bounds != nullptr && !hn::AllTrue(di, in)) {
+            // Under a mode the pixels outside read the continued image.
+            hn::Store(value, df, values);
+            finish_lanes(job, hn::Not(hn::RebindMask(df, in)), xpos, ypos, values, hn::Lanes(df));
+            value = hn::Load(df, values);
+        }
+        return value;
     }
 };
 
@@ -216,7 +222,10 @@ struct TapChunk {
             hn::And(hn::Gt(ix, hn::Set(di, n - 2)), hn::Lt(ix, hn::Set(di, s.width - n))),
             hn::And(hn::Gt(iy, hn::Set(di, n - 2)), hn::Lt(iy, hn::Set(di, s.height - n)))));
         const VF bg = setf(job.background);
-        if (hn::AllFalse(df, inside)) {
+        // Under a mode every lane whose support is not inside goes to the
+        // per-pixel code, those outside the image too.
+        const bool bounded = job.bounds != nullptr;
+        if (hn::AllFalse(df, inside) && !bounded) {
             return bg;
         }
         VF value = hn::Zero(df);
@@ -245,7 +254,8 @@ struct TapChunk {
             }
         }
         value = hn::IfThenElse(inside, value, bg);
-        const MF boundary = hn::AndNot(hn::RebindMask(df, interior), inside);
+        const MF boundary = bounded ? hn::Not(hn::RebindMask(df, interior))
+                                    : hn::AndNot(hn::RebindMask(df, interior), inside);
         if (!hn::AllFalse(df, boundary)) {
             hn::Store(value, df, values);
             finish_lanes(job, boundary, xpos, ypos, values, N);

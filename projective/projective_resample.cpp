@@ -95,8 +95,8 @@ void scan(const ProjectiveFrame& f, image_view output, int32_t x_offset, int32_t
 // both are held against, and the fallback where neither applies.
 // job.output is the view to fill, at job.x_offset, job.y_offset. bounds:
 // null under fill, else what the mode reads past the edges (the general
-// scan knows fill only, so the other modes take the per-pixel scan where
-// the frame is not separable).
+// scan then sums the pixels whose support lies inside on its vectors and
+// hands the others to the per-pixel code).
 template <int Taps, typename FillWeights>
 void scan_interpolated(const ProjectiveFrame& f, bool fast_paths, const GeneralScanJob& job,
     const_image_view coefficients, float background, const FillWeights& fill,
@@ -107,13 +107,17 @@ void scan_interpolated(const ProjectiveFrame& f, bool fast_paths, const GeneralS
         separable_scan<Taps>(f, coefficients, output, background, fill, job.x_offset, job.y_offset, bounds);
         return;
     }
+    if (fast_paths) {
+        GeneralScanJob bounded_job = job;
+        bounded_job.bounds = bounds;
+        if (general_scan(bounded_job)) {
+            return;
+        }
+    }
     if (bounds != nullptr) {
         scan(f, output, job.x_offset, job.y_offset, [&](float xpos, float ypos) {
             return bounded_interpolate_at<Taps>(*bounds, background, xpos, ypos, fill);
         });
-        return;
-    }
-    if (fast_paths && general_scan(job)) {
         return;
     }
     scan(f, output, job.x_offset, job.y_offset, [&](float xpos, float ypos) {
@@ -193,13 +197,17 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     switch (order) {
     case 0:
         bands([&] {
+            if (fast_paths) {
+                GeneralScanJob bounded_job = job;
+                bounded_job.bounds = samples;
+                if (general_scan(bounded_job)) {
+                    return;
+                }
+            }
             if (bounded) {
                 scan(f, job.output, job.x_offset, job.y_offset, [&](float xpos, float ypos) {
                     return bounded_nearest_at(input, mode, bg, xpos, ypos);
                 });
-                return;
-            }
-            if (fast_paths && general_scan(job)) {
                 return;
             }
             scan(f, job.output, job.x_offset, job.y_offset, [&](float xpos, float ypos) {
