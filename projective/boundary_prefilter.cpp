@@ -1,6 +1,7 @@
 #include "common/exact_arithmetic.h"
 #include "projective/boundary_prefilter.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <stdexcept>
 #include <vector>
@@ -265,12 +266,12 @@ double tabled_tail(const ExponentialTail& tail, const std::vector<double>& power
     return c;
 }
 
-// A filtered line of n coefficients at line[pad .. pad + n) continued over
-// the pad on both sides.
+// A filtered line of n coefficients at line[(pad .. pad + n) * step]
+// continued over the pad on both sides.
 void pad_line(double* line, int32_t n, int32_t pad, const std::vector<double>& powers, int32_t pole_count,
-    BoundaryMode mode, const LineTails& tails)
+    BoundaryMode mode, const LineTails& tails, std::ptrdiff_t step = 1)
 {
-    double* c = line + pad;
+    const auto c = [line, pad, step](int64_t i) -> double& { return line[(pad + i) * step]; };
     for (int32_t j = 1; j <= pad; ++j) {
         double before = 0.0;
         double after = 0.0;
@@ -278,11 +279,107 @@ void pad_line(double* line, int32_t n, int32_t pad, const std::vector<double>& p
             before = tabled_tail(tails.left, powers, pole_count, pad, j);
             after = tabled_tail(tails.right, powers, pole_count, pad, j);
         } else if (mode != BoundaryMode::fill) {
-            before = c[extended_index(-static_cast<int64_t>(j), n, mode)];
-            after = c[extended_index(static_cast<int64_t>(n) - 1 + j, n, mode)];
+            before = c(extended_index(-static_cast<int64_t>(j), n, mode));
+            after = c(extended_index(static_cast<int64_t>(n) - 1 + j, n, mode));
         }
-        c[-j] = before;
-        c[n - 1 + j] = after;
+        c(-j) = before;
+        c(static_cast<int64_t>(n) - 1 + j) = after;
+    }
+}
+
+// kBlock lines of n samples side by side, sample i of line l at
+// b[i * kBlock + l], filtered in lockstep: each line takes the operations
+// filter_line gives it, in the same order (its bits), while the
+// recursions of the block's lines, which do not wait on each other, run
+// together. tails gets every line's replicate tails.
+constexpr int32_t kBlock = 16;
+
+void filter_block(double* b, int32_t n, const double* poles, int32_t pole_count, BoundaryMode mode,
+    const line_powers& powers, LineTails* tails)
+{
+    const auto at = [b](int64_t i, int32_t l) -> double& { return b[i * kBlock + l]; };
+    if (mode == BoundaryMode::fill || mode == BoundaryMode::mirror || n < 2) {
+        std::vector<double> line(static_cast<size_t>(n > 0 ? n : 0));
+        for (int32_t l = 0; l < kBlock; ++l) {
+            for (int32_t i = 0; i < n; ++i) line[i] = at(i, l);
+            filter_line(line.data(), n, poles, pole_count, mode, powers, &tails[l]);
+            for (int32_t i = 0; i < n; ++i) at(i, l) = line[i];
+        }
+        return;
+    }
+    const double gain = line_gain(poles, pole_count);
+    for (int64_t i = 0; i < static_cast<int64_t>(n) * kBlock; ++i) {
+        b[i] = b[i] * gain;
+    }
+    if (mode == BoundaryMode::replicate) {
+        for (int32_t l = 0; l < kBlock; ++l) {
+            tails[l] = LineTails{};
+            tails[l].left.constant = at(0, l);
+            tails[l].right.constant = at(n - 1, l);
+        }
+    }
+    for (int32_t k = 0; k < pole_count; ++k) {
+        const double z = poles[k];
+        // The starting values, line by line, as the pole functions above
+        // form them; then the recursions of all the lines together.
+        double right[kBlock];
+        for (int32_t l = 0; l < kBlock; ++l) {
+            if (mode == BoundaryMode::replicate) {
+                right[l] = tail_sum(tails[l].right, poles, k, z);
+                at(0, l) = at(0, l) + tail_sum(tails[l].left, poles, k, z);
+                continue;
+            }
+            const double zn = powers.zn[k];
+            if (mode == BoundaryMode::symmetric) {
+                double g = 0.0;
+                double power = 1.0;
+                for (int32_t m = 0; m < n && power != 0.0; ++m) {
+                    g = g + power * at(m, l);
+                    power = power * z;
+                }
+                double h = 0.0;
+                if (zn != 0.0) {
+                    for (int32_t m = 0; m < n; ++m) h = h * z + at(m, l);
+                }
+                at(0, l) = at(0, l) + z * ((g + zn * h) / (1.0 - zn * zn));
+            } else {
+                double g = at(0, l);
+                double power = z;
+                int32_t reach = 1;
+                for (; reach < n && power != 0.0; ++reach) {
+                    g = g + power * at(reach, l);
+                    power = power * z;
+                }
+                double h1 = 0.0;
+                for (int32_t m = reach < n ? n - reach : 1; m < n; ++m) h1 = h1 * z + at(m, l);
+                const double period_sum = 1.0 - zn;
+                right[l] = z * g / period_sum;
+                at(0, l) = (at(0, l) + z * h1) / period_sum;
+            }
+        }
+        for (int64_t i = 1; i < n; ++i) {
+            for (int32_t l = 0; l < kBlock; ++l) {
+                at(i, l) = at(i - 1, l) * z + at(i, l);
+            }
+        }
+        for (int32_t l = 0; l < kBlock; ++l) {
+            if (mode == BoundaryMode::symmetric) {
+                at(n - 1, l) = (-z / (1.0 - z)) * at(n - 1, l);
+            } else {
+                at(n - 1, l) = (-z / (1.0 - z * z)) * (at(n - 1, l) + right[l]);
+            }
+        }
+        for (int64_t i = static_cast<int64_t>(n) - 2; i >= 0; --i) {
+            for (int32_t l = 0; l < kBlock; ++l) {
+                at(i, l) = (at(i + 1, l) - at(i, l)) * z;
+            }
+        }
+        if (mode == BoundaryMode::replicate) {
+            for (int32_t l = 0; l < kBlock; ++l) {
+                advance_tail(&tails[l].left, poles, k, z, at(0, l));
+                advance_tail(&tails[l].right, poles, k, z, at(n - 1, l));
+            }
+        }
     }
 }
 
@@ -315,54 +412,47 @@ void prefilter_image_bounded_plain(const_image_view input, int32_t order,
     const bool powers_read = mode == BoundaryMode::symmetric || mode == BoundaryMode::circular;
     const line_powers row_powers = powers_read ? powers_of_length(poles, pole_count, width) : line_powers{};
     const line_powers column_powers = powers_read ? powers_of_length(poles, pole_count, height) : line_powers{};
-    // Lines are moved kBlock at a time, so that each pass reads and writes
-    // whole runs of neighbours in either layout rather than one element a
-    // line (the column pass's reads from the rows, the row pass's from a
-    // column-major input).
-    constexpr int32_t kBlock = 16;
+    // kBlock lines at a time, side by side (filter_block): the rows from
+    // either layout of the input, the columns from the rows' results, so
+    // each pass reads and writes runs of neighbours.
     std::vector<double> rows(w * static_cast<size_t>(height));
-    const bool input_columns_contiguous = input.y_step == 1 && input.x_step != 1;
+    std::vector<double> block(static_cast<size_t>(output.width > output.height ? output.width : output.height)
+        * kBlock);
+    LineTails tails[kBlock];
     for (int32_t y0 = 0; y0 < height; y0 += kBlock) {
-        const int32_t y1 = height - y0 < kBlock ? height : y0 + kBlock;
-        if (input_columns_contiguous) {
-            for (int32_t x = 0; x < width; ++x) {
-                for (int32_t y = y0; y < y1; ++y) {
-                    rows[static_cast<size_t>(y) * w + static_cast<size_t>(pad + x)] =
-                        static_cast<double>(input.at(x, y));
-                }
+        const int32_t count = height - y0 < kBlock ? height - y0 : kBlock;
+        std::fill(block.begin(), block.end(), 0.0);
+        for (int32_t x = 0; x < width; ++x) {
+            for (int32_t l = 0; l < count; ++l) {
+                block[static_cast<size_t>(x) * kBlock + l] = static_cast<double>(input.at(x, y0 + l));
             }
         }
-        for (int32_t y = y0; y < y1; ++y) {
-            double* row = rows.data() + static_cast<size_t>(y) * w;
-            if (!input_columns_contiguous) {
-                for (int32_t x = 0; x < width; ++x) {
-                    row[pad + x] = static_cast<double>(input.at(x, y));
-                }
+        filter_block(block.data(), width, poles, pole_count, mode, row_powers, tails);
+        for (int32_t l = 0; l < count; ++l) {
+            double* row = rows.data() + static_cast<size_t>(y0 + l) * w;
+            for (int32_t x = 0; x < width; ++x) {
+                row[pad + x] = block[static_cast<size_t>(x) * kBlock + l];
             }
-            LineTails tails{};
-            filter_line(row + pad, width, poles, pole_count, mode, row_powers, &tails);
-            pad_line(row, width, pad, powers, pole_count, mode, tails);
+            pad_line(row, width, pad, powers, pole_count, mode, tails[l]);
         }
     }
-    const size_t column_length = static_cast<size_t>(output.height);
-    std::vector<double> columns(column_length * kBlock);
     for (int32_t x0 = 0; x0 < padded_width; x0 += kBlock) {
         const int32_t count = padded_width - x0 < kBlock ? padded_width - x0 : kBlock;
+        std::fill(block.begin(), block.end(), 0.0);
+        double* inner = block.data() + static_cast<size_t>(pad) * kBlock;
         for (int32_t y = 0; y < height; ++y) {
             const double* row = rows.data() + static_cast<size_t>(y) * w + static_cast<size_t>(x0);
-            for (int32_t c = 0; c < count; ++c) {
-                columns[static_cast<size_t>(c) * column_length + static_cast<size_t>(pad + y)] = row[c];
+            for (int32_t l = 0; l < count; ++l) {
+                inner[static_cast<size_t>(y) * kBlock + l] = row[l];
             }
         }
-        for (int32_t c = 0; c < count; ++c) {
-            double* column = columns.data() + static_cast<size_t>(c) * column_length;
-            LineTails tails{};
-            filter_line(column + pad, height, poles, pole_count, mode, column_powers, &tails);
-            pad_line(column, height, pad, powers, pole_count, mode, tails);
+        filter_block(inner, height, poles, pole_count, mode, column_powers, tails);
+        for (int32_t l = 0; l < count; ++l) {
+            pad_line(block.data() + l, height, pad, powers, pole_count, mode, tails[l], kBlock);
         }
         for (int32_t y = 0; y < output.height; ++y) {
-            for (int32_t c = 0; c < count; ++c) {
-                output.at(x0 + c, y) = static_cast<float>(columns[static_cast<size_t>(c) * column_length + y]);
+            for (int32_t l = 0; l < count; ++l) {
+                output.at(x0 + l, y) = static_cast<float>(block[static_cast<size_t>(y) * kBlock + l]);
             }
         }
     }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -243,4 +244,73 @@ TEST(PrefilterImageBoundedPlain, RefusesAnOutputOfAnotherSizeAndABadOrderOrPad)
     EXPECT_THROW(prefilter_image_bounded_plain(in, 3, BoundaryMode::symmetric, -1, natural_view(output.data(), 2, 1)),
         std::invalid_argument);
     for (const float c : output) EXPECT_EQ(c, 5.0f);
+}
+
+// The image pass filters its lines sixteen at a time side by side: each
+// coefficient must be the line filter's, row by row then column by column,
+// to the bit, in either layout of the input and for blocks of lines cut
+// short.
+TEST(PrefilterImageBoundedPlain, EqualsTheLineFilterLineByLineBitForBit)
+{
+    const int32_t sizes[][2] = {{37, 21}, {5, 40}, {17, 16}, {1, 3}};
+    for (const BoundaryMode mode : {BoundaryMode::fill, BoundaryMode::replicate, BoundaryMode::symmetric,
+             BoundaryMode::mirror, BoundaryMode::circular}) {
+        for (const int32_t order : {3, 7, 11}) {
+            const double* poles = kSplinePoles[order - 2];
+            const int32_t pole_count = order / 2;
+            for (const auto& size : sizes) {
+                const int32_t width = size[0], height = size[1];
+                const int32_t pad = mode == BoundaryMode::replicate ? replicate_coefficient_pad(order) : 2;
+                const int32_t pw = width + 2 * pad, ph = height + 2 * pad;
+                std::mt19937 rng(static_cast<unsigned>(order * 31 + width));
+                std::uniform_real_distribution<float> value(-50.0f, 300.0f);
+                PixelBuffer natural(static_cast<size_t>(width) * height);
+                for (float& v : natural) v = value(rng);
+                // The line filter: rows, padded, then every padded column.
+                std::vector<double> rows(static_cast<size_t>(pw) * height, 0.0);
+                for (int32_t y = 0; y < height; ++y) {
+                    double* row = &rows[static_cast<size_t>(y) * pw];
+                    for (int32_t x = 0; x < width; ++x) row[pad + x] = natural[x + width * y];
+                    LineTails t{};
+                    prefilter_line_bounded(row + pad, width, poles, pole_count, mode, &t);
+                    for (int32_t j = 1; j <= pad; ++j) {
+                        const bool tails = mode == BoundaryMode::replicate;
+                        const bool zeros = mode == BoundaryMode::fill;
+                        row[pad - j] = tails ? tail_coefficient(t.left, poles, pole_count, j)
+                            : zeros ? 0.0 : row[pad + extended_index(-j, width, mode)];
+                        row[pad + width - 1 + j] = tails ? tail_coefficient(t.right, poles, pole_count, j)
+                            : zeros ? 0.0 : row[pad + extended_index(width - 1 + j, width, mode)];
+                    }
+                }
+                PixelBuffer expected(static_cast<size_t>(pw) * ph);
+                std::vector<double> column(ph);
+                for (int32_t x = 0; x < pw; ++x) {
+                    for (int32_t y = 0; y < height; ++y) column[pad + y] = rows[static_cast<size_t>(y) * pw + x];
+                    LineTails t{};
+                    prefilter_line_bounded(column.data() + pad, height, poles, pole_count, mode, &t);
+                    for (int32_t j = 1; j <= pad; ++j) {
+                        const bool tails = mode == BoundaryMode::replicate;
+                        const bool zeros = mode == BoundaryMode::fill;
+                        column[pad - j] = tails ? tail_coefficient(t.left, poles, pole_count, j)
+                            : zeros ? 0.0 : column[pad + extended_index(-j, height, mode)];
+                        column[pad + height - 1 + j] = tails ? tail_coefficient(t.right, poles, pole_count, j)
+                            : zeros ? 0.0 : column[pad + extended_index(height - 1 + j, height, mode)];
+                    }
+                    for (int32_t y = 0; y < ph; ++y) expected[x + static_cast<size_t>(pw) * y] = static_cast<float>(column[y]);
+                }
+                PixelBuffer transposed(natural.size());
+                for (int32_t y = 0; y < height; ++y)
+                    for (int32_t x = 0; x < width; ++x) transposed[y + height * x] = natural[x + width * y];
+                const const_image_view inputs[] = {natural_view(natural.data(), width, height),
+                    {transposed.data(), width, height, height, 1}};
+                for (const const_image_view& in : inputs) {
+                    PixelBuffer got(expected.size(), -1.0f);
+                    prefilter_image_bounded_plain(in, order, mode, pad, natural_view(got.data(), pw, ph));
+                    ASSERT_EQ(0, std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)))
+                        << mode_name(mode) << " order " << order << " " << width << "x" << height
+                        << " x step " << in.x_step;
+                }
+            }
+        }
+    }
 }
