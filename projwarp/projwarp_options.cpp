@@ -4,14 +4,16 @@
 #include <cmath>
 
 #include "common/option_names.h"
+#include "common/output_class_option.h"
 
 namespace {
 
 constexpr const char* kBadOption = "projwarp:badOption";
 
-constexpr const char* kOptionNames[] = {"Frame", "Method", "Order", "KeysA", "Background", "Boundary"};
-constexpr int kOptionCount = 6;
-enum option_index { kFrame, kMethod, kOrder, kKeysA, kBackground, kBoundary };
+constexpr const char* kOptionNames[] = {"Frame", "Method", "Order", "KeysA", "Background", "Boundary",
+    "OutputClass"};
+constexpr int kOptionCount = 7;
+enum option_index { kFrame, kMethod, kOrder, kKeysA, kBackground, kBoundary, kOutputClass };
 
 constexpr const char* kFrameNames[] = {"sampling", "output"};
 constexpr const char* kMethodNames[] = {"nearest", "linear", "keys", "spline"};
@@ -53,7 +55,7 @@ bool finite_single(const option_argument& value, const char* name, float* result
 
 projwarp_settings default_projwarp_settings()
 {
-    return projwarp_settings{3, -0.5f, 0.0f, false, BoundaryMode::fill};
+    return projwarp_settings{3, -0.5f, 0.0f, false, BoundaryMode::fill, false};
 }
 
 bool parse_projwarp_options(const option_argument* arguments, int count,
@@ -81,7 +83,7 @@ bool parse_projwarp_options(const option_argument* arguments, int count,
         if (option < 0) {
             set_call_error(error, kBadOption,
                 "unknown option '%.64s'; the options are 'Frame', 'Method', 'Order', 'KeysA', "
-                "'Background' and 'Boundary'", name.text);
+                "'Background', 'Boundary' and 'OutputClass'", name.text);
             return false;
         }
         const char* canonical = kOptionNames[option];
@@ -144,6 +146,15 @@ bool parse_projwarp_options(const option_argument* arguments, int count,
             settings->keys_a = static_cast<float>(value.number);
             keys_a_given = true;
             break;
+        case kOutputClass: {
+            const int same = match_output_class(value);
+            if (same < 0) {
+                set_call_error(error, kBadOption, "the value of 'OutputClass' must be 'single' or 'same'");
+                return false;
+            }
+            settings->same_class = same == 1;
+            break;
+        }
         default:
             if (!finite_single(value, canonical, &settings->background, error)) {
                 return false;

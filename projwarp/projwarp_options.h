@@ -17,10 +17,11 @@ struct projwarp_settings {
     float background;      // value outside the input
     bool frame_in_output;  // the points are where the input's corners land
     BoundaryMode boundary; // how the input is continued past its edges
+    bool same_class;       // 'OutputClass', 'same': the result in the input's class
 };
 
 // The defaults: sampling frame, cubic B-spline, background 0, a = -0.5,
-// boundary fill.
+// boundary fill, a single result.
 projwarp_settings default_projwarp_settings();
 
 // Reads the name-value pairs after the three fixed inputs. Names and text

@@ -10,13 +10,14 @@
 struct spinwarp_settings {
     bool keep_size;    // 'crop': the input's size, turned about its centre
     float background;  // value outside the input
+    bool same_class;   // 'OutputClass', 'same': the result in the input's class
 };
 
 // The two-input call: the canvas that holds the turned corners, grey 128.
 spinwarp_settings default_spinwarp_settings();
 
-// Reads the trailing arguments: 'crop' or 'loose' alone, and the pair
-// 'Background', b, in any order, matched ignoring case and by unambiguous
-// prefix. False with "spinwarp:badOption" for anything else.
+// Reads the trailing arguments: 'crop' or 'loose' alone, and the pairs
+// 'Background', b and 'OutputClass', 'single' or 'same', in any order,
+// matched ignoring case and by unambiguous prefix. False with "spinwarp:badOption" for anything else.
 bool parse_spinwarp_options(const option_argument* arguments, int count,
     spinwarp_settings* settings, call_error* error);

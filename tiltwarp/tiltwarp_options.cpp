@@ -1,17 +1,48 @@
 #include "common/exact_arithmetic.h"
 #include "tiltwarp/tiltwarp_options.h"
 
+#include "common/option_names.h"
+#include "common/output_class_option.h"
+
+namespace {
+
+constexpr const char* kBadOption = "tiltwarp:badOption";
+constexpr const char* kWords[] = {"OutputClass"};
+
+}  // namespace
+
 tiltwarp_settings default_tiltwarp_settings()
 {
-    return tiltwarp_settings{};
+    return tiltwarp_settings{false};
 }
 
-bool parse_tiltwarp_options(const option_argument*, int count, tiltwarp_settings*,
-    call_error* error)
+bool parse_tiltwarp_options(const option_argument* arguments, int count,
+    tiltwarp_settings* settings, call_error* error)
 {
-    if (count > 0) {
-        set_call_error(error, "tiltwarp:badOption", "tiltwarp takes no options (argument 3)");
-        return false;
+    for (int k = 0; k < count; ++k) {
+        const option_argument& word = arguments[k];
+        const int which = word.text != nullptr ? match_option_name(word.text, kWords, 1) : -1;
+        if (which < 0) {
+            if (word.text != nullptr && *word.text != '\0') {
+                set_call_error(error, kBadOption,
+                    "argument %d must be 'OutputClass' followed by its value, not '%.64s'", k + 3,
+                    word.text);
+            } else {
+                set_call_error(error, kBadOption, "argument %d must be 'OutputClass' followed by its value%s",
+                    k + 3, word.text != nullptr ? " (it is empty)" : "");
+            }
+            return false;
+        }
+        if (k + 1 >= count) {
+            set_call_error(error, kBadOption, "the option 'OutputClass' has no value");
+            return false;
+        }
+        const int same = match_output_class(arguments[++k]);
+        if (same < 0) {
+            set_call_error(error, kBadOption, "the value of 'OutputClass' must be 'single' or 'same'");
+            return false;
+        }
+        settings->same_class = same == 1;
     }
     return true;
 }

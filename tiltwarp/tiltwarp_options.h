@@ -4,19 +4,23 @@
 #include "common/call_error.h"
 #include "common/option_names.h"
 
-// What a tiltwarp call asks for after the image and the tilt factor. While
-// tiltwarp_takes_options is false the call takes no options: a third input
-// is a wrong count (tiltwarp:nargin), and the gateway hands nothing to
-// parse_tiltwarp_options. An option is added here and in
-// tiltwarp_options.cpp: its field, its default, its reading, and this flag.
+// What a tiltwarp call asks for after the image and the tilt factor. An
+// option is added here and in tiltwarp_options.cpp: its field, its default
+// and its reading; the gateway hands the whole block to its page functions.
 struct tiltwarp_settings {
+    bool same_class;  // 'OutputClass', 'same': the result in the input's class
 };
 
-constexpr bool tiltwarp_takes_options = false;
+// tiltwarp takes options after t; while this were false, a third input
+// would be a wrong count (tiltwarp:nargin).
+constexpr bool tiltwarp_takes_options = true;
 
+// The two-input call: a single result.
 tiltwarp_settings default_tiltwarp_settings();
 
-// Reads the trailing arguments; false with "tiltwarp:badOption" for one it
-// does not take, which, with no options, is any.
+// Reads the trailing arguments as spinwarp reads its own: the pair
+// 'OutputClass', 'single' or 'same', names and values matched ignoring case
+// and by unambiguous prefix, the last of repeated ones counting. False with
+// "tiltwarp:badOption" for anything else.
 bool parse_tiltwarp_options(const option_argument* arguments, int count,
     tiltwarp_settings* settings, call_error* error);

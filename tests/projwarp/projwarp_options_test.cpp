@@ -252,3 +252,21 @@ TEST(ProjwarpFrame, DegenerateSamplingFrames)
         EXPECT_EQ(points.has_fourth, c.has_fourth) << c.points.x[3] << ", " << c.points.y[3];
     }
 }
+
+TEST(ProjwarpOptions, OutputClassSingleOrSameTheLastCounting)
+{
+    EXPECT_FALSE(parse({}).settings.same_class);
+    EXPECT_TRUE(parse({text("OutputClass"), text("same")}).settings.same_class);
+    EXPECT_TRUE(parse({text("out"), text("SA"), text("Method"), text("linear")}).settings.same_class);
+    EXPECT_FALSE(parse({text("OutputClass"), text("same"), text("outputclass"), text("single")}).settings.same_class);
+    // 'O' now begins two names; 'Or' still names the order.
+    EXPECT_EQ(parse({text("o"), number(5)}).id, "projwarp:badOption");
+    EXPECT_EQ(parse({text("or"), number(5)}).settings.order, 5);
+    for (const std::vector<option_argument>& bad : std::vector<std::vector<option_argument>>{
+             {text("OutputClass"), text("s")}, {text("OutputClass"), text("double")},
+             {text("OutputClass"), number(1)}, {text("OutputClass")}}) {
+        const parsed p = parse(bad);
+        EXPECT_FALSE(p.ok);
+        EXPECT_EQ(p.id, "projwarp:badOption");
+    }
+}

@@ -59,3 +59,32 @@ TEST(SpinwarpOptions, AnythingElseIsRefused)
         EXPECT_STREQ(id, "spinwarp:badOption");
     }
 }
+
+TEST(SpinwarpOptions, OutputClassSingleOrSameTheLastCounting)
+{
+    const struct {
+        std::vector<option_argument> arguments;
+        bool ok;
+        bool same_class;
+    } cases[] = {
+        {{}, true, false},
+        {{text("OutputClass"), text("same")}, true, true},
+        {{text("outputclass"), text("SINGLE")}, true, false},
+        {{text("o"), text("sa"), text("crop")}, true, true},
+        {{text("OutputClass"), text("same"), text("Output"), text("single")}, true, false},
+        {{text("OutputClass"), text("s")}, false, false},  // single or same
+        {{text("OutputClass"), text("uint8")}, false, false},
+        {{text("OutputClass"), number(1)}, false, false},
+        {{text("OutputClass")}, false, false},
+    };
+    for (const auto& c : cases) {
+        spinwarp_settings settings;
+        const char* id = nullptr;
+        ASSERT_EQ(parse(c.arguments, &settings, &id), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(settings.same_class, c.same_class);
+        } else {
+            EXPECT_STREQ(id, "spinwarp:badOption");
+        }
+    }
+}
