@@ -13,6 +13,7 @@
 
 #include "common/call_checks.h"
 #include "common/call_error.h"
+#include "common/column_bands.h"
 #include "common/image_view.h"
 #include "common/mex_api.h"
 #include "common/mex_arguments.h"
@@ -46,6 +47,14 @@ struct module_gateway {
         int32_t* out_height);
     // One page through the core; output has the size page_size gives.
     void (*resample_page)(const_image_view input, const Call& call, image_view output);
+    // Whether the call asks for its result in the image's class
+    // ('OutputClass', 'same'); null where no call does.
+    bool (*same_class)(const Call& call) = nullptr;
+    // One page through the core band by band into the sink
+    // (common/column_bands.h), the result's page being out_width x
+    // out_height: what a result of another class than single is made by.
+    void (*resample_bands)(const_image_view input, const Call& call, int32_t out_width,
+        int32_t out_height, const column_band_sink& sink) = nullptr;
 };
 
 // Everything of one call except raising the error, which serve_call does
@@ -95,7 +104,13 @@ void run_call(const module_gateway<Call>& module, int nlhs, mxArray* plhs[], int
         const auto resample_page = [&](const_image_view input, image_view output) {
             module.resample_page(input, *call, output);
         };
-        if (resample_pages(image, geometry, ids, page_size, resample_page, &result, error)) {
+        const auto resample_bands = [&](const_image_view input, int32_t out_width,
+                                        int32_t out_height, const column_band_sink& sink) {
+            module.resample_bands(input, *call, out_width, out_height, sink);
+        };
+        const bool same_class = module.same_class != nullptr && module.same_class(*call);
+        if (resample_pages(image, geometry, ids, page_size, resample_page, same_class,
+                resample_bands, &result, error)) {
             plhs[0] = result;
             return;
         }

@@ -17,6 +17,7 @@
 #include "common/image_view.h"
 #include "common/mex_api.h"
 #include "common/mex_arguments.h"
+#include "common/mex_class_pages.h"
 #include "common/scratch_array.h"
 
 // A real single array shaped like the image with each page out_height x
@@ -41,10 +42,14 @@ inline mxArray* create_result(const mxArray* image, int32_t out_width, int32_t o
 // output) resamples one page into a view of that size. Throws what they
 // throw; *result is set as soon as it exists, so that the caller can
 // destroy it when a page fails. Returns false, with the error set, for a
-// result it refuses.
-template <typename PageSize, typename ResamplePage>
+// result it refuses. same_class: the result takes the image's class; where
+// that is not single, resample_bands(input, out_width, out_height, sink)
+// makes each page band by band for the store in that class
+// (common/mex_class_pages.h).
+template <typename PageSize, typename ResamplePage, typename ResampleBands>
 bool resample_pages(const mxArray* image, const page_geometry& geometry, const module_ids& ids,
-    PageSize&& page_size, ResamplePage&& resample_page, mxArray** result, call_error* error)
+    PageSize&& page_size, ResamplePage&& resample_page, bool same_class,
+    ResampleBands&& resample_bands, mxArray** result, call_error* error)
 {
     // The shape comes from the size rule alone, so an image or a result with
     // no elements costs nothing of the image's size.
@@ -54,6 +59,11 @@ bool resample_pages(const mxArray* image, const page_geometry& geometry, const m
     if (!result_fits(out_width, out_height, geometry.pages)) {
         set_call_error(error, ids.too_large, "the result would have more than 2^31 - 1 elements");
         return false;
+    }
+    stored_class type = stored_class::single_class;
+    if (same_class && stored_class_of(mxGetClassID(image), &type)) {
+        return resample_pages_in_class(image, geometry, ids, type, out_width, out_height,
+            resample_bands, result, error);
     }
     try {
         *result = create_result(image, out_width, out_height);

@@ -111,6 +111,29 @@ void resample_page(const_image_view input, const projwarp_call& call, image_view
     projwarp_resample_view(input, output, call.points, call.settings);
 }
 
+bool same_class(const projwarp_call& call)
+{
+    return call.settings.same_class;
+}
+
+// As resample_page, band by band.
+void resample_bands(const_image_view input, const projwarp_call& call, int32_t out_width,
+    int32_t out_height, const column_band_sink& sink)
+{
+    if (input.width == 0 || input.height == 0) {
+        const image_view size_only{nullptr, out_width, out_height, out_height, 1};
+        make_column_bands(size_only, &sink, [&](image_view band, int32_t) {
+            for (int32_t x = 0; x < band.width; ++x) {
+                for (int32_t y = 0; y < band.height; ++y) {
+                    band.at(x, y) = call.settings.background;
+                }
+            }
+        });
+        return;
+    }
+    projwarp_resample_bands(input, out_width, out_height, sink, call.points, call.settings);
+}
+
 const module_gateway<projwarp_call> projwarp_gateway = {
     projwarp_ids,
     "PROJWARP(IMAGE, POINTS, OUTSIZE, NAME, VALUE, ...)",
@@ -121,6 +144,8 @@ const module_gateway<projwarp_call> projwarp_gateway = {
     settle_frame,
     page_size,
     resample_page,
+    same_class,
+    resample_bands,
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "common/exact_arithmetic.h"
 // Host entry point of spinwarp: RESULT = spinwarp(IMAGE, ANGLE, OPTIONS...),
-// the options 'crop', 'loose' and 'Background', b.
+// the options 'crop', 'loose', 'Background', b and 'OutputClass', c.
 
 #include <cmath>
 
@@ -42,6 +42,18 @@ void resample_page(const_image_view input, const spinwarp_call& call, image_view
         keep_size_flag(call.settings));
 }
 
+bool same_class(const spinwarp_call& call)
+{
+    return call.settings.same_class;
+}
+
+void resample_bands(const_image_view input, const spinwarp_call& call, int32_t, int32_t,
+    const column_band_sink& sink)
+{
+    rotate_bilinear_bands(input, sink, &call.parameter, &call.settings.background,
+        keep_size_flag(call.settings));
+}
+
 const module_gateway<spinwarp_call> spinwarp_gateway = {
     WARP_MODULE_IDS("spinwarp", "badAngle"),
     "SPINWARP(IMAGE, ANGLE, OPTIONS...)",
@@ -52,6 +64,8 @@ const module_gateway<spinwarp_call> spinwarp_gateway = {
     nullptr,
     page_size,
     resample_page,
+    same_class,
+    resample_bands,
 };
 
 }  // namespace

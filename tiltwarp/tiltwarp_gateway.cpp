@@ -1,5 +1,6 @@
 #include "common/exact_arithmetic.h"
-// Host entry point of tiltwarp: RESULT = tiltwarp(IMAGE, TILT).
+// Host entry point of tiltwarp: RESULT = tiltwarp(IMAGE, TILT, OPTIONS...),
+// the option 'OutputClass', c.
 
 #include <cmath>
 
@@ -34,9 +35,20 @@ void resample_page(const_image_view input, const tiltwarp_call& call, image_view
     tilt_resample_view(input, call.parameter, output);
 }
 
+bool same_class(const tiltwarp_call& call)
+{
+    return call.settings.same_class;
+}
+
+void resample_bands(const_image_view input, const tiltwarp_call& call, int32_t, int32_t,
+    const column_band_sink& sink)
+{
+    tilt_resample_bands(input, call.parameter, sink);
+}
+
 const module_gateway<tiltwarp_call> tiltwarp_gateway = {
     WARP_MODULE_IDS("tiltwarp", "badTilt"),
-    "TILTWARP(IMAGE, TILT)",
+    "TILTWARP(IMAGE, TILT, OPTIONS...)",
     2,
     false,
     read_scalar_call,
@@ -44,6 +56,8 @@ const module_gateway<tiltwarp_call> tiltwarp_gateway = {
     nullptr,
     page_size,
     resample_page,
+    same_class,
+    resample_bands,
 };
 
 }  // namespace
