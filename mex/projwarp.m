@@ -72,9 +72,24 @@ function varargout = projwarp (varargin)
 %                   every method and order. 'Background' is then used
 %                   only where the frame gives no position (NaN), and for
 %                   an empty A.
+%     'OutputClass' the class of B: 'single' (the default) or 'same', the
+%                   class of A, which a uint8 picture comes back in, as
+%                   from IMROTATE and IMWARP. An integer class takes each
+%                   value rounded to the nearest integer, halves away from
+%                   zero, and saturated to the class's range, NaN giving 0:
+%                   what UINT8(B), INT16(B) ... give of the single result.
+%                   double is the single result widened exactly (no more
+%                   precision than single). logical is true where the
+%                   single result is 0.5 or more (a one-bit unsigned
+%                   integer under the same rule), so a logical A stays
+%                   logical, as in IMROTATE and IMWARP. The result is made
+%                   in its class a band of columns at a time, never whole
+%                   in single: a uint8 B costs 1 byte a pixel, not 4.
+%                   ('O' alone is ambiguous: 'Or' is the order.)
 %
 %   Result
-%     B        real single array of OUTSIZE with the trailing dimensions of
+%     B        real single array (or of A's class, with 'OutputClass',
+%              'same') of OUTSIZE with the trailing dimensions of
 %              A. An empty A gives OUTSIZE of background; an OUTSIZE with a
 %              0 gives an empty result.
 %
@@ -398,6 +413,8 @@ end
 %!error id=projwarp:badOption projwarp (A, I, [5 6], "Method", "linear", "Order", 3)
 %!error id=projwarp:badOption projwarp (A, I, [5 6], "KeysA", -0.75)
 %!error id=projwarp:badOption projwarp (A, I, [5 6], "Background", NaN)
+%!error id=projwarp:badOption projwarp (A, I, [5 6], "OutputClass", "int8")
+%!error id=projwarp:badOption projwarp (A, I, [5 6], "O", 5)
 %!error id=projwarp:badFrame projwarp (A, [0 0; 3 2; 6 4], [5 6], "Frame", "output")
 %!error id=projwarp:badFrame projwarp (A, [I; 0 0], [5 6], "Frame", "output")
 %!error <through infinity> projwarp (A, [0 0; 6 0; 6 5; 0 5], [5 6], "Frame", "output")

@@ -20,6 +20,21 @@ function varargout = spinwarp (varargin)
 %                      scalar of any numeric or logical class, converted
 %                      to single (default 128). IMROTATE fills with 0: give
 %                      'Background', 0 for its look.
+%     'OutputClass', C the class of B: 'single' (the default) or 'same', the
+%                      class of A, which a uint8 picture comes back in, as
+%                      from IMROTATE and IMWARP. An integer class takes each
+%                      value rounded to the nearest integer, halves away from
+%                      zero, and saturated to the class's range, NaN giving 0:
+%                      what UINT8(B), INT16(B) ... give of the single result.
+%                      double is the single result widened exactly (no more
+%                      precision than single). logical is true where the
+%                      single result is 0.5 or more (a one-bit unsigned
+%                      integer under the same rule), so a logical A stays
+%                      logical, as in IMROTATE and IMWARP. The result is made
+%                      in its class a band of columns at a time, never whole
+%                      in single: a uint8 B costs 1 byte a pixel, not 4.
+%                      The background is converted with the image: 128
+%                      is true in a logical B and 127 in an int8 one.
 %
 %   Arguments
 %     A      real, full numeric or logical array: a matrix (M rows by N
@@ -33,7 +48,8 @@ function varargout = spinwarp (varargin)
 %            single. It must be finite.
 %
 %   Result
-%     B      real single array with the trailing dimensions of A. Its
+%     B      real single array (or of A's class, with 'OutputClass',
+%            'same') with the trailing dimensions of A. Its
 %            pages hold the turned image on the canvas. With 'crop' each
 %            page has A's page size (an empty A gives an empty B). On the
 %            default canvas, ANGLE = 0 gives A's size and values; 90 gives
@@ -89,8 +105,9 @@ function varargout = spinwarp (varargin)
 %     spinwarp:badImage     A complex, sparse, or not numeric or logical
 %     spinwarp:badAngle     ANGLE not a real scalar, or not finite
 %     spinwarp:badOption    an input after ANGLE that is not 'crop',
-%                           'loose' or 'Background' followed by a finite
-%                           real scalar
+%                           'loose', 'Background' followed by a finite
+%                           real scalar or 'OutputClass' followed by
+%                           'single' or 'same'
 %     spinwarp:tooLarge     a dimension or element count of A or of the
 %                           canvas beyond 2^31 - 1, or a side of A beyond
 %                           2^24 + 1 = 16777217 pixels (see Long sides)
@@ -253,6 +270,8 @@ end
 %!error id=spinwarp:badOption spinwarp (A, 30, "Background")
 %!error id=spinwarp:badOption spinwarp (A, 30, "Background", "crop")
 %!error id=spinwarp:badOption spinwarp (A, 30, "Background", NaN)
+%!error id=spinwarp:badOption spinwarp (A, 30, "OutputClass", "double")
+%!error id=spinwarp:badOption spinwarp (A, 30, "OutputClass")
 %!error id=spinwarp:badOption spinwarp (A, 30, "Background", [0 1])
 %!error <^spinwarp: > spinwarp (A, "x")
 %!error <finite> spinwarp (A, Inf)

@@ -6,6 +6,24 @@ function varargout = tiltwarp (varargin)
 %   stretches it. Interpolation is by cubic B-splines (order 3) on exactly
 %   prefiltered coefficients; outside the image the background is 0.
 %
+%   B = TILTWARP(A, T, 'OutputClass', C) takes options after T, read as
+%   SPINWARP reads its own: names and values ignore case and may be
+%   shortened where unambiguous ('o', 'sa'); of repeated ones the last
+%   counts.
+%     'OutputClass', C  the class of B: 'single' (the default) or 'same', the
+%                       class of A, which a uint8 picture comes back in, as
+%                       from IMROTATE and IMWARP. An integer class takes each
+%                       value rounded to the nearest integer, halves away from
+%                       zero, and saturated to the class's range, NaN giving 0:
+%                       what UINT8(B), INT16(B) ... give of the single result.
+%                       double is the single result widened exactly (no more
+%                       precision than single). logical is true where the
+%                       single result is 0.5 or more (a one-bit unsigned
+%                       integer under the same rule), so a logical A stays
+%                       logical, as in IMROTATE and IMWARP. The result is made
+%                       in its class a band of columns at a time, never whole
+%                       in single: a uint8 B costs 1 byte a pixel, not 4.
+%
 %   Arguments
 %     A   real, full numeric or logical array: a matrix (M rows by N
 %         columns) or an N-D array (M x N x P x ..., e.g. RGB), whose
@@ -18,7 +36,8 @@ function varargout = tiltwarp (varargin)
 %         finite and positive (T = Inf would give no rows and is refused).
 %
 %   Result
-%     B   real single array of fix(M * (1/T)) rows by N columns, with the
+%     B   real single array (or of A's class, with 'OutputClass', 'same')
+%         of fix(M * (1/T)) rows by N columns, with the
 %         trailing dimensions of A. A T larger than the number of rows gives
 %         an empty 0 x N result; an A with no columns gives fix(M * (1/T))
 %         x 0, one with no rows 0 x N.
@@ -61,12 +80,15 @@ function varargout = tiltwarp (varargin)
 %     A = single(magic(8));
 %     B = tiltwarp(A, 2);          % 4 x 8
 %     C = tiltwarp(A, 0.5);        % 16 x 8
+%     P = tiltwarp(imread('x.png'), 2, 'OutputClass', 'same');   % uint8
 %
 %   Errors (identifiers)
-%     tiltwarp:nargin       not exactly two inputs
+%     tiltwarp:nargin       fewer than two inputs
 %     tiltwarp:nargout      more than one output requested
 %     tiltwarp:badImage     A complex, sparse, or not numeric or logical
 %     tiltwarp:badTilt      T not a real scalar, or not finite and positive
+%     tiltwarp:badOption    an input after T that is not 'OutputClass'
+%                           followed by 'single' or 'same'
 %     tiltwarp:tooLarge     a dimension or element count of A or B beyond
 %                           2^31 - 1 (e.g. a very small T), or a side of A
 %                           beyond 2^23 = 8388608 pixels (see Long sides)
@@ -146,6 +168,16 @@ end
 %! assert (tiltwarp (U > 20, 0.75), tiltwarp (single (U > 20), 0.75));
 %! assert (tiltwarp (single (U), uint8 (2)), tiltwarp (single (U), 2));
 
+%!test  # 'OutputClass', 'same': the host's conversion of the single result
+%! U = uint8 (magic (6) * 7);
+%! B = tiltwarp (U, 0.75, "OutputClass", "same");
+%! assert (class (B), "uint8");
+%! assert (B, uint8 (tiltwarp (U, 0.75)));
+%! assert (tiltwarp (int8 (U) - 100, 0.75, "out", "SAME"), int8 (tiltwarp (int8 (U) - 100, 0.75)));
+%! assert (tiltwarp (U > 100, 2, "OutputClass", "same"), tiltwarp (U > 100, 2) >= 0.5);
+%! assert (tiltwarp (double (U), 2, "OutputClass", "same"), double (tiltwarp (U, 2)));
+%! assert (tiltwarp (U, 2, "OutputClass", "same", "OutputClass", "single"), tiltwarp (U, 2));
+
 %!test  # pages resampled on their own, trailing dimensions kept
 %! P = cat (4, cat (3, A, 2 * A), cat (3, -A, A'));
 %! B = tiltwarp (P, 2);
@@ -184,7 +216,10 @@ end
 
 %!error id=tiltwarp:nargin tiltwarp ()
 %!error id=tiltwarp:nargin tiltwarp (A)
-%!error id=tiltwarp:nargin tiltwarp (A, 2, 3)
+%!error id=tiltwarp:badOption tiltwarp (A, 2, 3)
+%!error id=tiltwarp:badOption tiltwarp (A, 2, "crop")
+%!error id=tiltwarp:badOption tiltwarp (A, 2, "OutputClass")
+%!error id=tiltwarp:badOption tiltwarp (A, 2, "OutputClass", "uint8")
 %!error id=tiltwarp:nargout [B, C] = tiltwarp (A, 2);
 %!error id=tiltwarp:badImage tiltwarp (complex (A, A), 2)
 %!error id=tiltwarp:badImage tiltwarp (sparse (double (A)), 2)

@@ -5,7 +5,7 @@ function test_bad_calls()
   calls = {
     'tiltwarp:nargin',    @() tiltwarp()
     'tiltwarp:nargin',    @() tiltwarp(image)
-    'tiltwarp:nargin',    @() tiltwarp(image, 2, 3)
+    'tiltwarp:badOption', @() tiltwarp(image, 2, 3)       % a third input is an option
     'tiltwarp:nargout',   @() two_outputs(@tiltwarp, image, 2)
     'tiltwarp:badImage',  @() tiltwarp(complex(image, image), 2)
     'tiltwarp:badImage',  @() tiltwarp(sparse(double(image)), 2)
@@ -47,7 +47,7 @@ function test_bad_calls()
     'spinwarp:badAngle',  @() spinwarp(image, 1e39)      % Inf once single
     'spinwarp:tooLarge',  @() spinwarp(ones(1, 70000, 'single'), 45)   % canvas > 2^31
     'spinwarp:tooLarge',  @() spinwarp(zeros(3e9, 0, 'single'), 0)
-    'tiltwarp:nargin',    @() tiltwarp(image, 2, 'crop')
+    'tiltwarp:badOption', @() tiltwarp(image, 2, 'crop')      % no spinwarp option
     'spinwarp:nargin',    @() spinwarp('crop')
     'spinwarp:badAngle',  @() spinwarp(image, NaN, 'crop')    % the angle is checked first
     'spinwarp:badImage',  @() spinwarp({image}, 30, 'crop')
