@@ -8,7 +8,9 @@
 # time and the figures compare like with like; then with the allocator's
 # defaults, under which a buffer may come back resident from the heap or
 # not, depending on what was freed before. Then the time and peak extra
-# memory of calls on long thin shapes and of long results (bench/thin_calls.m).
+# memory of calls on long thin shapes and of long results (bench/thin_calls.m),
+# and, both ways again, 'OutputClass', 'same' beside the single result on a
+# uint8 RGB picture (bench/class_calls.m).
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -26,3 +28,10 @@ octave-cli --norc --no-gui --no-history --eval "$paths module_calls('no_memory')
 echo
 echo "Long thin shapes beside a square, and long results (bench/thin_calls.m):"
 octave-cli --norc --no-gui --no-history --eval "$paths thin_calls()"
+echo
+echo "'OutputClass', 'same' beside 'single' on uint8 RGB pictures (bench/class_calls.m), fresh pages:"
+GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.mmap_threshold=1048576" \
+    octave-cli --norc --no-gui --no-history --eval "$paths class_calls()"
+echo
+echo "The same with the allocator's defaults:"
+octave-cli --norc --no-gui --no-history --eval "$paths class_calls()"

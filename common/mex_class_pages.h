@@ -67,7 +67,7 @@ inline mxArray* create_result_like(const mxArray* image, int32_t out_width, int3
 // The bytes of single pixels a band holds: a buffer this size stays in the
 // second-level cache from its making to its store (measured on the three
 // modules with bench/module_calls.sh: see README).
-constexpr std::size_t kClassBandBytes = std::size_t{256} << 10;
+constexpr std::size_t kClassBandBytes = std::size_t{1024} << 10;
 
 // Where the bands of one page go: its first element in the result, the
 // bytes of one element and the page's rows.
