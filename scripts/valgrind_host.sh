@@ -61,6 +61,14 @@ function valgrind_batch()
         assert(isa(result, 'single'), 'spinwarp result class');
         calls += 1;
       end
+      % The result in the image's class, made band by band.
+      result = tiltwarp(image, 0.3, 'OutputClass', 'same');
+      assert(isa(result, classes{c}), 'tiltwarp same class');
+      result = spinwarp(image, 30, 'OutputClass', 'same');
+      assert(isa(result, classes{c}), 'spinwarp same class');
+      result = projwarp(image, [1 0.5; 8 2; 0 5.5], [40 300], 'Method', 'keys', 'OutputClass', 'same');
+      assert(isa(result, classes{c}), 'projwarp same class');
+      calls += 3;
     end
   end
   % Sides at 2^31 - 1 and no pages: answered from the size rules alone.

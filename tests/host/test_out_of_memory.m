@@ -8,6 +8,12 @@ function test_out_of_memory()
                'a stretch to 2e9 pixels');
   expect_error(@() projwarp(image, [0 0; 6 0; 0 4], [46000 46000]), 'projwarp:outOfMemory', ...
                'a result of 2.1e9 pixels');
+  % 'OutputClass', 'same': a double result of 16 GB, and a uint8 one of 2 GB
+  % that is made, but whose band (one column of 2e9 single pixels) is not.
+  expect_error(@() tiltwarp(ones(3, 2000), 3e-6, 'OutputClass', 'same'), 'tiltwarp:outOfMemory', ...
+               'a double stretch to 2e9 pixels');
+  expect_error(@() tiltwarp(ones(1, 1, 'uint8'), 5e-10, 'OutputClass', 'same'), ...
+               'tiltwarp:outOfMemory', 'a band of one column of 2e9 pixels');
   % Octave makes the full matrix of a diagonal one when the module reads it.
   expect_error(@() projwarp(eye(40000), [0 0; 4 0; 0 4], [2 2]), 'projwarp:outOfMemory', ...
                'the full matrix (12.8 GB) of eye(40000)');
@@ -15,4 +21,6 @@ function test_out_of_memory()
          'projwarp after running out of memory');
   assert(isequal(size(spinwarp(image, 90)), [6 4]), 'spinwarp after running out of memory');
   assert(isequal(size(tiltwarp(image, 2)), [2 6]), 'tiltwarp after running out of memory');
+  assert(isequal(tiltwarp(uint8(image), 2, 'OutputClass', 'same'), uint8(tiltwarp(uint8(image), 2))), ...
+         'tiltwarp in uint8 after running out of memory');
 end

@@ -4,18 +4,18 @@ function test_output_class()
   % away from zero, and saturated; double exact; logical true from 0.5),
   % for every class, each module, pages made in several bands, N-D images
   % and empty ones. 'single' and the default give the single result.
-  % 300 x 500: a band of 256 KiB holds 215 of its columns, so every result
-  % here is made in two bands or more.
-  base = test_image(300, 500);
-  P = [2 -3; 490 20; -10 280];
+  % 1100 x 400: a band of 1 MiB holds 237 of its columns (1104 floats
+  % apart), so every result here is made in two bands or more.
+  base = test_image(1100, 400);
+  P = [2 -3; 390 20; -10 1080];
   calls = {
     'tiltwarp', @(I, varargin) tiltwarp(I, 0.8, varargin{:})
     'spinwarp', @(I, varargin) spinwarp(I, 20, 'Background', 300, varargin{:})   % 300: saturates
     'spinwarp crop', @(I, varargin) spinwarp(I, -33, 'crop', 'Background', -2.5, varargin{:})
-    'projwarp keys', @(I, varargin) projwarp(I, P, [400 420], 'Method', 'keys', 'KeysA', -1, ...
+    'projwarp keys', @(I, varargin) projwarp(I, P, [1200 500], 'Method', 'keys', 'KeysA', -1, ...
                                              'Background', 2.5, varargin{:})
-    'projwarp spline 7', @(I, varargin) projwarp(I, P, [400 420], 'Order', 7, varargin{:})
-    'projwarp nearest', @(I, varargin) projwarp(I, P, [400 420], 'Method', 'nearest', ...
+    'projwarp spline 7', @(I, varargin) projwarp(I, P, [1200 500], 'Order', 7, varargin{:})
+    'projwarp nearest', @(I, varargin) projwarp(I, P, [1200 500], 'Method', 'nearest', ...
                                                 'Background', -0.5, varargin{:})
   };
   classes = {'uint8', 'int8', 'uint16', 'int16', 'uint32', 'int32', 'uint64', 'int64', ...
