@@ -41,6 +41,19 @@ function test_output_class()
     end
   end
 
+  % Every boundary mode, on a turned frame (the vector scan) and an
+  % axis-aligned one past the edges (the separable scan), band by band.
+  image = uint8(base);
+  for mode = {'fill', 'replicate', 'symmetric', 'mirror', 'circular'}
+    for frame = {P, [-20 -30; 420 -30; -20 1130]}
+      for method = {{'Method', 'linear'}, {'Order', 5}}
+        call = @(varargin) projwarp(image, frame{1}, [1200 500], 'Boundary', mode{1}, ...
+                                    method{1}{:}, varargin{:});
+        expect_equal(call('OutputClass', 'same'), uint8(call()), ['projwarp boundary ' mode{1}]);
+      end
+    end
+  end
+
   % A uint8 RGB picture comes back as one, each page its own.
   rgb = uint8(cat(3, base, 255 - base, bitand(base, 127)));
   turned = spinwarp(rgb, 30, 'OutputClass', 'same');
