@@ -61,11 +61,13 @@ HWY_INLINE void store_lanes(D d, const float* from, std::size_t count, T* to, co
     if (i == count) {
         return;
     }
+    // Unaligned moves: a stack array need not be as aligned as a vector
+    // (Win64 aligns the stack to 16 bytes only).
     constexpr std::size_t kMax = hn::MaxLanes(D());
-    HWY_ALIGN float rest[kMax] = {};
-    HWY_ALIGN T stored[kMax];
+    float rest[kMax] = {};
+    T stored[kMax];
     std::memcpy(rest, from + i, (count - i) * sizeof(float));
-    hn::Store(convert(hn::Load(d, rest)), dt, stored);
+    hn::StoreU(convert(hn::LoadU(d, rest)), dt, stored);
     std::memcpy(to + i, stored, (count - i) * sizeof(T));
 }
 
