@@ -8,14 +8,26 @@
 
 namespace {
 
+// The nearest integer, halves away from zero, formed from the truncation
+// by the cast rather than by the C library's round, which is not exact
+// everywhere (MinGW-w64's rounds 0.49999997 up to 1). Every float is exact
+// in double, and from 2^52 up every double is an integer already.
+double nearest_integer(double value)
+{
+    if (std::fabs(value) >= 4503599627370496.0) {
+        return value;
+    }
+    const double whole = static_cast<double>(static_cast<int64_t>(value));
+    return std::fabs(value - whole) >= 0.5 ? whole + std::copysign(1.0, value) : whole;
+}
+
 template <typename T>
 T nearest_saturated(float value)
 {
     if (std::isnan(value)) {
         return 0;
     }
-    // std::round rounds halves away from zero; every float is exact in double.
-    const double r = std::round(static_cast<double>(value));
+    const double r = nearest_integer(static_cast<double>(value));
     const double lowest = static_cast<double>(std::numeric_limits<T>::lowest());
     const double highest = static_cast<double>(std::numeric_limits<T>::max());
     if (r <= lowest) {
@@ -57,7 +69,7 @@ void store_single_as_plain(stored_class type, const float* from, std::size_t cou
     case stored_class::uint64_class: each<uint64_t>(from, count, to, nearest_saturated<uint64_t>); return;
     case stored_class::logical_class:
         each<uint8_t>(from, count, to, [](float v) {
-            return static_cast<uint8_t>(!std::isnan(v) && std::round(static_cast<double>(v)) >= 1.0);
+            return static_cast<uint8_t>(!std::isnan(v) && nearest_integer(static_cast<double>(v)) >= 1.0);
         });
         return;
     }
