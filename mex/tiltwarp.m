@@ -6,10 +6,11 @@ function varargout = tiltwarp (varargin)
 %   stretches it. Interpolation is by cubic B-splines (order 3) on exactly
 %   prefiltered coefficients; outside the image the background is 0.
 %
-%   B = TILTWARP(A, T, 'OutputClass', C) takes options after T, read as
+%   B = TILTWARP(A, T, NAME, VALUE, ...) takes options after T, read as
 %   SPINWARP reads its own: names and values ignore case and may be
-%   shortened where unambiguous ('o', 'sa'); of repeated ones the last
-%   counts.
+%   shortened where unambiguous ('o', 'sa', 'bo', 'sym'); of repeated ones
+%   the last counts. TILTWARP(A, T) is TILTWARP(A, T, 'OutputClass',
+%   'single', 'Boundary', 'fill').
 %     'OutputClass', C  the class of B: 'single' (the default) or 'same', the
 %                       class of A, which a uint8 picture comes back in, as
 %                       from IMROTATE and IMWARP. An integer class takes each
@@ -23,6 +24,24 @@ function varargout = tiltwarp (varargin)
 %                       logical, as in IMROTATE and IMWARP. The result is made
 %                       in its class a band of columns at a time, never whole
 %                       in single: a uint8 B costs 1 byte a pixel, not 4.
+%     'Boundary', MODE  how A is continued past its edges, drawn on a row
+%                       a b c d (scipy.ndimage's mode; MATLAB's PADARRAY):
+%                       'fill'       background 0 outside, the spline
+%                                    coefficients 0 beyond the edge (the
+%                                    default; no scipy or PADARRAY match)
+%                       'replicate'  a a a | a b c d | d d d  ('nearest';
+%                                    'replicate')
+%                       'symmetric'  c b a | a b c d | d c b  ('reflect';
+%                                    'symmetric')
+%                       'mirror'     d c b | a b c d | c b a  ('mirror';
+%                                    no PADARRAY match)
+%                       'circular'   b c d | a b c d | a b c  ('grid-wrap';
+%                                    'circular')
+%                       With every mode but 'fill' the prefilter is exact
+%                       for the continuation, so the spline passes through
+%                       every sample, the edge ones included: a flat image
+%                       stays flat, and T = 1 gives A back in its outer rows
+%                       and columns as in its middle.
 %
 %   Arguments
 %     A   real, full numeric or logical array: a matrix (M rows by N
@@ -74,7 +93,8 @@ function varargout = tiltwarp (varargin)
 %     Darker edges        On a flat image the outer rows and columns come
 %                         out about a sixth darker (ONES gives 0.8333) and
 %                         the corners about a third (0.6944), even at
-%                         T = 1, because the spline sees 0 outside.
+%                         T = 1, because the spline sees 0 outside. Any
+%                         'Boundary' but 'fill' keeps them.
 %
 %   Example
 %     A = single(magic(8));
@@ -88,7 +108,8 @@ function varargout = tiltwarp (varargin)
 %     tiltwarp:badImage     A complex, sparse, or not numeric or logical
 %     tiltwarp:badTilt      T not a real scalar, or not finite and positive
 %     tiltwarp:badOption    an input after T that is not 'OutputClass'
-%                           followed by 'single' or 'same'
+%                           followed by 'single' or 'same', or 'Boundary'
+%                           followed by one of its modes
 %     tiltwarp:tooLarge     a dimension or element count of A or B beyond
 %                           2^31 - 1 (e.g. a very small T), or a side of A
 %                           beyond 2^23 = 8388608 pixels (see Long sides)
@@ -141,6 +162,21 @@ end
 %! assert (B([1 10], 2:9), repmat (single (5/6), 2, 8), 1e-6);
 %! assert (B(2:9, [1 10]), repmat (single (5/6), 8, 2), 1e-6);
 %! assert (B([1 10], [1 10]), repmat (single (25/36), 2, 2), 1e-6);
+
+%!test  # 'Boundary': the default is fill; the modes keep a flat image flat and A's edges
+%! assert (tiltwarp (A, 2, "Boundary", "fill"), tiltwarp (A, 2));
+%! F = repmat (single (7), 10, 9);
+%! for m = {"replicate", "symmetric", "mirror", "circular"}
+%!   for t = [0.37 1 2.5]
+%!     B = tiltwarp (F, t, "Boundary", m{1});
+%!     assert (B, repmat (single (7), rows (B), 9), 8 * eps (single (7)));
+%!   endfor
+%!   assert (tiltwarp (A, 1, "Boundary", m{1}), A, 4 * eps (single (64)));
+%!   # the last of repeated ones counts; names and values shortened
+%!   assert (tiltwarp (A, 0.6, "bo", "c", "BOUNDARY", m{1}(1:3)), tiltwarp (A, 0.6, "Boundary", m{1}));
+%! endfor
+%! assert (tiltwarp (A, 0.5, "Boundary", "symmetric"), ...
+%!         projwarp (A, [0 0; 8 0; 0 16], [16 8], "Frame", "output", "Boundary", "symmetric"));
 
 %!test  # no antialiasing: which stripes survive depends on their phase
 %! B = tiltwarp (repmat (single ([0; 255]), 8, 6), 2);
@@ -220,6 +256,8 @@ end
 %!error id=tiltwarp:badOption tiltwarp (A, 2, "crop")
 %!error id=tiltwarp:badOption tiltwarp (A, 2, "OutputClass")
 %!error id=tiltwarp:badOption tiltwarp (A, 2, "OutputClass", "uint8")
+%!error id=tiltwarp:badOption tiltwarp (A, 2, "Boundary")
+%!error <'fill', 'replicate', 'symmetric', 'mirror' or 'circular'> tiltwarp (A, 2, "Boundary", "wrap")
 %!error id=tiltwarp:nargout [B, C] = tiltwarp (A, 2);
 %!error id=tiltwarp:badImage tiltwarp (complex (A, A), 2)
 %!error id=tiltwarp:badImage tiltwarp (sparse (double (A)), 2)

@@ -7,13 +7,16 @@
 namespace {
 
 constexpr const char* kBadOption = "tiltwarp:badOption";
-constexpr const char* kWords[] = {"OutputClass"};
+constexpr const char* kWords[] = {"OutputClass", "Boundary"};
+enum word_index { kOutputClass, kBoundary };
+// In BoundaryMode's order.
+constexpr const char* kBoundaryNames[] = {"fill", "replicate", "symmetric", "mirror", "circular"};
 
 }  // namespace
 
 tiltwarp_settings default_tiltwarp_settings()
 {
-    return tiltwarp_settings{false};
+    return tiltwarp_settings{false, BoundaryMode::fill};
 }
 
 bool parse_tiltwarp_options(const option_argument* arguments, int count,
@@ -21,21 +24,33 @@ bool parse_tiltwarp_options(const option_argument* arguments, int count,
 {
     for (int k = 0; k < count; ++k) {
         const option_argument& word = arguments[k];
-        const int which = word.text != nullptr ? match_option_name(word.text, kWords, 1) : -1;
+        const int which = word.text != nullptr ? match_option_name(word.text, kWords, 2) : -1;
         if (which < 0) {
             if (word.text != nullptr && *word.text != '\0') {
                 set_call_error(error, kBadOption,
-                    "argument %d must be 'OutputClass' followed by its value, not '%.64s'", k + 3,
-                    word.text);
+                    "argument %d must be 'OutputClass' or 'Boundary' followed by its value, not '%.64s'",
+                    k + 3, word.text);
             } else {
-                set_call_error(error, kBadOption, "argument %d must be 'OutputClass' followed by its value%s",
+                set_call_error(error, kBadOption,
+                    "argument %d must be 'OutputClass' or 'Boundary' followed by its value%s",
                     k + 3, word.text != nullptr ? " (it is empty)" : "");
             }
             return false;
         }
         if (k + 1 >= count) {
-            set_call_error(error, kBadOption, "the option 'OutputClass' has no value");
+            set_call_error(error, kBadOption, "the option '%s' has no value", kWords[which]);
             return false;
+        }
+        if (which == kBoundary) {
+            const option_argument& value = arguments[++k];
+            const int mode = value.text != nullptr ? match_option_name(value.text, kBoundaryNames, 5) : -1;
+            if (mode < 0) {
+                set_call_error(error, kBadOption,
+                    "the value of 'Boundary' must be 'fill', 'replicate', 'symmetric', 'mirror' or 'circular'");
+                return false;
+            }
+            settings->boundary = static_cast<BoundaryMode>(mode);
+            continue;
         }
         const int same = match_output_class(arguments[++k]);
         if (same < 0) {

@@ -3,24 +3,28 @@
 
 #include "common/call_error.h"
 #include "common/option_names.h"
+#include "projective/boundary_mode.h"
 
 // What a tiltwarp call asks for after the image and the tilt factor. An
 // option is added here and in tiltwarp_options.cpp: its field, its default
 // and its reading; the gateway hands the whole block to its page functions.
 struct tiltwarp_settings {
-    bool same_class;  // 'OutputClass', 'same': the result in the input's class
+    bool same_class;        // 'OutputClass', 'same': the result in the input's class
+    BoundaryMode boundary;  // 'Boundary': how the image is continued past its edges
 };
 
 // tiltwarp takes options after t; while this were false, a third input
 // would be a wrong count (tiltwarp:nargin).
 constexpr bool tiltwarp_takes_options = true;
 
-// The two-input call: a single result.
+// The two-input call: a single result, background 0 and coefficients 0
+// beyond the edges.
 tiltwarp_settings default_tiltwarp_settings();
 
-// Reads the trailing arguments as spinwarp reads its own: the pair
-// 'OutputClass', 'single' or 'same', names and values matched ignoring case
-// and by unambiguous prefix, the last of repeated ones counting. False with
-// "tiltwarp:badOption" for anything else.
+// Reads the trailing arguments as spinwarp reads its own: the pairs
+// 'OutputClass', 'single' or 'same', and 'Boundary' with 'fill',
+// 'replicate', 'symmetric', 'mirror' or 'circular', names and values
+// matched ignoring case and by unambiguous prefix, the last of repeated ones
+// counting. False with "tiltwarp:badOption" for anything else.
 bool parse_tiltwarp_options(const option_argument* arguments, int count,
     tiltwarp_settings* settings, call_error* error);
