@@ -47,3 +47,38 @@ TEST(TiltwarpOptions, OutputClassAndNothingElse)
         }
     }
 }
+
+// 'Boundary' beside 'OutputClass', read alike; each option keeps its own
+// value whichever comes first.
+TEST(TiltwarpOptions, BoundaryModes)
+{
+    const struct {
+        std::vector<option_argument> arguments;
+        bool ok;
+        BoundaryMode mode;
+        bool same_class;
+    } cases[] = {
+        {{}, true, BoundaryMode::fill, false},
+        {{text("Boundary"), text("replicate")}, true, BoundaryMode::replicate, false},
+        {{text("bo"), text("SYM")}, true, BoundaryMode::symmetric, false},
+        {{text("b"), text("m"), text("o"), text("same")}, true, BoundaryMode::mirror, true},
+        {{text("OutputClass"), text("same"), text("Boundary"), text("circ")}, true, BoundaryMode::circular, true},
+        {{text("Boundary"), text("circular"), text("Boundary"), text("fill")}, true, BoundaryMode::fill, false},
+        {{text("Boundary")}, false, BoundaryMode::fill, false},
+        {{text("Boundary"), text("wrap")}, false, BoundaryMode::fill, false},
+        {{text("Boundary"), number(1)}, false, BoundaryMode::fill, false},
+        {{text("Boundary"), text("")}, false, BoundaryMode::fill, false},
+    };
+    for (const auto& c : cases) {
+        tiltwarp_settings settings = default_tiltwarp_settings();
+        call_error error{nullptr, {0}};
+        ASSERT_EQ(parse_tiltwarp_options(c.arguments.data(), static_cast<int>(c.arguments.size()), &settings,
+                      &error), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(settings.boundary, c.mode);
+            EXPECT_EQ(settings.same_class, c.same_class);
+        } else {
+            EXPECT_STREQ(error.id, "tiltwarp:badOption");
+        }
+    }
+}
