@@ -10,8 +10,9 @@
 #        its release source instead: see README, Highway).
 # batch  the demo's, and Octave's parallel package for demo/run_batch.m.
 # test   (the default) the demo's, and the test and benchmark libraries
-#        (GoogleTest, Google Benchmark) that scripts/run_tests.sh builds, and
-#        mpmath, which judges the correctly rounded functions.
+#        (GoogleTest, Google Benchmark) that scripts/run_tests.sh builds,
+#        mpmath, which judges the correctly rounded functions, and
+#        clang-format and clang-tidy 14, which scripts/check_style.sh runs.
 #
 # A package counts as present when dpkg has it or when what it provides is
 # found anyway (a command on the PATH, a header, an Octave package). Where
@@ -24,7 +25,8 @@ demo_packages=(g++ make cmake octave liboctave-dev libhwy-dev)
 case "$job" in
   demo) packages=("${demo_packages[@]}") ;;
   batch) packages=("${demo_packages[@]}" octave-parallel) ;;
-  test) packages=("${demo_packages[@]}" libgtest-dev libbenchmark-dev python3-mpmath python3-scipy) ;;
+  test) packages=("${demo_packages[@]}" libgtest-dev libbenchmark-dev python3-mpmath python3-scipy
+    clang-format-14 clang-tidy-14) ;;
   *)
     echo "usage: bash scripts/install_deps.sh [demo|batch|test]" >&2
     exit 2
@@ -45,6 +47,8 @@ provided() {  # what the package gives is there without dpkg knowing of it
       [ -f /usr/include/benchmark/benchmark.h ] || [ -f /usr/local/include/benchmark/benchmark.h ] ;;
     python3-mpmath) /usr/bin/python3 -c 'import mpmath' ;;
     python3-scipy) /usr/bin/python3 -c 'import scipy.ndimage' ;;
+    clang-format-14) command -v clang-format-14 ;;
+    clang-tidy-14) command -v clang-tidy-14 ;;
     *) false ;;
   esac
 }
