@@ -34,25 +34,25 @@ void report_pixels(benchmark::State& state)
 // How the input and the output lie in memory: natural (x fastest), the
 // host's column-major page (y fastest), either with rows (or columns) padded
 // by a few elements.
-enum Layout { natural, transposed, padded_natural, padded_transposed };
+enum image_layout { kNatural, kTransposed, kPaddedNatural, kPaddedTransposed };
 
 constexpr std::ptrdiff_t kPad = 24;
 
 template <typename View, typename Pixel>
-View layout_view(Pixel* data, Layout layout)
+View layout_view(Pixel* data, image_layout layout)
 {
     switch (layout) {
-    case natural: return {data, kSide, kSide, 1, kSide};
-    case transposed: return {data, kSide, kSide, kSide, 1};
-    case padded_natural: return {data, kSide, kSide, 1, kSide + kPad};
-    case padded_transposed: return {data, kSide, kSide, kSide + kPad, 1};
+    case kNatural: return {data, kSide, kSide, 1, kSide};
+    case kTransposed: return {data, kSide, kSide, kSide, 1};
+    case kPaddedNatural: return {data, kSide, kSide, 1, kSide + kPad};
+    case kPaddedTransposed: return {data, kSide, kSide, kSide + kPad, 1};
     }
     return {};
 }
 
-size_t layout_size(Layout layout)
+size_t layout_size(image_layout layout)
 {
-    const bool padded = layout == padded_natural || layout == padded_transposed;
+    const bool padded = layout == kPaddedNatural || layout == kPaddedTransposed;
     return static_cast<size_t>(kSide + (padded ? kPad : 0)) * kSide;
 }
 
@@ -78,8 +78,8 @@ BENCHMARK(BM_finvspline_order3_2048)->Unit(benchmark::kMillisecond)->MinTime(2.0
 // coefficients out) and transposed/transposed.
 static void BM_finvspline_view_order3_2048(benchmark::State& state)
 {
-    const Layout in_layout = static_cast<Layout>(state.range(0));
-    const Layout out_layout = static_cast<Layout>(state.range(1));
+    const image_layout in_layout = static_cast<image_layout>(state.range(0));
+    const image_layout out_layout = static_cast<image_layout>(state.range(1));
     PixelBuffer input(layout_size(in_layout));
     fill_pixels(input);
     PixelBuffer output(layout_size(out_layout), 0.0f);
@@ -94,13 +94,13 @@ static void BM_finvspline_view_order3_2048(benchmark::State& state)
 }
 BENCHMARK(BM_finvspline_view_order3_2048)
     ->ArgNames({"in", "out"})
-    ->Args({natural, natural})
-    ->Args({transposed, natural})
-    ->Args({transposed, transposed})
-    ->Args({natural, transposed})
-    ->Args({padded_natural, padded_natural})
-    ->Args({padded_transposed, natural})
-    ->Args({padded_transposed, padded_transposed})
+    ->Args({kNatural, kNatural})
+    ->Args({kTransposed, kNatural})
+    ->Args({kTransposed, kTransposed})
+    ->Args({kNatural, kTransposed})
+    ->Args({kPaddedNatural, kPaddedNatural})
+    ->Args({kPaddedTransposed, kNatural})
+    ->Args({kPaddedTransposed, kPaddedTransposed})
     ->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Natural and transposed input timed call by call in turn, so that both see
@@ -108,12 +108,12 @@ BENCHMARK(BM_finvspline_view_order3_2048)
 // The transposed call writes its coefficients in layout range(0).
 static void BM_finvspline_view_transposed_vs_natural(benchmark::State& state)
 {
-    const Layout out_layout = static_cast<Layout>(state.range(0));
-    PixelBuffer natural_input(layout_size(natural));
-    PixelBuffer transposed_input(layout_size(transposed));
+    const image_layout out_layout = static_cast<image_layout>(state.range(0));
+    PixelBuffer natural_input(layout_size(kNatural));
+    PixelBuffer transposed_input(layout_size(kTransposed));
     fill_pixels(natural_input);
     fill_pixels(transposed_input);
-    PixelBuffer natural_output(layout_size(natural), 0.0f);
+    PixelBuffer natural_output(layout_size(kNatural), 0.0f);
     PixelBuffer transposed_output(layout_size(out_layout), 0.0f);
     const auto time_call = [](const_image_view in, image_view out) {
         const auto start = std::chrono::steady_clock::now();
@@ -124,9 +124,9 @@ static void BM_finvspline_view_transposed_vs_natural(benchmark::State& state)
     double natural_ns = 0;
     double transposed_ns = 0;
     for (auto _ : state) {
-        natural_ns += time_call(layout_view<const_image_view>(natural_input.data(), natural),
-            layout_view<image_view>(natural_output.data(), natural));
-        transposed_ns += time_call(layout_view<const_image_view>(transposed_input.data(), transposed),
+        natural_ns += time_call(layout_view<const_image_view>(natural_input.data(), kNatural),
+            layout_view<image_view>(natural_output.data(), kNatural));
+        transposed_ns += time_call(layout_view<const_image_view>(transposed_input.data(), kTransposed),
             layout_view<image_view>(transposed_output.data(), out_layout));
     }
     const double calls_pixels = static_cast<double>(state.iterations()) * kSide * kSide;
@@ -135,7 +135,7 @@ static void BM_finvspline_view_transposed_vs_natural(benchmark::State& state)
     state.counters["transposed_over_natural"] = transposed_ns / natural_ns;
 }
 BENCHMARK(BM_finvspline_view_transposed_vs_natural)
-    ->ArgNames({"out"})->Arg(natural)->Arg(transposed)
+    ->ArgNames({"out"})->Arg(kNatural)->Arg(kTransposed)
     ->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 // The prefilter against a copy of the same image, timed call by call in turn

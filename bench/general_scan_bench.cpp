@@ -18,16 +18,16 @@
 
 namespace {
 
-struct TurnedFrame {
+struct frame_points {
     float p[8];
 };
 
-TurnedFrame turned_frame(int32_t size, bool projective)
+frame_points turned_frame(int32_t size, bool projective)
 {
     const double c = std::cos(3.14159265358979323846 / 6.0);
     const double s = std::sin(3.14159265358979323846 / 6.0);
     const double centre = size / 2.0;
-    TurnedFrame f;
+    frame_points f;
     const double corners[4][2] = {{0, 0}, {double(size), 0}, {0, double(size)}, {double(size), double(size)}};
     for (int k = 0; k < 4; ++k) {
         const double dx = corners[k][0] - centre, dy = corners[k][1] - centre;
@@ -43,7 +43,7 @@ TurnedFrame turned_frame(int32_t size, bool projective)
 
 // One sampling-frame call (background 0, Keys a = -0.5), in ns; the fourth
 // point only with has_p4.
-double timed_resample(const_image_view in, image_view out, int32_t order, const TurnedFrame& f, bool has_p4)
+double timed_resample(const_image_view in, image_view out, int32_t order, const frame_points& f, bool has_p4)
 {
     const float background = 0.0f;
     const float keys_a = -0.5f;
@@ -90,7 +90,7 @@ void BM_general_scan_turned(benchmark::State& state)
     PixelBuffer output(input.size(), 0.0f);
     const const_image_view in = square_view(input.data(), size, transposed);
     const image_view out = square_view(output.data(), size, transposed);
-    const TurnedFrame f = turned_frame(size, projective);
+    const frame_points f = turned_frame(size, projective);
     const float background = 0.0f;
     const float keys_a = -0.5f;
     const resample_request request = request_from_arguments(&background, &order, &keys_a, nullptr, f.p[0],
@@ -127,26 +127,26 @@ void BM_general_scan_transposed_vs_natural(benchmark::State& state)
 {
     const int32_t order = static_cast<int32_t>(state.range(0));
     const bool projective = state.range(1) != 0;
-    constexpr int32_t size = 2048;
-    const PixelBuffer input = picture(size);
+    constexpr int32_t kSize = 2048;
+    const PixelBuffer input = picture(kSize);
     PixelBuffer transposed_input(input.size());
-    for (int32_t y = 0; y < size; ++y) {
-        for (int32_t x = 0; x < size; ++x) {
-            transposed_input[static_cast<size_t>(x) * size + y] = input[static_cast<size_t>(y) * size + x];
+    for (int32_t y = 0; y < kSize; ++y) {
+        for (int32_t x = 0; x < kSize; ++x) {
+            transposed_input[static_cast<size_t>(x) * kSize + y] = input[static_cast<size_t>(y) * kSize + x];
         }
     }
     PixelBuffer output(input.size(), 0.0f);
-    const TurnedFrame f = turned_frame(size, projective);
+    const frame_points f = turned_frame(kSize, projective);
     const auto timed = [&](const_image_view in, image_view out) {
         return timed_resample(in, out, order, f, projective);
     };
     std::vector<double> natural_ns, transposed_ns;
     for (auto _ : state) {
-        natural_ns.push_back(timed(natural_view(input.data(), size, size), natural_view(output.data(), size, size)));
-        transposed_ns.push_back(timed(host_page_view(transposed_input.data(), size, size),
-            host_page_view(output.data(), size, size)));
+        natural_ns.push_back(timed(natural_view(input.data(), kSize, kSize), natural_view(output.data(), kSize, kSize)));
+        transposed_ns.push_back(timed(host_page_view(transposed_input.data(), kSize, kSize),
+            host_page_view(output.data(), kSize, kSize)));
     }
-    const double pixels = static_cast<double>(size) * size;
+    const double pixels = static_cast<double>(kSize) * kSize;
     state.counters["natural_ns_per_pixel"] = median_of(natural_ns) / pixels;
     state.counters["transposed_ns_per_pixel"] = median_of(transposed_ns) / pixels;
     state.counters["transposed_over_natural"] = median_of(transposed_ns) / median_of(natural_ns);
@@ -165,24 +165,24 @@ void BM_general_scan_projective_vs_affine(benchmark::State& state)
     const int32_t order = static_cast<int32_t>(state.range(0));
     const bool transposed = state.range(1) != 0;
     const bool moved_in = state.range(2) != 0;
-    constexpr int32_t size = 2048;
-    const PixelBuffer input = picture(size);
+    constexpr int32_t kSize = 2048;
+    const PixelBuffer input = picture(kSize);
     PixelBuffer output(input.size(), 0.0f);
-    const const_image_view in = square_view(input.data(), size, transposed);
-    const image_view out = square_view(output.data(), size, transposed);
-    const TurnedFrame affine = turned_frame(size, false);
-    TurnedFrame projective = turned_frame(size, !moved_in);
+    const const_image_view in = square_view(input.data(), kSize, transposed);
+    const image_view out = square_view(output.data(), kSize, transposed);
+    const frame_points affine = turned_frame(kSize, false);
+    frame_points projective = turned_frame(kSize, !moved_in);
     if (moved_in) {
         projective.p[6] -= 300.0f;
         projective.p[7] -= 200.0f;
     }
-    const auto timed = [&](const TurnedFrame& f, bool has_p4) { return timed_resample(in, out, order, f, has_p4); };
+    const auto timed = [&](const frame_points& f, bool has_p4) { return timed_resample(in, out, order, f, has_p4); };
     std::vector<double> affine_ns, projective_ns;
     for (auto _ : state) {
         affine_ns.push_back(timed(affine, false));
         projective_ns.push_back(timed(projective, true));
     }
-    const double pixels = static_cast<double>(size) * size;
+    const double pixels = static_cast<double>(kSize) * kSize;
     state.counters["affine_ns_per_pixel"] = median_of(affine_ns) / pixels;
     state.counters["projective_ns_per_pixel"] = median_of(projective_ns) / pixels;
     state.counters["projective_over_affine"] = median_of(projective_ns) / median_of(affine_ns);

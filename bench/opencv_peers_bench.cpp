@@ -33,18 +33,18 @@
 
 namespace {
 
-constexpr int32_t side = 2048;
+constexpr int32_t kSide = 2048;
 
 // An image in a layout, the view on it, and the same picture whichever the
 // layout.
-struct Picture {
+struct laid_out_picture {
     std::vector<float> memory;
     image_view view;
 };
 
-Picture make_picture(int32_t width, int32_t height, bool transposed)
+laid_out_picture make_picture(int32_t width, int32_t height, bool transposed)
 {
-    Picture p;
+    laid_out_picture p;
     p.memory.assign(static_cast<size_t>(width) * height, 0.0f);
     p.view = transposed ? host_page_view(p.memory.data(), height, width)
                         : natural_view(p.memory.data(), width, height);
@@ -54,9 +54,9 @@ Picture make_picture(int32_t width, int32_t height, bool transposed)
 // Smooth waves and a little noise: smooth enough that different
 // interpolators agree closely where they sample the same place, so
 // mean_abs_diff shows whether both sides did the same geometric work.
-Picture wave_picture(int32_t width, int32_t height, bool transposed)
+laid_out_picture wave_picture(int32_t width, int32_t height, bool transposed)
 {
-    Picture p = make_picture(width, height, transposed);
+    laid_out_picture p = make_picture(width, height, transposed);
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
             const size_t k = static_cast<size_t>(x) + static_cast<size_t>(width) * y;
@@ -68,12 +68,12 @@ Picture wave_picture(int32_t width, int32_t height, bool transposed)
 }
 
 // OpenCV's header on the natural memory of a picture (no copy).
-cv::Mat as_mat(Picture& p)
+cv::Mat as_mat(laid_out_picture& p)
 {
     return cv::Mat(p.view.height, p.view.width, CV_32F, p.memory.data());
 }
 
-double mean_abs_diff(const Picture& ours, const cv::Mat& theirs)
+double mean_abs_diff(const laid_out_picture& ours, const cv::Mat& theirs)
 {
     double sum = 0.0;
     for (int32_t y = 0; y < ours.view.height; ++y) {
@@ -157,11 +157,11 @@ void run_alone(benchmark::State& state, double out_pixels, Ours ours)
 void BM_tilt_vs_resize_cubic(benchmark::State& state, bool transposed)
 {
     const float tilt = static_cast<float>(state.range(0)) / 100.0f;
-    Picture input = wave_picture(side, side, transposed);
-    Picture natural_input = wave_picture(side, side, false);
+    laid_out_picture input = wave_picture(kSide, kSide, transposed);
+    laid_out_picture natural_input = wave_picture(kSide, kSide, false);
     int32_t ow = 0, oh = 0;
-    tilt_output_size(side, side, tilt, &ow, &oh);
-    Picture output = make_picture(ow, oh, transposed);
+    tilt_output_size(kSide, kSide, tilt, &ow, &oh);
+    laid_out_picture output = make_picture(ow, oh, transposed);
     cv::Mat theirs;
     const cv::Mat source = as_mat(natural_input);
     auto ours = [&] { tilt_resample_view(input.view, tilt, output.view); };
@@ -178,11 +178,11 @@ void BM_rotate_vs_warp_affine_linear(benchmark::State& state, bool transposed)
 {
     const int32_t n = static_cast<int32_t>(state.range(0));
     const float angle = 30.0f, background = 128.0f;
-    Picture input = wave_picture(n, n, transposed);
-    Picture natural_input = wave_picture(n, n, false);
+    laid_out_picture input = wave_picture(n, n, transposed);
+    laid_out_picture natural_input = wave_picture(n, n, false);
     int32_t ow = 0, oh = 0;
     rotation_canvas(n, n, &angle, nullptr, &ow, &oh);
-    Picture output = make_picture(ow, oh, transposed);
+    laid_out_picture output = make_picture(ow, oh, transposed);
 
     // Output pixel (X, Y) samples the input at u = x c - y s, v = y c + x s,
     // with (x, y) = (X + x_min, Y + y_min): corner (0, 0) stays put, so the
@@ -206,16 +206,16 @@ void BM_rotate_vs_warp_affine_linear(benchmark::State& state, bool transposed)
 // A sampling frame turned by 30 degrees about the centre of the input, with
 // an output of the input's size; `projective` moves the fourth corner in
 // from where the affine frame puts it.
-struct Frame {
+struct frame_points {
     float p[4][2];  // input positions of the output corners (0,0), (w,0), (0,h), (w,h)
 };
 
-Frame turned_frame(bool projective)
+frame_points turned_frame(bool projective)
 {
     const double radians = 30.0 * 3.141592653589793 / 180.0;
-    const double c = std::cos(radians), s = std::sin(radians), centre = side / 2.0;
-    const double corners[4][2] = {{0, 0}, {side, 0}, {0, side}, {side, side}};
-    Frame f;
+    const double c = std::cos(radians), s = std::sin(radians), centre = kSide / 2.0;
+    const double corners[4][2] = {{0, 0}, {kSide, 0}, {0, kSide}, {kSide, kSide}};
+    frame_points f;
     for (int k = 0; k < 4; ++k) {
         const double dx = corners[k][0] - centre, dy = corners[k][1] - centre;
         f.p[k][0] = static_cast<float>(centre + c * dx - s * dy);
@@ -230,9 +230,9 @@ Frame turned_frame(bool projective)
 
 // OpenCV's inverse map of the frame: output pixel centre (i + 0.5, j + 0.5)
 // maps to an input position whose pixel index is that position less 0.5.
-cv::Mat frame_matrix(const Frame& f, bool projective)
+cv::Mat frame_matrix(const frame_points& f, bool projective)
 {
-    const float w = static_cast<float>(side) - 0.5f, lo = -0.5f;
+    const float w = static_cast<float>(kSide) - 0.5f, lo = -0.5f;
     const cv::Point2f out_corners[4] = {{lo, lo}, {w, lo}, {lo, w}, {w, w}};
     cv::Point2f in_corners[4];
     for (int k = 0; k < 4; ++k) {
@@ -242,7 +242,7 @@ cv::Mat frame_matrix(const Frame& f, bool projective)
                       : cv::getAffineTransform(out_corners, in_corners);
 }
 
-void resample_frame(const Picture& input, Picture& output, const Frame& f, bool projective,
+void resample_frame(const laid_out_picture& input, laid_out_picture& output, const frame_points& f, bool projective,
     int32_t order, float background)
 {
     const float keys_a = -0.5f;
@@ -259,12 +259,12 @@ void BM_frame_scan(benchmark::State& state, bool projective, bool transposed)
     const int32_t order = static_cast<int32_t>(state.range(0));
     const int method = static_cast<int>(state.range(1));
     const float background = 10.0f;
-    Picture input = wave_picture(side, side, transposed);
-    Picture natural_input = wave_picture(side, side, false);
-    Picture output = make_picture(side, side, transposed);
-    const Frame f = turned_frame(projective);
+    laid_out_picture input = wave_picture(kSide, kSide, transposed);
+    laid_out_picture natural_input = wave_picture(kSide, kSide, false);
+    laid_out_picture output = make_picture(kSide, kSide, transposed);
+    const frame_points f = turned_frame(projective);
     auto ours = [&] { resample_frame(input, output, f, projective, order, background); };
-    const double pixels = static_cast<double>(side) * side;
+    const double pixels = static_cast<double>(kSide) * kSide;
     if (method < 0) {
         run_alone(state, pixels, ours);
         return;
@@ -275,10 +275,10 @@ void BM_frame_scan(benchmark::State& state, bool projective, bool transposed)
     auto peer = [&] {
         const int flags = method | cv::WARP_INVERSE_MAP;
         if (projective) {
-            cv::warpPerspective(source, theirs, map, cv::Size(side, side), flags, cv::BORDER_CONSTANT,
+            cv::warpPerspective(source, theirs, map, cv::Size(kSide, kSide), flags, cv::BORDER_CONSTANT,
                 cv::Scalar(background));
         } else {
-            cv::warpAffine(source, theirs, map, cv::Size(side, side), flags, cv::BORDER_CONSTANT,
+            cv::warpAffine(source, theirs, map, cv::Size(kSide, kSide), flags, cv::BORDER_CONSTANT,
                 cv::Scalar(background));
         }
     };
@@ -299,19 +299,19 @@ void BM_boundary_vs_fill(benchmark::State& state, bool separable)
 {
     const int32_t order = static_cast<int32_t>(state.range(0));
     const BoundaryMode mode = static_cast<BoundaryMode>(state.range(1));
-    Picture input = wave_picture(side, side, false);
-    const int32_t oh = separable ? side / 2 : side;
-    Picture filled = make_picture(side, oh, false);
-    Picture output = make_picture(side, oh, false);
+    laid_out_picture input = wave_picture(kSide, kSide, false);
+    const int32_t oh = separable ? kSide / 2 : kSide;
+    laid_out_picture filled = make_picture(kSide, oh, false);
+    laid_out_picture output = make_picture(kSide, oh, false);
     resample_request request{};
     request.order = order;
     request.keys_a = order == -3 ? -0.5f : 0.0f;
     request.background = 10.0f;
     if (separable) {
-        request.frame = {true, false, {0.0f, static_cast<float>(side), 0.0f, 0.0f},
+        request.frame = {true, false, {0.0f, static_cast<float>(kSide), 0.0f, 0.0f},
             {0.0f, 0.0f, static_cast<float>(oh), 0.0f}};
     } else {
-        const Frame f = turned_frame(false);
+        const frame_points f = turned_frame(false);
         request.frame = {false, false, {f.p[0][0], f.p[1][0], f.p[2][0], 0.0f},
             {f.p[0][1], f.p[1][1], f.p[2][1], 0.0f}};
     }
@@ -319,7 +319,7 @@ void BM_boundary_vs_fill(benchmark::State& state, bool separable)
     bounded.boundary = mode;
     auto ours = [&] { projective_resample_view(input.view, output.view, bounded); };
     auto fill = [&] { projective_resample_view(input.view, filled.view, request); };
-    run_pairs(state, static_cast<double>(side) * oh, ours, fill);
+    run_pairs(state, static_cast<double>(kSide) * oh, ours, fill);
     state.counters["mean_abs_diff"] = mean_abs_diff(output, as_mat(filled));
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-const int32_t kSize = 2048;
+constexpr int32_t kSize = 2048;
 
 PixelBuffer test_image()
 {

@@ -16,7 +16,7 @@
 
 namespace {
 
-const int32_t kSize = 2048;
+constexpr int32_t kSize = 2048;
 
 PixelBuffer test_image()
 {
@@ -32,24 +32,24 @@ PixelBuffer test_image()
 // the columns of a column-major result is not timed against 4 KiB pages the
 // modules do not have, and starting 16 bytes past a cache line, where
 // Octave's large arrays start.
-class HugePageFloats {
+class huge_page_floats {
 public:
     static constexpr size_t kHostOffset = 16 / sizeof(float);
-    explicit HugePageFloats(size_t count)
-        : bytes_(((count + kHostOffset) * sizeof(float) + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes),
-          memory_(static_cast<float*>(std::aligned_alloc(huge_page_bytes, bytes_)))
+    explicit huge_page_floats(size_t count)
+        : bytes(((count + kHostOffset) * sizeof(float) + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes),
+          memory(static_cast<float*>(std::aligned_alloc(kHugePageBytes, bytes)))
     {
-        advise_huge_pages(memory_, bytes_);
-        std::fill(memory_, memory_ + count + kHostOffset, 0.0f);
+        advise_huge_pages(memory, bytes);
+        std::fill(memory, memory + count + kHostOffset, 0.0f);
     }
-    HugePageFloats(const HugePageFloats&) = delete;
-    HugePageFloats& operator=(const HugePageFloats&) = delete;
-    ~HugePageFloats() { std::free(memory_); }
-    float* data() const { return memory_ + kHostOffset; }
+    huge_page_floats(const huge_page_floats&) = delete;
+    huge_page_floats& operator=(const huge_page_floats&) = delete;
+    ~huge_page_floats() { std::free(memory); }
+    float* data() const { return memory + kHostOffset; }
 
 private:
-    size_t bytes_;
-    float* memory_;
+    size_t bytes;
+    float* memory;
 };
 
 // One call's time in ns, added to `into`.
@@ -128,7 +128,7 @@ void BM_tilt_view_transposed_vs_natural(benchmark::State& state)
     const float tilt = static_cast<float>(state.range(0)) / 100.0f;
     int32_t out_width = 0, out_height = 0;
     tilt_output_size(kSize, kSize, tilt, &out_width, &out_height);
-    const HugePageFloats output(static_cast<size_t>(out_width) * out_height);
+    const huge_page_floats output(static_cast<size_t>(out_width) * out_height);
     // The coefficients go where the resampler puts its own: a scratch array.
     const scratch_array<float> coefficients = make_scratch_array<float>(input.size());
     const const_image_view natural_in = natural_view(input.data(), kSize, kSize);
@@ -160,20 +160,20 @@ void BM_tilt_view_transposed_vs_natural(benchmark::State& state)
 // one (the floor for writing the result): medians in ns per output pixel.
 void BM_column_store_vs_copy(benchmark::State& state)
 {
-    constexpr int32_t width = 2048, height = 4096, tile_rows = 64, tile_columns = 128;
-    const HugePageFloats output(static_cast<size_t>(width) * height);
-    const HugePageFloats copy(static_cast<size_t>(width) * height);
+    constexpr int32_t kWidth = 2048, kHeight = 4096, kTileRows = 64, kTileColumns = 128;
+    const huge_page_floats output(static_cast<size_t>(kWidth) * kHeight);
+    const huge_page_floats copy(static_cast<size_t>(kWidth) * kHeight);
     const PixelBuffer source = test_image();
-    std::vector<float> tile(source.begin(), source.begin() + tile_rows * tile_columns);
+    std::vector<float> tile(source.begin(), source.begin() + kTileRows * kTileColumns);
     std::vector<double> times[3];
     const auto store_all = [&](bool stream) {
         // The first band ends on a line boundary, as the scan's streamed
         // bands do.
-        int32_t rows = tile_rows - static_cast<int32_t>(HugePageFloats::kHostOffset);
-        for (int32_t j0 = 0; j0 < height; j0 += rows, rows = std::min(tile_rows, height - j0)) {
-            for (int32_t i0 = 0; i0 < width; i0 += tile_columns) {
-                separable_store_columns(tile.data(), tile_columns, tile_columns, rows,
-                    output.data() + static_cast<size_t>(i0) * height + j0, height, stream);
+        int32_t rows = kTileRows - static_cast<int32_t>(huge_page_floats::kHostOffset);
+        for (int32_t j0 = 0; j0 < kHeight; j0 += rows, rows = std::min(kTileRows, kHeight - j0)) {
+            for (int32_t i0 = 0; i0 < kWidth; i0 += kTileColumns) {
+                separable_store_columns(tile.data(), kTileColumns, kTileColumns, rows,
+                    output.data() + static_cast<size_t>(i0) * kHeight + j0, kHeight, stream);
             }
         }
         separable_fence_streams();
@@ -182,15 +182,15 @@ void BM_column_store_vs_copy(benchmark::State& state)
         time_call(times[0], [&] { store_all(false); });
         time_call(times[1], [&] { store_all(true); });
         time_call(times[2], [&] {
-            for (int32_t y = 0; y < height; ++y) {
-                std::memcpy(copy.data() + static_cast<size_t>(y) * width, source.data() + (y % 2048) * 2048,
-                    width * sizeof(float));
+            for (int32_t y = 0; y < kHeight; ++y) {
+                std::memcpy(copy.data() + static_cast<size_t>(y) * kWidth, source.data() + (y % 2048) * 2048,
+                    kWidth * sizeof(float));
             }
         });
     }
     double median[3];
     for (int k = 0; k < 3; ++k) median[k] = median_of(times[k]);
-    const double pixels = static_cast<double>(width) * height;
+    const double pixels = static_cast<double>(kWidth) * kHeight;
     state.counters["plain_ns_per_pixel"] = median[0] / pixels;
     state.counters["streamed_ns_per_pixel"] = median[1] / pixels;
     state.counters["copy_ns_per_pixel"] = median[2] / pixels;

@@ -174,7 +174,7 @@ void store_uint64(const float* from, std::size_t count, uint64_t* to)
     });
 }
 
-void StoreAs(stored_class type, const float* from, std::size_t count, void* to)
+void store_as(stored_class type, const float* from, std::size_t count, void* to)
 {
     switch (type) {
     case stored_class::single_class: std::memcpy(to, from, count * sizeof(float)); return;
@@ -191,7 +191,7 @@ void StoreAs(stored_class type, const float* from, std::size_t count, void* to)
     }
 }
 
-int64_t DispatchedTarget() { return HWY_TARGET; }
+int64_t dispatched_target() { return HWY_TARGET; }
 
 }  // namespace HWY_NAMESPACE
 }  // namespace warp_class_store
@@ -200,8 +200,8 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 
 namespace warp_class_store {
-HWY_EXPORT(StoreAs);
-HWY_EXPORT(DispatchedTarget);
+HWY_EXPORT(store_as);
+HWY_EXPORT(dispatched_target);
 }  // namespace warp_class_store
 
 using namespace warp_class_store;
@@ -226,12 +226,12 @@ void store_single_as(stored_class type, const float* from, std::size_t count, vo
     if (count == 0) {
         return;
     }
-    HWY_DYNAMIC_DISPATCH(StoreAs)(type, from, count, to);
+    HWY_DYNAMIC_DISPATCH(store_as)(type, from, count, to);
 }
 
 int64_t class_store_dispatched_target()
 {
-    return HWY_DYNAMIC_DISPATCH(DispatchedTarget)();
+    return HWY_DYNAMIC_DISPATCH(dispatched_target)();
 }
 
 #endif  // HWY_ONCE

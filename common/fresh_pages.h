@@ -16,7 +16,7 @@
 // still zeroed, but in 16 faults. The advice is a hint: where the kernel
 // refuses it, or on a system without it, the memory keeps small pages and
 // nothing else changes.
-constexpr std::size_t huge_page_bytes = std::size_t{2} << 20;
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
 struct address_span {
     std::uintptr_t begin;
@@ -28,20 +28,20 @@ struct address_span {
 // smaller than min_bytes (by default four of them: such an array's faults
 // cost little, and it may share its pages with the allocator's other small
 // blocks).
-constexpr std::size_t huge_page_min_bytes = 4 * huge_page_bytes;
+constexpr std::size_t kHugePageMinBytes = 4 * kHugePageBytes;
 
 inline address_span huge_page_span(std::uintptr_t start, std::size_t bytes,
-    std::size_t min_bytes = huge_page_min_bytes)
+    std::size_t min_bytes = kHugePageMinBytes)
 {
     if (bytes < min_bytes || start > UINTPTR_MAX - bytes) {
         return {start, start};
     }
-    const std::uintptr_t begin = (start + huge_page_bytes - 1) & ~(huge_page_bytes - 1);
-    const std::uintptr_t end = (start + bytes) & ~(huge_page_bytes - 1);
+    const std::uintptr_t begin = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kHugePageBytes - 1);
     return end > begin ? address_span{begin, end} : address_span{start, start};
 }
 
-inline void advise_huge_pages(void* data, std::size_t bytes, std::size_t min_bytes = huge_page_min_bytes)
+inline void advise_huge_pages(void* data, std::size_t bytes, std::size_t min_bytes = kHugePageMinBytes)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (data == nullptr) {

@@ -41,8 +41,8 @@ scratch_array<T> make_scratch_array(std::size_t count)
         throw std::bad_alloc();
     }
     const std::size_t bytes = count * sizeof(T);
-    const std::size_t min_huge = 2 * huge_page_bytes;
-    const std::align_val_t alignment{bytes >= min_huge ? huge_page_bytes : kCacheLineBytes};
+    const std::size_t min_huge = 2 * kHugePageBytes;
+    const std::align_val_t alignment{bytes >= min_huge ? kHugePageBytes : kCacheLineBytes};
     T* data = static_cast<T*>(::operator new[](bytes, alignment));
     advise_huge_pages(data, bytes, min_huge);
     return scratch_array<T>(data, scratch_delete<T>{alignment});

@@ -21,7 +21,7 @@
 //   F(u) = -z u / ((u - z)(1 - z u)),
 // so under symmetric and circular its output is continued as its input was
 // and the next pole's forms are the same ones; under replicate the tails
-// gain one exponential per pole (ExponentialTail).
+// gain one exponential per pole (exponential_tail).
 
 namespace {
 
@@ -91,7 +91,7 @@ void circular_pole(double* line, int32_t n, double z, double zn)
 
 // The sum over j >= 1 of z^j times a tail's coefficient j steps out, the
 // tail holding the exponentials of the first `count` poles.
-double tail_sum(const ExponentialTail& tail, const double* poles, int32_t count, double z)
+double tail_sum(const exponential_tail& tail, const double* poles, int32_t count, double z)
 {
     double s = tail.constant / (1.0 - z);
     for (int32_t k = 0; k < count; ++k) {
@@ -104,7 +104,7 @@ double tail_sum(const ExponentialTail& tail, const double* poles, int32_t count,
 // coefficient: each exponential u^j of the input leaves F(u) u^j, and the
 // anti-causal recursion's own solution adds z^j with the weight that makes
 // j = 0 the end coefficient.
-void advance_tail(ExponentialTail* tail, const double* poles, int32_t count, double z,
+void advance_tail(exponential_tail* tail, const double* poles, int32_t count, double z,
     double end_coefficient)
 {
     tail->constant = tail->constant * (-z / ((1.0 - z) * (1.0 - z)));
@@ -120,9 +120,9 @@ void advance_tail(ExponentialTail* tail, const double* poles, int32_t count, dou
 // replicate, a a a | a b c d | d d d: the tails start as constants and
 // gain one exponential per pole.
 void replicate_poles(double* line, int32_t n, const double* poles, int32_t pole_count,
-    LineTails* tails)
+    line_tails* tails)
 {
-    LineTails t{};
+    line_tails t{};
     t.left.constant = line[0];
     t.right.constant = line[n - 1];
     for (int32_t k = 0; k < pole_count; ++k) {
@@ -160,7 +160,7 @@ line_powers powers_of_length(const double* poles, int32_t pole_count, int32_t n)
 }
 
 void filter_line(double* line, int32_t n, const double* poles, int32_t pole_count,
-    BoundaryMode mode, const line_powers& powers, LineTails* tails)
+    BoundaryMode mode, const line_powers& powers, line_tails* tails)
 {
     if (mode == BoundaryMode::fill || mode == BoundaryMode::mirror) {
         prefilter_line(line, n, poles, pole_count);
@@ -172,7 +172,7 @@ void filter_line(double* line, int32_t n, const double* poles, int32_t pole_coun
     if (n == 1) {
         // Every mode continues one sample into a constant line.
         if (mode == BoundaryMode::replicate && tails != nullptr) {
-            *tails = LineTails{};
+            *tails = line_tails{};
             tails->left.constant = line[0];
             tails->right.constant = line[0];
         }
@@ -220,7 +220,7 @@ int32_t replicate_coefficient_pad(int32_t order)
     return pad;
 }
 
-double tail_coefficient(const ExponentialTail& tail, const double* poles,
+double tail_coefficient(const exponential_tail& tail, const double* poles,
     int32_t pole_count, int32_t j)
 {
     double c = tail.constant;
@@ -231,7 +231,7 @@ double tail_coefficient(const ExponentialTail& tail, const double* poles,
 }
 
 void prefilter_line_bounded(double* line, int32_t n, const double* poles,
-    int32_t pole_count, BoundaryMode mode, LineTails* tails)
+    int32_t pole_count, BoundaryMode mode, line_tails* tails)
 {
     const bool powers_read = mode == BoundaryMode::symmetric || mode == BoundaryMode::circular;
     const line_powers powers = powers_read && n > 1 ? powers_of_length(poles, pole_count, n) : line_powers{};
@@ -255,7 +255,7 @@ std::vector<double> tail_powers(const double* poles, int32_t pole_count, int32_t
 }
 
 // tail_coefficient with the powers from the table.
-double tabled_tail(const ExponentialTail& tail, const std::vector<double>& powers, int32_t pole_count,
+double tabled_tail(const exponential_tail& tail, const std::vector<double>& powers, int32_t pole_count,
     int32_t pad, int32_t j)
 {
     const size_t row = static_cast<size_t>(pad) + 1;
@@ -269,7 +269,7 @@ double tabled_tail(const ExponentialTail& tail, const std::vector<double>& power
 // A filtered line of n coefficients at line[(pad .. pad + n) * step]
 // continued over the pad on both sides.
 void pad_line(double* line, int32_t n, int32_t pad, const std::vector<double>& powers, int32_t pole_count,
-    BoundaryMode mode, const LineTails& tails, std::ptrdiff_t step = 1)
+    BoundaryMode mode, const line_tails& tails, std::ptrdiff_t step = 1)
 {
     const auto c = [line, pad, step](int64_t i) -> double& { return line[(pad + i) * step]; };
     for (int32_t j = 1; j <= pad; ++j) {
@@ -295,7 +295,7 @@ void pad_line(double* line, int32_t n, int32_t pad, const std::vector<double>& p
 constexpr int32_t kBlock = 16;
 
 void filter_block(double* b, int32_t n, const double* poles, int32_t pole_count, BoundaryMode mode,
-    const line_powers& powers, LineTails* tails)
+    const line_powers& powers, line_tails* tails)
 {
     const auto at = [b](int64_t i, int32_t l) -> double& { return b[i * kBlock + l]; };
     if (mode == BoundaryMode::fill || mode == BoundaryMode::mirror || n < 2) {
@@ -313,7 +313,7 @@ void filter_block(double* b, int32_t n, const double* poles, int32_t pole_count,
     }
     if (mode == BoundaryMode::replicate) {
         for (int32_t l = 0; l < kBlock; ++l) {
-            tails[l] = LineTails{};
+            tails[l] = line_tails{};
             tails[l].left.constant = at(0, l);
             tails[l].right.constant = at(n - 1, l);
         }
@@ -418,7 +418,7 @@ void prefilter_image_bounded_plain(const_image_view input, int32_t order,
     std::vector<double> rows(w * static_cast<size_t>(height));
     std::vector<double> block(static_cast<size_t>(output.width > output.height ? output.width : output.height)
         * kBlock);
-    LineTails tails[kBlock];
+    line_tails tails[kBlock];
     for (int32_t y0 = 0; y0 < height; y0 += kBlock) {
         const int32_t count = height - y0 < kBlock ? height - y0 : kBlock;
         std::fill(block.begin(), block.end(), 0.0);

@@ -13,18 +13,18 @@
 // per pole. For j >= 0 the coefficient j steps out from the end sample
 // (j = 0 is the end sample itself) is
 //   constant + sum over k of weight[k] * poles[k]^j.
-struct ExponentialTail {
+struct exponential_tail {
     double constant;
     double weight[kMaxPoles];
 };
 
-struct LineTails {
-    ExponentialTail left;   // c[-j]
-    ExponentialTail right;  // c[n - 1 + j]
+struct line_tails {
+    exponential_tail left;   // c[-j]
+    exponential_tail right;  // c[n - 1 + j]
 };
 
 // The coefficient j >= 0 steps out along a tail.
-double tail_coefficient(const ExponentialTail& tail, const double* poles,
+double tail_coefficient(const exponential_tail& tail, const double* poles,
     int32_t pole_count, int32_t j);
 
 // Filters one line of n samples in place into the coefficients of the
@@ -35,7 +35,7 @@ double tail_coefficient(const ExponentialTail& tail, const double* poles,
 // (for another mode it is left alone). A line of one sample is its own
 // coefficient under every mode.
 void prefilter_line_bounded(double* line, int32_t n, const double* poles,
-    int32_t pole_count, BoundaryMode mode, LineTails* tails);
+    int32_t pole_count, BoundaryMode mode, line_tails* tails);
 
 // How many coefficients replicate's image carries beyond each edge for an
 // order: past them the tails are taken as settled on their constant. A

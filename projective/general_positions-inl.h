@@ -124,7 +124,7 @@ term_tables<First, Second> along_line_terms(const ProjectiveFrame& f, bool along
 // only its own sum and the two divisions by z.
 // Their tables: first x * ga / wo or y * gb / ho, second x * (ga + 1) or
 // y * (gb + 1) in double.
-using SamplingTerms = term_tables<float, double>;
+using sampling_tables = term_tables<float, double>;
 
 HWY_INLINE void sampling_terms(const ProjectiveFrame& f, bool along_y, VI index, VF& term, VD& numerator)
 {
@@ -138,7 +138,7 @@ HWY_INLINE void sampling_terms(const ProjectiveFrame& f, bool along_y, VI index,
 // sampling_frame_position, lane by lane, from the terms: those along the
 // lines at table index k, those across them of the line.
 HWY_INLINE void tabled_sampling_positions(const ProjectiveFrame& f, bool columns_inner,
-    const SamplingTerms& along, int32_t k, VF across_term, VD across_numerator, VF& xpos, VF& ypos)
+    const sampling_tables& along, int32_t k, VF across_term, VD across_numerator, VF& xpos, VF& ypos)
 {
     const DF df;
     const DD dd;
@@ -158,7 +158,7 @@ HWY_INLINE void tabled_sampling_positions(const ProjectiveFrame& f, bool columns
 // same operations as for a pixel, and a pixel pays its two additions.
 // Their tables, and those of output frames: first the terms of x, second
 // those of y.
-using AffineTerms = term_tables<float, float>;
+using affine_tables = term_tables<float, float>;
 
 HWY_INLINE void affine_terms(const ProjectiveFrame& f, bool along_y, VI index, VF& x_term, VF& y_term)
 {
@@ -203,9 +203,9 @@ HWY_INLINE position_plan plan_positions(const ProjectiveFrame& f, bool columns_i
 struct span_terms {
     int32_t begin;
     int32_t whole_end;
-    SamplingTerms along;
-    AffineTerms along_affine;
-    AffineTerms along_output;
+    sampling_tables along;
+    affine_tables along_affine;
+    affine_tables along_output;
 };
 
 inline span_terms make_span_terms(const ProjectiveFrame& f, const position_plan& p, int32_t begin, int32_t whole_end,

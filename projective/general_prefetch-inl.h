@@ -29,17 +29,17 @@ namespace HWY_NAMESPACE {
 // pixel, which the hardware's prefetchers do not follow; the loads of the
 // tile that comes next then find its input in the caches. A hint only: a
 // rectangle that misses taps costs time, never bits.
-struct TileInput {
+struct tile_rectangle {
     const float* first = nullptr;   // the rectangle's first element; null: nothing to ask for
     std::ptrdiff_t slow_step = 0;
     int32_t slow_count = 0;
     int32_t fast_count = 0;
 };
 
-TileInput tile_input(const GeneralScanJob& job, bool columns_inner, int32_t line_begin, int32_t line_end,
+tile_rectangle tile_input(const GeneralScanJob& job, bool columns_inner, int32_t line_begin, int32_t line_end,
     int32_t k_begin, int32_t k_end, int32_t reach)
 {
-    TileInput t;
+    tile_rectangle t;
     const const_image_view s = job.source;
     if (line_begin >= line_end || k_begin >= k_end || (s.x_step != 1 && s.y_step != 1)) {
         return t;
@@ -82,7 +82,7 @@ TileInput tile_input(const GeneralScanJob& job, bool columns_inner, int32_t line
 }
 
 // Share `part` of `parts` of the rectangle's lines.
-void prefetch_tile_input(const TileInput& t, int32_t part, int32_t parts)
+void prefetch_tile_input(const tile_rectangle& t, int32_t part, int32_t parts)
 {
     const int32_t from = static_cast<int32_t>(static_cast<int64_t>(t.slow_count) * part / parts);
     const int32_t to = static_cast<int32_t>(static_cast<int64_t>(t.slow_count) * (part + 1) / parts);

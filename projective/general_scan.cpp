@@ -162,14 +162,14 @@ void scan_target(const GeneralScanJob* job_pointer)
 {
     const GeneralScanJob& job = *job_pointer;
     switch (job.order) {
-    case 0: walk_lines(job, NearestChunk{job}); return;
-    case 1: walk_lines(job, TapChunk<LinearLanes>(job, LinearLanes{})); return;
-    case -3: walk_lines(job, TapChunk<KeysLanes>(job, KeysLanes{job.keys_a})); return;
-    case 3: walk_lines(job, TapChunk<CubicSplineLanes>(job, CubicSplineLanes{})); return;
-    case 5: walk_lines(job, TapChunk<SplineLanes<6>>(job, SplineLanes<6>{job.table})); return;
-    case 7: walk_lines(job, TapChunk<SplineLanes<8>>(job, SplineLanes<8>{job.table})); return;
-    case 9: walk_lines(job, TapChunk<SplineLanes<10>>(job, SplineLanes<10>{job.table})); return;
-    default: walk_lines(job, TapChunk<SplineLanes<12>>(job, SplineLanes<12>{job.table})); return;
+    case 0: walk_lines(job, nearest_chunk{job}); return;
+    case 1: walk_lines(job, tap_chunk<linear_lanes>(job, linear_lanes{})); return;
+    case -3: walk_lines(job, tap_chunk<keys_lanes>(job, keys_lanes{job.keys_a})); return;
+    case 3: walk_lines(job, tap_chunk<cubic_spline_lanes>(job, cubic_spline_lanes{})); return;
+    case 5: walk_lines(job, tap_chunk<spline_lanes<6>>(job, spline_lanes<6>{job.table})); return;
+    case 7: walk_lines(job, tap_chunk<spline_lanes<8>>(job, spline_lanes<8>{job.table})); return;
+    case 9: walk_lines(job, tap_chunk<spline_lanes<10>>(job, spline_lanes<10>{job.table})); return;
+    default: walk_lines(job, tap_chunk<spline_lanes<12>>(job, spline_lanes<12>{job.table})); return;
     }
 }
 

@@ -36,7 +36,7 @@ HWY_INLINE MF axis_lanes(VF pos, int32_t extent, VI& index, VF& t)
     return inside;
 }
 
-// source[index[l]] in lane l, loaded lane by lane (see TapChunk below).
+// source[index[l]] in lane l, loaded lane by lane (see tap_chunk below).
 HWY_INLINE VF gather(const float* source, VI index)
 {
     const DF df;
@@ -70,7 +70,7 @@ HWY_INLINE void finish_lanes(const GeneralScanJob& job, MF take, VF xpos, VF ypo
 }
 
 // Order 0: the input pixel whose square holds the position.
-struct NearestChunk {
+struct nearest_chunk {
     static constexpr int32_t kReach = 0;   // taps beyond the position's pixel, each way
     const GeneralScanJob& job;
     HWY_INLINE VF operator()(VF xpos, VF ypos, float* values) const
@@ -116,18 +116,18 @@ struct NearestChunk {
 
 // Every other order: the Taps x Taps sum over the weights of each axis.
 template <typename Weights>
-struct TapChunk {
-    static constexpr int Taps = Weights::kTaps;
-    static constexpr int32_t kReach = Taps / 2;
+struct tap_chunk {
+    static constexpr int kTaps = Weights::kTaps;
+    static constexpr int32_t kReach = kTaps / 2;
     const GeneralScanJob& job;
     Weights weights;
-    int32_t offsets[Taps * Taps];   // of tap (r, k) from the top-left tap
+    int32_t offsets[kTaps * kTaps];   // of tap (r, k) from the top-left tap
 
-    TapChunk(const GeneralScanJob& j, Weights w) : job(j), weights(w)
+    tap_chunk(const GeneralScanJob& j, Weights w) : job(j), weights(w)
     {
-        for (int r = 0; r < Taps; ++r) {
-            for (int k = 0; k < Taps; ++k) {
-                offsets[r * Taps + k] = static_cast<int32_t>(r * job.source.y_step + k * job.source.x_step);
+        for (int r = 0; r < kTaps; ++r) {
+            for (int k = 0; k < kTaps; ++k) {
+                offsets[r * kTaps + k] = static_cast<int32_t>(r * job.source.y_step + k * job.source.x_step);
             }
         }
     }
@@ -156,21 +156,21 @@ struct TapChunk {
         VF& value) const
     {
 #if HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128
-        if constexpr (Taps == 8 && hn::MaxLanes(DF()) == 8) {
+        if constexpr (kTaps == 8 && hn::MaxLanes(DF()) == 8) {
             const DF df;
             constexpr std::size_t N = 8;
             const const_image_view s = job.source;
             if (s.x_step == 1) {
-                for (int r = 0; r < Taps; ++r) {
-                    const int32_t row = offsets[r * Taps];
+                for (int r = 0; r < kTaps; ++r) {
+                    const int32_t row = offsets[r * kTaps];
                     VF taps[8];
                     for (std::size_t l = 0; l < N; ++l) {
                         taps[l] = hn::LoadU(df, lane_first[l] + row);
                     }
                     warp_lanes::HWY_NAMESPACE::transpose_square(df, taps);
-                    const VF wyr = hn::Load(df, wy + (Taps - 1 - r) * N);
-                    for (int k = 0; k < Taps; ++k) {
-                        value = hn::Add(value, hn::Mul(hn::Mul(wyr, hn::Load(df, wx + (Taps - 1 - k) * N)), taps[k]));
+                    const VF wyr = hn::Load(df, wy + (kTaps - 1 - r) * N);
+                    for (int k = 0; k < kTaps; ++k) {
+                        value = hn::Add(value, hn::Mul(hn::Mul(wyr, hn::Load(df, wx + (kTaps - 1 - k) * N)), taps[k]));
                     }
                 }
                 return true;
@@ -178,23 +178,23 @@ struct TapChunk {
             if (s.y_step == 1) {
                 // Columns load whole; tap (r, k) waits in column_taps until
                 // the rows-outer sum reaches it.
-                HWY_ALIGN float column_taps[Taps * Taps * N];
-                for (int k = 0; k < Taps; ++k) {
+                HWY_ALIGN float column_taps[kTaps * kTaps * N];
+                for (int k = 0; k < kTaps; ++k) {
                     const int32_t column = offsets[k];
                     VF taps[8];
                     for (std::size_t l = 0; l < N; ++l) {
                         taps[l] = hn::LoadU(df, lane_first[l] + column);
                     }
                     warp_lanes::HWY_NAMESPACE::transpose_square(df, taps);
-                    for (int r = 0; r < Taps; ++r) {
-                        hn::Store(taps[r], df, column_taps + (r * Taps + k) * N);
+                    for (int r = 0; r < kTaps; ++r) {
+                        hn::Store(taps[r], df, column_taps + (r * kTaps + k) * N);
                     }
                 }
-                for (int r = 0; r < Taps; ++r) {
-                    const VF wyr = hn::Load(df, wy + (Taps - 1 - r) * N);
-                    for (int k = 0; k < Taps; ++k) {
-                        const VF c = hn::Load(df, column_taps + (r * Taps + k) * N);
-                        value = hn::Add(value, hn::Mul(hn::Mul(wyr, hn::Load(df, wx + (Taps - 1 - k) * N)), c));
+                for (int r = 0; r < kTaps; ++r) {
+                    const VF wyr = hn::Load(df, wy + (kTaps - 1 - r) * N);
+                    for (int k = 0; k < kTaps; ++k) {
+                        const VF c = hn::Load(df, column_taps + (r * kTaps + k) * N);
+                        value = hn::Add(value, hn::Mul(hn::Mul(wyr, hn::Load(df, wx + (kTaps - 1 - k) * N)), c));
                     }
                 }
                 return true;
@@ -213,7 +213,7 @@ struct TapChunk {
         const DF df;
         const DI di;
         const std::size_t N = hn::Lanes(df);
-        constexpr int32_t n = Taps / 2;
+        constexpr int32_t n = kTaps / 2;
         const const_image_view s = job.source;
         VI ix, iy;
         VF tx, ty;
@@ -230,8 +230,8 @@ struct TapChunk {
         }
         VF value = hn::Zero(df);
         if (!hn::AllFalse(di, interior)) {
-            HWY_ALIGN float wx[Taps * kMaxLanes];
-            HWY_ALIGN float wy[Taps * kMaxLanes];
+            HWY_ALIGN float wx[kTaps * kMaxLanes];
+            HWY_ALIGN float wy[kTaps * kMaxLanes];
             weights(tx, wx, N);
             weights(ty, wy, N);
             const VI first = hn::IfThenElseZero(interior, hn::Add(
@@ -244,11 +244,11 @@ struct TapChunk {
                 lane_first[l] = s.data + at[l];
             }
             if (!sum_by_transposing(lane_first, wx, wy, value)) {
-                for (int r = 0; r < Taps; ++r) {
-                    const VF wyr = hn::Load(df, wy + (Taps - 1 - r) * N);
-                    for (int k = 0; k < Taps; ++k) {
-                        const VF c = gather_tap(lane_first, offsets[r * Taps + k], N);
-                        value = hn::Add(value, hn::Mul(hn::Mul(wyr, hn::Load(df, wx + (Taps - 1 - k) * N)), c));
+                for (int r = 0; r < kTaps; ++r) {
+                    const VF wyr = hn::Load(df, wy + (kTaps - 1 - r) * N);
+                    for (int k = 0; k < kTaps; ++k) {
+                        const VF c = gather_tap(lane_first, offsets[r * kTaps + k], N);
+                        value = hn::Add(value, hn::Mul(hn::Mul(wyr, hn::Load(df, wx + (kTaps - 1 - k) * N)), c));
                     }
                 }
             }

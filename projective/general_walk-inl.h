@@ -20,12 +20,12 @@ namespace warp_general_scan {
 namespace HWY_NAMESPACE {
 
 // A line of the output: pixel k of it at first[k * step].
-struct Line {
+struct output_line {
     float* first;
     std::ptrdiff_t step;
 };
 
-HWY_INLINE void store_values(const Line& line, int32_t k, VF value, float* values)
+HWY_INLINE void store_values(const output_line& line, int32_t k, VF value, float* values)
 {
     const DF df;
     const std::size_t N = hn::Lanes(df);
@@ -52,9 +52,9 @@ struct line_walk {
     int32_t along_offset;   // and of the pixels along them
     position_plan positions;
 
-    Line line(int32_t l) const
+    output_line line(int32_t l) const
     {
-        return positions.columns_inner ? Line{&out.at(l, 0), out.y_step} : Line{&out.at(0, l), out.x_step};
+        return positions.columns_inner ? output_line{&out.at(l, 0), out.y_step} : output_line{&out.at(0, l), out.x_step};
     }
 };
 
@@ -83,14 +83,14 @@ HWY_INLINE int32_t step_end(int32_t from, int32_t step, int32_t limit)
 // The input of the tile after the one of lines line0 .. line_end - 1 from
 // pixel k0: the next along the lines, or the first of the next band of
 // lines where this one ends the span.
-HWY_INLINE TileInput next_tile_input(const GeneralScanJob& job, const line_walk& w, const span_terms& span,
+HWY_INLINE tile_rectangle next_tile_input(const GeneralScanJob& job, const line_walk& w, const span_terms& span,
     int32_t line0, int32_t line_end, int32_t k0, int32_t reach)
 {
     const bool band_ends = span.whole_end - k0 <= kTileLength;
     const int32_t next_line0 = band_ends ? line_end : line0;
     const int32_t next_k0 = band_ends ? span.begin : k0 + kTileLength;
     if (next_line0 >= w.lines) {
-        return TileInput{};
+        return tile_rectangle{};
     }
     return tile_input(job, w.positions.columns_inner, next_line0, step_end(next_line0, kTileLines, w.lines),
         next_k0, step_end(next_k0, kTileLength, span.whole_end), reach);
@@ -107,7 +107,7 @@ HWY_INLINE void walk_stretch(const ProjectiveFrame& f, const line_walk& w, const
 {
     const DF df;
     const std::size_t N = hn::Lanes(df);
-    const Line line = w.line(l);
+    const output_line line = w.line(l);
     const across_terms across = make_across_terms(f, w.positions, w.line_offset + l);
     HWY_ALIGN float xs[kTileLength];
     HWY_ALIGN float ys[kTileLength];
@@ -129,7 +129,7 @@ HWY_INLINE void walk_tile(const GeneralScanJob& job, const line_walk& w, const s
 {
     const int32_t k_end = step_end(k0, kTileLength, span.whole_end);
     const bool last = w.length - k0 <= kTileLength;
-    const TileInput next = next_tile_input(job, w, span, line0, line_end, k0, Chunk::kReach);
+    const tile_rectangle next = next_tile_input(job, w, span, line0, line_end, k0, Chunk::kReach);
     for (int32_t l = line0; l < line_end; ++l) {
         if (next.first != nullptr) {
             prefetch_tile_input(next, l - line0, line_end - line0);

@@ -16,7 +16,7 @@ namespace HWY_NAMESPACE {
 
 // The weight functions of spline_weights.cpp, lane by lane: weight k of
 // fraction t goes to w[k * N .. k * N + N).
-struct LinearLanes {
+struct linear_lanes {
     static constexpr int kTaps = 2;
     HWY_INLINE void operator()(VF t, float* w, std::size_t N) const
     {
@@ -26,7 +26,7 @@ struct LinearLanes {
     }
 };
 
-struct KeysLanes {
+struct keys_lanes {
     static constexpr int kTaps = 4;
     float a;
     HWY_INLINE void operator()(VF t, float* w, std::size_t N) const
@@ -50,7 +50,7 @@ struct KeysLanes {
     }
 };
 
-struct CubicSplineLanes {
+struct cubic_spline_lanes {
     static constexpr int kTaps = 4;
     HWY_INLINE void operator()(VF t, float* w, std::size_t N) const
     {
@@ -71,7 +71,7 @@ struct CubicSplineLanes {
 
 // spline_weights of odd order Taps - 1: the truncated-power sums in double.
 template <int Taps>
-struct SplineLanes {
+struct spline_lanes {
     static constexpr int kTaps = Taps;
     const double* table;
     HWY_INLINE void operator()(VF t, float* w, std::size_t N) const

@@ -31,15 +31,15 @@ namespace hn = hwy::HWY_NAMESPACE;
 using D = hn::ScalableTag<float>;
 using V = hn::Vec<D>;
 
-// The kBlock vectors of a block's sums to out[0 .. kBlock * N - 1].
-template <int kBlock>
+// The Blocks vectors of a block's sums to out[0 .. Blocks * N - 1].
+template <int Blocks>
 HWY_INLINE void store_sums(D d, float* HWY_RESTRICT out, V s0, V s1, V s2, V s3)
 {
     const std::ptrdiff_t N = static_cast<std::ptrdiff_t>(hn::Lanes(d));
     hn::StoreU(s0, d, out);
-    if (kBlock > 1) hn::StoreU(s1, d, out + N);
-    if (kBlock > 2) hn::StoreU(s2, d, out + 2 * N);
-    if (kBlock > 3) hn::StoreU(s3, d, out + 3 * N);
+    if (Blocks > 1) hn::StoreU(s1, d, out + N);
+    if (Blocks > 2) hn::StoreU(s2, d, out + 2 * N);
+    if (Blocks > 3) hn::StoreU(s3, d, out + 3 * N);
 }
 
 // A run of count >= N pixels block by block: four vectors at a time, then
@@ -55,10 +55,10 @@ HWY_INLINE void each_block(int32_t count, int32_t N, const Block& block)
     if (q < count) block(std::integral_constant<int, 1>(), count - N);
 }
 
-// Terms of pixels q .. q + kBlock * N - 1, kBlock vectors of sums kept in
+// Terms of pixels q .. q + Blocks * N - 1, Blocks vectors of sums kept in
 // registers through all the Taps x Taps terms: the sums of one pixel form a
 // chain of dependent adds, so a few independent chains keep the adder busy.
-template <int Taps, int kBlock>
+template <int Taps, int Blocks>
 HWY_INLINE void run_block(D d, float* HWY_RESTRICT out, int32_t q, const float* const* rows,
     const float* wx_by_tap, std::ptrdiff_t wx_stride, const float* wy)
 {
@@ -70,12 +70,12 @@ HWY_INLINE void run_block(D d, float* HWY_RESTRICT out, int32_t q, const float* 
         for (int k = 0; k < Taps; ++k) {
             const float* wk = wx_by_tap + (Taps - 1 - k) * wx_stride + q;
             s0 = hn::Add(s0, hn::Mul(hn::Mul(wyr, hn::LoadU(d, wk)), hn::LoadU(d, src + k)));
-            if (kBlock > 1) s1 = hn::Add(s1, hn::Mul(hn::Mul(wyr, hn::LoadU(d, wk + N)), hn::LoadU(d, src + k + N)));
-            if (kBlock > 2) s2 = hn::Add(s2, hn::Mul(hn::Mul(wyr, hn::LoadU(d, wk + 2 * N)), hn::LoadU(d, src + k + 2 * N)));
-            if (kBlock > 3) s3 = hn::Add(s3, hn::Mul(hn::Mul(wyr, hn::LoadU(d, wk + 3 * N)), hn::LoadU(d, src + k + 3 * N)));
+            if (Blocks > 1) s1 = hn::Add(s1, hn::Mul(hn::Mul(wyr, hn::LoadU(d, wk + N)), hn::LoadU(d, src + k + N)));
+            if (Blocks > 2) s2 = hn::Add(s2, hn::Mul(hn::Mul(wyr, hn::LoadU(d, wk + 2 * N)), hn::LoadU(d, src + k + 2 * N)));
+            if (Blocks > 3) s3 = hn::Add(s3, hn::Mul(hn::Mul(wyr, hn::LoadU(d, wk + 3 * N)), hn::LoadU(d, src + k + 3 * N)));
         }
     }
-    store_sums<kBlock>(d, out + q, s0, s1, s2, s3);
+    store_sums<Blocks>(d, out + q, s0, s1, s2, s3);
 }
 
 template <int Taps>
@@ -103,7 +103,7 @@ HWY_INLINE void run_sum(float* HWY_RESTRICT out, int32_t count, const float* con
 // BM_tilt_resample_view_2048 (slower at t = 2 and into the host's layout,
 // 3-8% faster at t = 0.5 into a natural one), so the scan's time is not in
 // its arithmetic.
-template <int Taps, int kBlock>
+template <int Taps, int Blocks>
 HWY_INLINE void shared_block(D d, float* HWY_RESTRICT out, int32_t q, const float* const* rows,
     const float* products)
 {
@@ -114,12 +114,12 @@ HWY_INLINE void shared_block(D d, float* HWY_RESTRICT out, int32_t q, const floa
         for (int k = 0; k < Taps; ++k) {
             const V p = hn::Set(d, products[r * Taps + k]);
             s0 = hn::Add(s0, hn::Mul(p, hn::LoadU(d, src + k)));
-            if (kBlock > 1) s1 = hn::Add(s1, hn::Mul(p, hn::LoadU(d, src + k + N)));
-            if (kBlock > 2) s2 = hn::Add(s2, hn::Mul(p, hn::LoadU(d, src + k + 2 * N)));
-            if (kBlock > 3) s3 = hn::Add(s3, hn::Mul(p, hn::LoadU(d, src + k + 3 * N)));
+            if (Blocks > 1) s1 = hn::Add(s1, hn::Mul(p, hn::LoadU(d, src + k + N)));
+            if (Blocks > 2) s2 = hn::Add(s2, hn::Mul(p, hn::LoadU(d, src + k + 2 * N)));
+            if (Blocks > 3) s3 = hn::Add(s3, hn::Mul(p, hn::LoadU(d, src + k + 3 * N)));
         }
     }
-    store_sums<kBlock>(d, out + q, s0, s1, s2, s3);
+    store_sums<Blocks>(d, out + q, s0, s1, s2, s3);
 }
 
 template <int Taps>
@@ -141,7 +141,7 @@ HWY_INLINE void shared_run_sum(float* HWY_RESTRICT out, int32_t count, const flo
     });
 }
 
-void SharedRunSum(int32_t taps, float* out, int32_t count, const float* const* rows,
+void shared_run_sum_by_taps(int32_t taps, float* out, int32_t count, const float* const* rows,
     const float* wx, const float* wy)
 {
     switch (taps) {
@@ -154,7 +154,7 @@ void SharedRunSum(int32_t taps, float* out, int32_t count, const float* const* r
     }
 }
 
-void RunSum(int32_t taps, float* out, int32_t count, const float* const* rows,
+void run_sum_by_taps(int32_t taps, float* out, int32_t count, const float* const* rows,
     const float* wx_by_tap, std::ptrdiff_t wx_stride, const float* wy)
 {
     switch (taps) {
@@ -200,20 +200,20 @@ HWY_INLINE void turn_rest(const float* tile, std::ptrdiff_t tile_stride, int32_t
 }
 
 #if HWY_TARGET != HWY_SCALAR
-// Columns c0 .. in groups of kWidth, each group turned kWidth x kWidth at a
+// Columns c0 .. in groups of Width, each group turned Width x Width at a
 // time into `turned` (a run of kStreamedRows per column), the rows the turn
 // leaves copied on, then streamed column by column; returns the first
 // column not done.
-template <int32_t kWidth, typename Turn>
+template <int32_t Width, typename Turn>
 HWY_INLINE int32_t stream_column_groups(const Turn& turn, const float* tile, std::ptrdiff_t tile_stride,
     int32_t columns, int32_t rows, float* column, std::ptrdiff_t column_step, int32_t c0, float* turned)
 {
-    const int32_t turned_rows = rows - rows % kWidth;
-    for (; columns - c0 >= kWidth; c0 += kWidth) {
-        for (int32_t t0 = 0; t0 < turned_rows; t0 += kWidth) {
+    const int32_t turned_rows = rows - rows % Width;
+    for (; columns - c0 >= Width; c0 += Width) {
+        for (int32_t t0 = 0; t0 < turned_rows; t0 += Width) {
             turn(tile + t0 * tile_stride + c0, tile_stride, turned + t0, kStreamedRows);
         }
-        for (int32_t c = 0; c < kWidth; ++c) {
+        for (int32_t c = 0; c < Width; ++c) {
             float* run = turned + c * kStreamedRows;
             for (int32_t t = turned_rows; t < rows; ++t) run[t] = tile[t * tile_stride + c0 + c];
             stream_copy(run, rows, column + (c0 + c) * column_step);
@@ -223,7 +223,7 @@ HWY_INLINE int32_t stream_column_groups(const Turn& turn, const float* tile, std
 }
 #endif
 
-void StoreColumns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns, int32_t rows,
+void store_columns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns, int32_t rows,
     float* column, std::ptrdiff_t column_step, bool stream)
 {
     int32_t c0 = 0;
@@ -260,13 +260,13 @@ void StoreColumns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns
 }
 
 #if HWY_TARGET != HWY_SCALAR
-// Band columns q .. q + kBlock * N - 1, a line of kBandRows rows at a
-// time: each row made by shared_block into a small tile (kBlock vectors, in
+// Band columns q .. q + Blocks * N - 1, a line of kBandRows rows at a
+// time: each row made by shared_block into a small tile (Blocks vectors, in
 // the first-level cache), then the tile turned in registers square by
 // square and stored down the columns, every column's kBandRows floats (one
 // cache line) in adjacent stores, and its lines of the band one after
 // another.
-template <int Taps, int kBlock>
+template <int Taps, int Blocks>
 HWY_INLINE void band_block(D d, int32_t lines, const float* const* rows, const float* products, int32_t q,
     float* column, std::ptrdiff_t column_step, bool stream)
 {
@@ -279,9 +279,9 @@ HWY_INLINE void band_block(D d, int32_t lines, const float* const* rows, const f
             const int32_t row = line * kBandRows + t;
             const float* row_taps[Taps];
             for (int r = 0; r < Taps; ++r) row_taps[r] = rows[row * Taps + r] + q;
-            shared_block<Taps, kBlock>(d, tile + t * kTileStride, 0, row_taps, products + row * Taps * Taps);
+            shared_block<Taps, Blocks>(d, tile + t * kTileStride, 0, row_taps, products + row * Taps * Taps);
         }
-        for (size_t c0 = 0; c0 < kBlock * N; c0 += N) {
+        for (size_t c0 = 0; c0 < Blocks * N; c0 += N) {
             for (size_t g = 0; g < static_cast<size_t>(kBandRows); g += N) {
                 V square[N];
                 for (size_t c = 0; c < N; ++c) square[c] = hn::Load(d, tile + (g + c) * kTileStride + c0);
@@ -328,7 +328,7 @@ HWY_INLINE void band_columns(int32_t lines, const float* const* rows, const floa
 }
 #endif
 
-void BandColumns(int32_t taps, int32_t lines, const float* const* rows, const float* products, int32_t count,
+void band_columns_by_taps(int32_t taps, int32_t lines, const float* const* rows, const float* products, int32_t count,
     float* column, std::ptrdiff_t column_step, bool stream)
 {
     switch (taps) {
@@ -341,12 +341,12 @@ void BandColumns(int32_t taps, int32_t lines, const float* const* rows, const fl
     }
 }
 
-void FenceStreams()
+void fence_streams()
 {
     hwy::FlushStream();
 }
 
-void TurnColumns(const float* column, std::ptrdiff_t column_step, int32_t columns, int32_t rows,
+void turn_columns(const float* column, std::ptrdiff_t column_step, int32_t columns, int32_t rows,
     float* row, std::ptrdiff_t row_step)
 {
     // The same turn with the source columns outer: four of them at a time,
@@ -370,7 +370,7 @@ void TurnColumns(const float* column, std::ptrdiff_t column_step, int32_t column
     }
 }
 
-int64_t DispatchedTarget()
+int64_t dispatched_target()
 {
     return HWY_TARGET;
 }
@@ -381,13 +381,13 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 namespace warp_separable {
-HWY_EXPORT(RunSum);
-HWY_EXPORT(SharedRunSum);
-HWY_EXPORT(StoreColumns);
-HWY_EXPORT(BandColumns);
-HWY_EXPORT(FenceStreams);
-HWY_EXPORT(TurnColumns);
-HWY_EXPORT(DispatchedTarget);
+HWY_EXPORT(run_sum_by_taps);
+HWY_EXPORT(shared_run_sum_by_taps);
+HWY_EXPORT(store_columns);
+HWY_EXPORT(band_columns_by_taps);
+HWY_EXPORT(fence_streams);
+HWY_EXPORT(turn_columns);
+HWY_EXPORT(dispatched_target);
 }  // namespace warp_separable
 
 // The dispatch names the kernels unqualified, as from inside their
@@ -399,40 +399,40 @@ using namespace warp_separable;
 void separable_run_sum(int32_t taps, float* out, int32_t count, const float* const* rows,
     const float* wx_by_tap, std::ptrdiff_t wx_stride, const float* wy)
 {
-    HWY_DYNAMIC_DISPATCH(RunSum)(taps, out, count, rows, wx_by_tap, wx_stride, wy);
+    HWY_DYNAMIC_DISPATCH(run_sum_by_taps)(taps, out, count, rows, wx_by_tap, wx_stride, wy);
 }
 
 void separable_shared_run_sum(int32_t taps, float* out, int32_t count, const float* const* rows,
     const float* wx, const float* wy)
 {
-    HWY_DYNAMIC_DISPATCH(SharedRunSum)(taps, out, count, rows, wx, wy);
+    HWY_DYNAMIC_DISPATCH(shared_run_sum_by_taps)(taps, out, count, rows, wx, wy);
 }
 
 void separable_store_columns(const float* tile, std::ptrdiff_t tile_stride, int32_t columns,
     int32_t rows, float* column, std::ptrdiff_t column_step, bool stream)
 {
-    HWY_DYNAMIC_DISPATCH(StoreColumns)(tile, tile_stride, columns, rows, column, column_step, stream);
+    HWY_DYNAMIC_DISPATCH(store_columns)(tile, tile_stride, columns, rows, column, column_step, stream);
 }
 
 void separable_band_columns(int32_t taps, int32_t lines, const float* const* rows, const float* products,
     int32_t count, float* column, std::ptrdiff_t column_step, bool stream)
 {
-    HWY_DYNAMIC_DISPATCH(BandColumns)(taps, lines, rows, products, count, column, column_step, stream);
+    HWY_DYNAMIC_DISPATCH(band_columns_by_taps)(taps, lines, rows, products, count, column, column_step, stream);
 }
 
 void separable_fence_streams()
 {
-    HWY_DYNAMIC_DISPATCH(FenceStreams)();
+    HWY_DYNAMIC_DISPATCH(fence_streams)();
 }
 
 void separable_turn_columns(const float* column, std::ptrdiff_t column_step, int32_t columns,
     int32_t rows, float* row, std::ptrdiff_t row_step)
 {
-    HWY_DYNAMIC_DISPATCH(TurnColumns)(column, column_step, columns, rows, row, row_step);
+    HWY_DYNAMIC_DISPATCH(turn_columns)(column, column_step, columns, rows, row, row_step);
 }
 
 int64_t separable_scan_dispatched_target()
 {
-    return HWY_DYNAMIC_DISPATCH(DispatchedTarget)();
+    return HWY_DYNAMIC_DISPATCH(dispatched_target)();
 }
 #endif  // HWY_ONCE

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::uintptr_t H = huge_page_bytes;
+constexpr std::uintptr_t H = kHugePageBytes;
 
 }  // namespace
 

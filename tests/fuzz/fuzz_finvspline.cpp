@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (refused) {
         PixelBuffer output(output_length, guard_value());
         const Outcome outcome = outcome_of([&] { finvspline(input, order, output, width, height); });
-        require_outcome(outcome, Outcome::invalid_argument, "buffer checks");
+        require_outcome(outcome, Outcome::kInvalidArgument, "buffer checks");
         for (std::size_t k = 0; k < output_length; ++k)
             require_guard(&output[k], "a refused call writes nothing");
         return 0;
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         const forced_vector_target forced(target);
         PixelBuffer output(output_length, guard_value());
         const Outcome outcome = outcome_of([&] { finvspline(input, order, output, width, height); });
-        require_outcome(outcome, Outcome::returned, "buffer checks");
+        require_outcome(outcome, Outcome::kReturned, "buffer checks");
         require_same_bits(output.data(), expected.data(), count, "fast prefilter against line by line");
         for (std::size_t k = count; k < output_length; ++k)
             require_guard(&output[k], "elements past width * height kept");

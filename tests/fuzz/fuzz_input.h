@@ -38,7 +38,7 @@ struct FuzzInput {
     // Values that sit on the edges of float arithmetic and of the int32 range.
     float special_float()
     {
-        static const uint32_t kBits[] = {
+        static constexpr uint32_t kBits[] = {
             0x00000000u, 0x80000000u, 0x3f800000u, 0xbf800000u, // 0, -0, 1, -1
             0x3f000000u, 0x40000000u, 0x42800000u, 0xc2800000u, // 0.5, 2, 64, -64
             0x00000001u, 0x80000001u, 0x00800000u, 0x7f7fffffu, // subnormal, min normal, max
@@ -97,14 +97,19 @@ inline std::vector<float> fuzz_pixels(FuzzInput& in, std::size_t n)
 }
 
 // What a call did: returned, or threw one of the refusals.
-enum class Outcome { returned, invalid_argument, length_error, other_exception };
+enum class Outcome {
+    kReturned,
+    kInvalidArgument,
+    kLengthError,
+    kOtherException
+};
 
 inline const char* outcome_name(Outcome o)
 {
     switch (o) {
-    case Outcome::returned: return "returned";
-    case Outcome::invalid_argument: return "invalid_argument";
-    case Outcome::length_error: return "length_error";
+    case Outcome::kReturned: return "returned";
+    case Outcome::kInvalidArgument: return "invalid_argument";
+    case Outcome::kLengthError: return "length_error";
     default: return "other exception";
     }
 }
@@ -114,13 +119,13 @@ Outcome outcome_of(const Call& call)
 {
     try {
         call();
-        return Outcome::returned;
+        return Outcome::kReturned;
     } catch (const std::invalid_argument&) {
-        return Outcome::invalid_argument;
+        return Outcome::kInvalidArgument;
     } catch (const std::length_error&) {
-        return Outcome::length_error;
+        return Outcome::kLengthError;
     } catch (...) {
-        return Outcome::other_exception;
+        return Outcome::kOtherException;
     }
 }
 

@@ -26,7 +26,7 @@ constexpr int32_t kMaxSide = 64;
 // either refuses at once or does little work.
 int32_t extreme_size(FuzzInput& in)
 {
-    static const int32_t kSizes[] = {0, 1, 2, 3, -1, -2, INT32_MIN, INT32_MAX, INT32_MAX - 1,
+    static constexpr int32_t kSizes[] = {0, 1, 2, 3, -1, -2, INT32_MIN, INT32_MAX, INT32_MAX - 1,
         46340, 46341, 65536, 1 << 30, 1 << 16 | 1, 7, 64};
     const uint8_t pick = in.byte();
     return pick < 224 ? kSizes[pick % 16] : static_cast<int32_t>(in.u32());
@@ -37,7 +37,7 @@ int32_t extreme_size(FuzzInput& in)
 // and doublings come often; else quarter steps or any coordinate.
 float frame_extent(FuzzInput& in, float side)
 {
-    static const float kRatios[] = {1.0f, 1.0f, 1.0f, 2.0f, 0.5f, -1.0f, 1.5f, 0.75f, 3.0f,
+    static constexpr float kRatios[] = {1.0f, 1.0f, 1.0f, 2.0f, 0.5f, -1.0f, 1.5f, 0.75f, 3.0f,
         0.25f, 1.0009765625f, 0.9990234375f, 4.0f, -2.0f, 1.0f / 3.0f, 0.9f};
     const uint8_t mode = in.byte();
     if (mode < 144) return side * kRatios[in.byte() % 16];
@@ -50,13 +50,13 @@ Outcome expected_outcome(int32_t w, int32_t h, int32_t ow, int32_t oh,
     std::size_t input_size, std::size_t output_size)
 {
     const int64_t count = fitting_count(w, h);
-    if (count < 0) return Outcome::length_error;
-    if (input_size < static_cast<std::size_t>(count)) return Outcome::invalid_argument;
-    if (ow <= 0 || oh <= 0) return Outcome::returned;
+    if (count < 0) return Outcome::kLengthError;
+    if (input_size < static_cast<std::size_t>(count)) return Outcome::kInvalidArgument;
+    if (ow <= 0 || oh <= 0) return Outcome::kReturned;
     const int64_t out_count = fitting_count(ow, oh);
-    if (out_count < 0) return Outcome::length_error;
-    if (output_size < static_cast<std::size_t>(out_count)) return Outcome::invalid_argument;
-    return Outcome::returned;
+    if (out_count < 0) return Outcome::kLengthError;
+    if (output_size < static_cast<std::size_t>(out_count)) return Outcome::kInvalidArgument;
+    return Outcome::kReturned;
 }
 
 // Buffer length for a count: exact, shorter by 1..4 (never below 0) or
@@ -154,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     require_same_bits(fast.data(), plain.data(), output_length, "fast scan against plain scan");
     require_same_bits(other.data(), plain.data(), output_length,
         "fast scan on another target against plain scan");
-    if (fast_outcome != Outcome::returned) {
+    if (fast_outcome != Outcome::kReturned) {
         for (std::size_t k = 0; k < output_length; ++k) require_guard(&fast[k], "a refusal writes nothing");
         return 0;
     }
@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             projective_resample_view(source.view, result.view, &background, &order, &keys_a,
                 frame_in_output, p[0], p[1], p[2], p[3], p[4], p[5], p4x, p4y);
         });
-        require_outcome(view_outcome, Outcome::returned, "view entry point runs");
+        require_outcome(view_outcome, Outcome::kReturned, "view entry point runs");
         require_same_bits(pixels_of(result).data(), fast.data(), out_count,
             transposed ? "transposed view against PixelBuffer" : "padded view against PixelBuffer");
         require_guards_kept(result, "view entry point writes only its view");

@@ -63,14 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         int32_t ow = -7, oh = -7;
         const Outcome o = outcome_of([&] { rotation_canvas(w, h, &angle, keep_size, &ow, &oh); });
         if (!finite_angle) {
-            require_outcome(o, Outcome::invalid_argument, "non-finite angle refused by the canvas");
+            require_outcome(o, Outcome::kInvalidArgument, "non-finite angle refused by the canvas");
         } else if (w < 0 || h < 0) {
-            require_outcome(o, Outcome::length_error, "negative sizes refused by the canvas");
-        } else if (o == Outcome::returned) {
+            require_outcome(o, Outcome::kLengthError, "negative sizes refused by the canvas");
+        } else if (o == Outcome::kReturned) {
             fuzz_require((keep_size ? (ow == w && oh == h) : (ow >= 1 && oh >= 1)) && fitting_count(ow, oh) >= 0,
                 "canvas sides");
         } else {
-            require_outcome(o, Outcome::length_error, "a canvas beyond int32 is a length error");
+            require_outcome(o, Outcome::kLengthError, "a canvas beyond int32 is a length error");
         }
         return 0;
     }
@@ -103,14 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         });
         require_outcome(fast_outcome, reference_outcome, "fast and reference end alike");
         if (!finite_angle) {
-            require_outcome(fast_outcome, Outcome::invalid_argument, "non-finite angle refused");
+            require_outcome(fast_outcome, Outcome::kInvalidArgument, "non-finite angle refused");
             continue;
         }
         if (input_length < count) {
-            require_outcome(fast_outcome, Outcome::invalid_argument, "short input refused");
+            require_outcome(fast_outcome, Outcome::kInvalidArgument, "short input refused");
             continue;
         }
-        require_outcome(fast_outcome, Outcome::returned, "rotation runs");
+        require_outcome(fast_outcome, Outcome::kReturned, "rotation runs");
         fuzz_require(fw == rw && fh == rh, "fast and reference canvases");
         fuzz_require(fast.size() == static_cast<std::size_t>(fw) * static_cast<std::size_t>(fh),
             "output holds the canvas");

@@ -36,7 +36,7 @@ float fuzz_fraction(FuzzInput& in)
         return static_cast<float>(bits & 0x7fffffu) / 8388608.0f;
     }
     if (mode < 224) return static_cast<float>(in.u32() & 0xffffffu) / 16777216.0f;
-    static const float kEnds[] = {0.0f, 0x1p-149f, 0x1p-24f, 0.5f, 0x1.fffffep-2f, 0x1.000002p-1f,
+    static constexpr float kEnds[] = {0.0f, 0x1p-149f, 0x1p-24f, 0.5f, 0x1.fffffep-2f, 0x1.000002p-1f,
         0x1.fffffep-1f, 0x1.fffffcp-1f};
     return kEnds[in.byte() % 8];
 }

@@ -35,7 +35,7 @@ float fuzz_tilt(FuzzInput& in)
 
 int32_t any_size(FuzzInput& in)
 {
-    static const int32_t kSizes[] = {0, 1, 2, 9, -1, INT32_MIN, INT32_MAX, INT32_MAX - 63,
+    static constexpr int32_t kSizes[] = {0, 1, 2, 9, -1, INT32_MIN, INT32_MAX, INT32_MAX - 63,
         INT32_MAX - 64, 2147483520, 16777217, 1 << 30, 1 << 23, (1 << 23) + 1};
     const uint8_t pick = in.byte();
     return pick < 192 ? kSizes[pick % 14] : static_cast<int32_t>(in.u32());
@@ -69,9 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         int32_t ow = -7, oh = -7, ew = 0, eh = 0;
         const Outcome o = outcome_of([&] { tilt_output_size(w, h, tilt, &ow, &oh); });
         if (w < 0 || h < 0 || !expected_size(w, h, tilt, &ew, &eh)) {
-            require_outcome(o, Outcome::length_error, "sizes the rule cannot give are refused");
+            require_outcome(o, Outcome::kLengthError, "sizes the rule cannot give are refused");
         } else {
-            require_outcome(o, Outcome::returned, "size rule");
+            require_outcome(o, Outcome::kReturned, "size rule");
             fuzz_require(ow == ew && oh == eh, "rows trunc(float(height) * (1 / t)), columns the width");
         }
         return 0;
@@ -91,10 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     PixelBuffer result;
     const Outcome o = outcome_of([&] { result = tilt_resample(input, w, h, tilt, &ow, &oh); });
     if (short_input) {
-        require_outcome(o, Outcome::invalid_argument, "short input refused");
+        require_outcome(o, Outcome::kInvalidArgument, "short input refused");
         return 0;
     }
-    require_outcome(o, Outcome::returned, "tilt runs");
+    require_outcome(o, Outcome::kReturned, "tilt runs");
     fuzz_require(ow == ew && oh == eh, "result size follows the size rule");
     const std::size_t out_count = static_cast<std::size_t>(ow) * static_cast<std::size_t>(oh);
     fuzz_require(result.size() == out_count, "result holds out_width * out_height");

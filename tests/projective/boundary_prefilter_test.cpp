@@ -17,7 +17,7 @@
 
 namespace {
 
-const BoundaryMode kExtendingModes[] = {BoundaryMode::replicate, BoundaryMode::symmetric,
+constexpr BoundaryMode kExtendingModes[] = {BoundaryMode::replicate, BoundaryMode::symmetric,
     BoundaryMode::mirror, BoundaryMode::circular};
 
 std::string mode_name(BoundaryMode mode)
@@ -103,7 +103,7 @@ TEST(PrefilterLineBounded, EqualsTheLongPaddedLineUnderEveryMode)
                 const std::vector<double> expected =
                     long_padded_coefficients(line, mode, poles, pole_count, reach);
                 std::vector<double> filtered = line;
-                LineTails tails{};
+                line_tails tails{};
                 prefilter_line_bounded(filtered.data(), n, poles, pole_count, mode, &tails);
                 const std::string where = mode_name(mode) + " order " + std::to_string(order) +
                     " n " + std::to_string(n);
@@ -271,7 +271,7 @@ TEST(PrefilterImageBoundedPlain, EqualsTheLineFilterLineByLineBitForBit)
                 for (int32_t y = 0; y < height; ++y) {
                     double* row = &rows[static_cast<size_t>(y) * pw];
                     for (int32_t x = 0; x < width; ++x) row[pad + x] = natural[x + width * y];
-                    LineTails t{};
+                    line_tails t{};
                     prefilter_line_bounded(row + pad, width, poles, pole_count, mode, &t);
                     for (int32_t j = 1; j <= pad; ++j) {
                         const bool tails = mode == BoundaryMode::replicate;
@@ -286,7 +286,7 @@ TEST(PrefilterImageBoundedPlain, EqualsTheLineFilterLineByLineBitForBit)
                 std::vector<double> column(ph);
                 for (int32_t x = 0; x < pw; ++x) {
                     for (int32_t y = 0; y < height; ++y) column[pad + y] = rows[static_cast<size_t>(y) * pw + x];
-                    LineTails t{};
+                    line_tails t{};
                     prefilter_line_bounded(column.data() + pad, height, poles, pole_count, mode, &t);
                     for (int32_t j = 1; j <= pad; ++j) {
                         const bool tails = mode == BoundaryMode::replicate;

@@ -18,10 +18,10 @@
 
 namespace {
 
-const int32_t kAllOrders[] = {0, 1, -3, 3, 5, 7, 9, 11};
-const BoundaryMode kExtendingModes[] = {BoundaryMode::replicate, BoundaryMode::symmetric,
+constexpr int32_t kAllOrders[] = {0, 1, -3, 3, 5, 7, 9, 11};
+constexpr BoundaryMode kExtendingModes[] = {BoundaryMode::replicate, BoundaryMode::symmetric,
     BoundaryMode::mirror, BoundaryMode::circular};
-const char* const kModeNames[] = {"fill", "replicate", "symmetric", "mirror", "circular"};
+constexpr const char* kModeNames[] = {"fill", "replicate", "symmetric", "mirror", "circular"};
 
 std::string where(BoundaryMode mode, int32_t order, bool in_output)
 {

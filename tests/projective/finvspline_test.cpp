@@ -420,18 +420,18 @@ namespace {
 // How a test image lies in memory. Padded layouts leave a gap after each run
 // (a row, or a column of a column-major page); the strided one has neither
 // step 1, so it goes down the element-by-element walks.
-enum class Layout { natural, transposed, padded_natural, padded_transposed, strided };
-const Layout all_layouts[] = {Layout::natural, Layout::transposed, Layout::padded_natural,
-    Layout::padded_transposed, Layout::strided};
+enum class Layout { kNatural, kTransposed, kPaddedNatural, kPaddedTransposed, kStrided };
+const Layout all_layouts[] = {Layout::kNatural, Layout::kTransposed, Layout::kPaddedNatural,
+    Layout::kPaddedTransposed, Layout::kStrided};
 
 const char* layout_name(Layout layout)
 {
     switch (layout) {
-    case Layout::natural: return "natural";
-    case Layout::transposed: return "transposed";
-    case Layout::padded_natural: return "padded natural";
-    case Layout::padded_transposed: return "padded transposed";
-    case Layout::strided: return "strided";
+    case Layout::kNatural: return "natural";
+    case Layout::kTransposed: return "transposed";
+    case Layout::kPaddedNatural: return "padded natural";
+    case Layout::kPaddedTransposed: return "padded transposed";
+    case Layout::kStrided: return "strided";
     }
     return "?";
 }
@@ -447,11 +447,11 @@ struct LaidOut {
         const std::ptrdiff_t w = width;
         const std::ptrdiff_t h = height;
         switch (layout) {
-        case Layout::natural: x_step = 1; y_step = w; break;
-        case Layout::transposed: x_step = h; y_step = 1; break;
-        case Layout::padded_natural: x_step = 1; y_step = w + 3; break;
-        case Layout::padded_transposed: x_step = h + 5; y_step = 1; break;
-        case Layout::strided: x_step = 2; y_step = 2 * w + 1; break;
+        case Layout::kNatural: x_step = 1; y_step = w; break;
+        case Layout::kTransposed: x_step = h; y_step = 1; break;
+        case Layout::kPaddedNatural: x_step = 1; y_step = w + 3; break;
+        case Layout::kPaddedTransposed: x_step = h + 5; y_step = 1; break;
+        case Layout::kStrided: x_step = 2; y_step = 2 * w + 1; break;
         }
         memory.assign(static_cast<size_t>((w - 1) * x_step + (h - 1) * y_step + 1), fill);
     }
@@ -585,7 +585,7 @@ TEST(FinvsplineView, ColumnMajorInputsInStripesKeepTheBitsInEveryBuild)
             const PixelBuffer input = test_image(width, height);
             PixelBuffer expected(input.size());
             finvspline(input, order, expected, width, height);
-            for (Layout in_layout : {Layout::transposed, Layout::padded_transposed}) {
+            for (Layout in_layout : {Layout::kTransposed, Layout::kPaddedTransposed}) {
                 LaidOut in = lay_out(input, in_layout, width, height);
                 for (const Build& build : builds) {
                     for (Layout out_layout : all_layouts) {

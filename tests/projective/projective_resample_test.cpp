@@ -19,9 +19,9 @@
 
 namespace {
 
-const int32_t kAllOrders[] = {0, 1, -3, 3, 5, 7, 9, 11};
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
+constexpr int32_t kAllOrders[] = {0, 1, -3, 3, 5, 7, 9, 11};
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
 
 struct Call {
     int32_t order = 1;

@@ -18,10 +18,10 @@ namespace {
 // Memory orders a view may have: natural (x fastest), the host's
 // column-major one, and both with padding between lines.
 enum Layout { kNatural, kTransposed, kPaddedNatural, kPaddedTransposed };
-const Layout kLayouts[] = {kNatural, kTransposed, kPaddedNatural, kPaddedTransposed};
-const char* const kLayoutNames[] = {"natural", "transposed", "padded natural", "padded transposed"};
+constexpr Layout kLayouts[] = {kNatural, kTransposed, kPaddedNatural, kPaddedTransposed};
+constexpr const char* kLayoutNames[] = {"natural", "transposed", "padded natural", "padded transposed"};
 
-const float kGuard = -777.0f;
+constexpr float kGuard = -777.0f;
 
 // A buffer laid out as `layout`, with guard values in the padding and around.
 struct ViewBuffer {
@@ -97,7 +97,7 @@ struct Frame {
 // Input 29 x 19. Axis-aligned frames take the separable scan, the others the
 // per-pixel one; outputs wider than 128 columns and taller than 64 rows
 // cross the column-major store's strips and tiles with remainders.
-const Frame kFrames[] = {
+constexpr Frame kFrames[] = {
     {"tilt squeeze", true, 29, 9, 0, 0, 29, 0, 0, 9, false, 0, 0},
     {"tilt stretch", true, 29, 77, 0, 0, 29, 0, 0, 77, false, 0, 0},
     {"wide shifted output frame", true, 150, 70, -3.5f, 2.25f, 147.0f, 2.25f, -3.5f, 66.0f, false, 0, 0},

@@ -152,7 +152,7 @@ struct Frame { int32_t w, h; bool in_output; int32_t ow, oh; float p1x, p1y, p2x
 // output rows; last, a strong shrink along
 // x whose strips span more input columns than a window takes, so the
 // transposed input is read in place.
-const Frame kFrames[] = {
+constexpr Frame kFrames[] = {
     {37, 26, true, 37, 13, 0, 0, 37, 13},
     {37, 40, true, 37, 20, 0, 0, 37, 20},
     {300, 11, true, 300, 22, 0, 0, 300, 22},
@@ -275,11 +275,11 @@ TEST(SeparableScan, MatchesThePerPixelScanOverEveryLayoutOnEveryTarget)
 // an odd float, and columns two floats longer.
 TEST(SeparableScan, StreamedColumnMajorOutputsMatchThePerPixelScan)
 {
-    constexpr int Taps = 4;
+    constexpr int kTaps = 4;
     const auto fill = [](float* wt, float t) {
-        for (int k = 0; k < Taps; ++k) wt[k] = t * static_cast<float>(k + 1) - 0.25f * static_cast<float>(k);
+        for (int k = 0; k < kTaps; ++k) wt[k] = t * static_cast<float>(k + 1) - 0.25f * static_cast<float>(k);
     };
-    const int32_t kSizes[][2] = {{520, 1008}, {4100, 128}};
+    constexpr int32_t kSizes[][2] = {{520, 1008}, {4100, 128}};
     for (const auto& size : kSizes) {
         const int32_t w = size[0], h = size[1], ow = w, oh = 2 * h;
         std::vector<float> natural, transposed;
@@ -288,17 +288,17 @@ TEST(SeparableScan, StreamedColumnMajorOutputsMatchThePerPixelScan)
         ASSERT_TRUE(frame_is_separable(f, w, h));
         const const_image_view coefficient_views[] = {{natural.data(), w, h, 1, w}, {transposed.data(), w, h, h, 1}};
         for (const const_image_view& c : coefficient_views) {
-            const std::vector<float> expected = per_pixel_scan<Taps>(f, c, ow, oh, fill);
-            const std::ptrdiff_t kColumnSteps[] = {oh, oh + 2};
+            const std::vector<float> expected = per_pixel_scan<kTaps>(f, c, ow, oh, fill);
+            const std::ptrdiff_t column_steps[] = {oh, oh + 2};
             for (const Build& build : every_build()) {
-                for (std::ptrdiff_t step : kColumnSteps) {
+                for (std::ptrdiff_t step : column_steps) {
                     for (std::ptrdiff_t skew : {0, 4, 3}) {
                         std::vector<float> memory(static_cast<size_t>(step) * ow + 32, 9.0f);
                         // Line-aligned start of the memory, then the skew.
                         const std::ptrdiff_t lead = static_cast<std::ptrdiff_t>(
                             (16 - reinterpret_cast<std::uintptr_t>(memory.data()) / sizeof(float) % 16) % 16);
                         const image_view out{memory.data() + lead + skew, ow, oh, step, 1};
-                        run_build(build, [&] { separable_scan<Taps>(f, c, out, 1.5f, fill); });
+                        run_build(build, [&] { separable_scan<kTaps>(f, c, out, 1.5f, fill); });
                         EXPECT_EQ(pixels_differing(out, expected), 0u) << build.name << ", " << w << " x " << h << ", coefficient x step "
                                              << c.x_step << ", column step " << step << ", skew " << skew;
                         for (int32_t i = 0; i < ow; ++i) {
@@ -320,9 +320,9 @@ TEST(SeparableScan, StreamedColumnMajorOutputsMatchThePerPixelScan)
 // tilt by 1, as on an image of one row).
 TEST(SeparableScan, OutputsLongerThanABlockMatchThePerPixelScan)
 {
-    constexpr int Taps = 4;
+    constexpr int kTaps = 4;
     const auto fill = [](float* wt, float t) {
-        for (int k = 0; k < Taps; ++k) wt[k] = t * static_cast<float>(k + 1) - 0.25f * static_cast<float>(k);
+        for (int k = 0; k < kTaps; ++k) wt[k] = t * static_cast<float>(k + 1) - 0.25f * static_cast<float>(k);
     };
     const int32_t side = 2 * kSeparableBlockSide + 37;
     for (const bool along_x : {true, false}) {
@@ -339,13 +339,13 @@ TEST(SeparableScan, OutputsLongerThanABlockMatchThePerPixelScan)
                 : make_projective_frame(w, h, ow, oh, tilt_frame(ow, oh));
             ASSERT_TRUE(frame_is_separable(f, w, h));
             const const_image_view c{natural.data(), w, h, 1, w};
-            const std::vector<float> expected = per_pixel_scan<Taps>(f, c, ow, oh, fill);
+            const std::vector<float> expected = per_pixel_scan<kTaps>(f, c, ow, oh, fill);
             for (const Build& build : every_build()) {
                 const std::ptrdiff_t steps[][2] = {{1, ow}, {oh, 1}};
                 for (const auto& step : steps) {
                     std::vector<float> memory(static_cast<size_t>(ow) * oh, 9.0f);
                     const image_view out{memory.data(), ow, oh, step[0], step[1]};
-                    run_build(build, [&] { separable_scan<Taps>(f, c, out, 1.5f, fill); });
+                    run_build(build, [&] { separable_scan<kTaps>(f, c, out, 1.5f, fill); });
                     EXPECT_EQ(pixels_differing(out, expected), 0u) << build.name << ", " << ow << " x " << oh
                         << (scaled ? " scaled" : " at scale 1") << ", output steps " << step[0] << "," << step[1];
                 }
@@ -362,33 +362,33 @@ TEST(SeparableScan, OutputsLongerThanABlockMatchThePerPixelScan)
 // only some bands read, and in the first row.
 TEST(SeparableScan, InfinitiesAndNaNsReachTheirPixelsOnEveryTarget)
 {
-    constexpr int Taps = 4;
+    constexpr int kTaps = 4;
     const auto fill = [](float* wt, float t) {
-        for (int k = 0; k < Taps; ++k) wt[k] = t * static_cast<float>(k + 1) - 0.25f * static_cast<float>(k);
+        for (int k = 0; k < kTaps; ++k) wt[k] = t * static_cast<float>(k + 1) - 0.25f * static_cast<float>(k);
     };
     const int32_t w = 300, h = 96;
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Bad { int32_t x, y; float value; };
-    const Bad kBad[][2] = {{{0, 0, 0.0f}, {0, 0, 0.0f}}, {{40, 50, inf}, {41, 50, -inf}},
+    const Bad bad_pairs[][2] = {{{0, 0, 0.0f}, {0, 0, 0.0f}}, {{40, 50, inf}, {41, 50, -inf}},
         {{120, 33, nan}, {7, 0, inf}}};
     for (int32_t oh : {h / 2, 2 * h}) {
         const ProjectiveFrame f = make_projective_frame(w, h, w, oh, tilt_frame(w, oh));
         ASSERT_TRUE(frame_is_separable(f, w, h));
-        for (const auto& bad : kBad) {
+        for (const auto& bad : bad_pairs) {
             std::vector<float> natural, transposed;
             random_image_both_ways(w, h, 11, natural, transposed);
             for (const Bad& b : bad) {
                 if (b.value != 0.0f) natural[b.x + static_cast<size_t>(w) * b.y] = b.value;
             }
             const const_image_view c{natural.data(), w, h, 1, w};
-            const std::vector<float> expected = per_pixel_scan<Taps>(f, c, w, oh, fill);
+            const std::vector<float> expected = per_pixel_scan<kTaps>(f, c, w, oh, fill);
             for (const Build& build : every_build()) {
                 const std::ptrdiff_t steps[][2] = {{1, w}, {oh, 1}};
                 for (const auto& step : steps) {
                     std::vector<float> memory(static_cast<size_t>(w) * oh, 9.0f);
                     const image_view out{memory.data(), w, oh, step[0], step[1]};
-                    run_build(build, [&] { separable_scan<Taps>(f, c, out, 1.5f, fill); });
+                    run_build(build, [&] { separable_scan<kTaps>(f, c, out, 1.5f, fill); });
                     EXPECT_EQ(pixels_differing(out, expected), 0u) << build.name << ", " << oh << " rows out, output steps " << step[0]
                                          << "," << step[1] << ", bad value " << bad[0].value;
                 }
@@ -404,8 +404,8 @@ TEST(SeparableScan, InfinitiesAndNaNsReachTheirPixelsOnEveryTarget)
 // multiples of a line.
 TEST(SeparableScan, ColumnStoreCopiesEveryElementOnEveryTarget)
 {
-    const int32_t kColumnsRows[][2] = {{1, 1}, {3, 5}, {4, 4}, {9, 17}, {128, 64}, {130, 63}};
-    const std::ptrdiff_t kSteps[] = {64, 80, 67};
+    constexpr int32_t kColumnsRows[][2] = {{1, 1}, {3, 5}, {4, 4}, {9, 17}, {128, 64}, {130, 63}};
+    constexpr std::ptrdiff_t kSteps[] = {64, 80, 67};
     for (const Build& build : every_build()) {
         for (bool stream : {false, true}) {
             for (const auto& size : kColumnsRows) {

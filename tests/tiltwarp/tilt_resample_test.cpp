@@ -152,25 +152,25 @@ TEST(TiltResample, RefusesCountsThatCannotBeMade)
 // resampling, so it keeps any side.
 TEST(TiltResample, SizeRuleKeepsColumnsAndLimitsSampledSides)
 {
-    constexpr int32_t limit = 1 << 23;
+    constexpr int32_t kLimit = 1 << 23;
     struct Case {
         int32_t width, height;
         float tilt;
         int32_t rows;  // -1: refused
     };
     const Case cases[] = {
-        {limit, 1, 1.0f, 1},
-        {1, limit, 1.0f, limit},
-        {limit, limit / 256, 0.5f, limit / 128},  // rows of the result are not limited
+        {kLimit, 1, 1.0f, 1},
+        {1, kLimit, 1.0f, kLimit},
+        {kLimit, kLimit / 256, 0.5f, kLimit / 128},  // rows of the result are not limited
         {1, 1, 1.0f / 33554432.0f, 33554432},
-        {limit + 1, 1, 1.0f, -1},
-        {1, limit + 1, 1.0f, -1},
-        {1, limit + 1, 4.0f, -1},
+        {kLimit + 1, 1, 1.0f, -1},
+        {1, kLimit + 1, 1.0f, -1},
+        {1, kLimit + 1, 4.0f, -1},
         {16777219, 3, 1.0f, -1},
         {16777219, 0, 1.0f, 0},            // no rows: columns kept exactly
         {2147483583, 0, 0.5f, 0},
-        {0, limit + 1, 1.0f, limit + 1},   // no columns: rows by the rule
-        {limit + 1, 3, 4.0f, 0},           // no rows left
+        {0, kLimit + 1, 1.0f, kLimit + 1},   // no columns: rows by the rule
+        {kLimit + 1, 3, 4.0f, 0},           // no rows left
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " by " << c.tilt);
