@@ -34,7 +34,12 @@ void report_pixels(benchmark::State& state)
 // How the input and the output lie in memory: natural (x fastest), the
 // host's column-major page (y fastest), either with rows (or columns) padded
 // by a few elements.
-enum image_layout { kNatural, kTransposed, kPaddedNatural, kPaddedTransposed };
+enum image_layout {
+    kNatural,
+    kTransposed,
+    kPaddedNatural,
+    kPaddedTransposed
+};
 
 constexpr std::ptrdiff_t kPad = 24;
 
@@ -101,7 +106,8 @@ BENCHMARK(BM_finvspline_view_order3_2048)
     ->Args({kPaddedNatural, kPaddedNatural})
     ->Args({kPaddedTransposed, kNatural})
     ->Args({kPaddedTransposed, kPaddedTransposed})
-    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 // Natural and transposed input timed call by call in turn, so that both see
 // the same machine: counters give each one's ns per pixel and their ratio.
@@ -135,8 +141,11 @@ static void BM_finvspline_view_transposed_vs_natural(benchmark::State& state)
     state.counters["transposed_over_natural"] = transposed_ns / natural_ns;
 }
 BENCHMARK(BM_finvspline_view_transposed_vs_natural)
-    ->ArgNames({"out"})->Arg(kNatural)->Arg(kTransposed)
-    ->Unit(benchmark::kMillisecond)->MinTime(4.0);
+    ->ArgNames({"out"})
+    ->Arg(kNatural)
+    ->Arg(kTransposed)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(4.0);
 
 // The prefilter against a copy of the same image, timed call by call in turn
 // in one process so that both see the same machine (shared and noisy):
@@ -191,4 +200,5 @@ static void BM_finvspline_vs_copy(benchmark::State& state)
 BENCHMARK(BM_finvspline_vs_copy)
     ->ArgNames({"side", "transposed", "scratch"})
     ->ArgsProduct({{512, 1024, 2048, 4096}, {0, 1}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);

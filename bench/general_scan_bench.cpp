@@ -153,7 +153,8 @@ void BM_general_scan_transposed_vs_natural(benchmark::State& state)
 }
 BENCHMARK(BM_general_scan_transposed_vs_natural)
     ->ArgsProduct({{0, 1, -3, 3, 5, 7}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 // Affine and projective frames timed call by call in turn, so that both see
 // the same machine: medians in ns per output pixel and their ratio. The
@@ -189,6 +190,7 @@ void BM_general_scan_projective_vs_affine(benchmark::State& state)
 }
 BENCHMARK(BM_general_scan_projective_vs_affine)
     ->ArgsProduct({{0, 1, -3, 5, 7}, {0, 1}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 }  // namespace

@@ -83,8 +83,7 @@ void BM_projective_tilt_order3_view_2048(benchmark::State& state)
     }
     report_per_pixel(state, out_width, out_height);
 }
-BENCHMARK(BM_projective_tilt_order3_view_2048)->ArgsProduct({{1, 4}, {0, 1}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_projective_tilt_order3_view_2048)->ArgsProduct({{1, 4}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The tilt frame at order -3: the separable scan over the input itself,
 // with no prefilter in the figure. Args (scale, input layout, output layout).
@@ -109,8 +108,7 @@ void BM_projective_tilt_keys_view_2048(benchmark::State& state)
     }
     report_per_pixel(state, out_width, out_height);
 }
-BENCHMARK(BM_projective_tilt_keys_view_2048)->ArgsProduct({{1, 4}, {0, 1}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_projective_tilt_keys_view_2048)->ArgsProduct({{1, 4}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // A general affine sampling frame (turned by about 17 degrees, scaled by 0.9,
 // partly outside the input) at the order range(0), 2048 x 2048 output.
@@ -154,7 +152,6 @@ void BM_projective_affine_view_2048(benchmark::State& state)
     }
     report_per_pixel(state, out_width, out_height);
 }
-BENCHMARK(BM_projective_affine_view_2048)->ArgsProduct({{0, 1, -3, 3}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_projective_affine_view_2048)->ArgsProduct({{0, 1, -3, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -36,7 +36,8 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
-    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+    return n == 0 ? 0.0 : n % 2 ? values[n / 2]
+                                : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
 using rotate_function = decltype(&rotate_bilinear);
@@ -147,5 +148,12 @@ BENCHMARK(BM_rotate_bilinear)->Arg(30)->Arg(90)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_rotate_bilinear_reference)->Arg(30)->Arg(90)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_rotate_view_natural)->Arg(30)->Arg(90)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_rotate_view_transposed)->Arg(30)->Arg(90)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_rotate_view_layouts)->Arg(30)->Arg(60)->Arg(90)->Arg(135)->Arg(200)->UseManualTime()->MinTime(1.0)
+BENCHMARK(BM_rotate_view_layouts)
+    ->Arg(30)
+    ->Arg(60)
+    ->Arg(90)
+    ->Arg(135)
+    ->Arg(200)
+    ->UseManualTime()
+    ->MinTime(1.0)
     ->Unit(benchmark::kMillisecond);

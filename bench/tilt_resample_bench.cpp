@@ -36,8 +36,8 @@ class huge_page_floats {
 public:
     static constexpr size_t kHostOffset = 16 / sizeof(float);
     explicit huge_page_floats(size_t count)
-        : bytes(((count + kHostOffset) * sizeof(float) + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes),
-          memory(static_cast<float*>(std::aligned_alloc(kHugePageBytes, bytes)))
+        : bytes(((count + kHostOffset) * sizeof(float) + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes)
+        , memory(static_cast<float*>(std::aligned_alloc(kHugePageBytes, bytes)))
     {
         advise_huge_pages(memory, bytes);
         std::fill(memory, memory + count + kHostOffset, 0.0f);
@@ -114,8 +114,7 @@ void BM_tilt_resample_view_2048(benchmark::State& state)
     }
     report_per_pixel(state, out_width, out_height);
 }
-BENCHMARK(BM_tilt_resample_view_2048)->ArgsProduct({{200, 50}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_tilt_resample_view_2048)->ArgsProduct({{200, 50}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // Natural and host-layout (column-major) tilts timed call by call in turn,
 // so that both see the same machine, beside the prefilter each one runs
@@ -198,7 +197,6 @@ void BM_column_store_vs_copy(benchmark::State& state)
 }
 BENCHMARK(BM_column_store_vs_copy)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-BENCHMARK(BM_tilt_view_transposed_vs_natural)->Arg(200)->Arg(50)
-    ->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_tilt_view_transposed_vs_natural)->Arg(200)->Arg(50)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace

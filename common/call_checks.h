@@ -45,8 +45,8 @@ inline bool check_counts(int nlhs, int nrhs, int fixed_inputs, bool takes_option
 inline bool check_image(const array_facts& image, const module_ids& ids, call_error* error)
 {
     const char* fault = !image.numeric_or_logical ? "must be a numeric or logical array"
-                        : image.complex           ? "must be real, not complex"
-                        : image.sparse            ? "must be a full array, not sparse"
+        : image.complex                           ? "must be real, not complex"
+        : image.sparse                            ? "must be a full array, not sparse"
                                                   : nullptr;
     if (fault != nullptr) {
         set_call_error(error, ids.bad_image, "the image %s", fault);
@@ -58,11 +58,11 @@ inline bool check_image(const array_facts& image, const module_ids& ids, call_er
 inline bool check_parameter(const array_facts& parameter, const char* name,
     const module_ids& ids, call_error* error)
 {
-    const char* fault = !parameter.numeric_or_logical     ? "must be numeric or logical"
-                        : parameter.complex               ? "must be real, not complex"
-                        : parameter.sparse                ? "must be full, not sparse"
-                        : parameter.element_count != 1    ? "must be a scalar"
-                                                          : nullptr;
+    const char* fault = !parameter.numeric_or_logical ? "must be numeric or logical"
+        : parameter.complex                           ? "must be real, not complex"
+        : parameter.sparse                            ? "must be full, not sparse"
+        : parameter.element_count != 1                ? "must be a scalar"
+                                                      : nullptr;
     if (fault != nullptr) {
         set_call_error(error, ids.bad_parameter, "the %s %s", name, fault);
         return false;

@@ -136,8 +136,8 @@ inline void normalize(multi_limb::fixed_point* a, int64_t* exponent)
 inline double fixed_point_power(uint64_t m, int t, int32_t k)
 {
     const int m_bits = bit_count(m);
-    multi_limb::fixed_point base
-        = multi_limb::fixed_from_double(static_cast<double>(m) * multi_limb::power_of_two(1 - m_bits));
+    multi_limb::fixed_point base = multi_limb::fixed_from_double(
+        static_cast<double>(m) * multi_limb::power_of_two(1 - m_bits));
     int64_t base_exponent = static_cast<int64_t>(t) + m_bits - 1;
     multi_limb::fixed_point power = multi_limb::fixed_from_whole(1);
     int64_t exponent = 0;

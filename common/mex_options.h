@@ -55,7 +55,7 @@ inline option_argument read_option_argument(const mxArray* array, char* text_buf
     }
     const array_facts facts = facts_of(array);
     argument.real_scalar = facts.numeric_or_logical && !facts.complex && !facts.sparse
-                           && facts.element_count == 1;
+        && facts.element_count == 1;
     if (argument.real_scalar) {
         visit_typed_data(array, [&](const auto* data) {
             argument.number = static_cast<double>(data[0]);

@@ -41,5 +41,6 @@ inline int match_option_name(const char* given, const char* const* names, int co
         prefix_of = k;
         ++prefix_count;
     }
-    return prefix_count == 1 ? prefix_of : prefix_count == 0 ? -1 : -2;
+    return prefix_count == 1 ? prefix_of : prefix_count == 0 ? -1
+                                                             : -2;
 }

@@ -9,7 +9,13 @@
 //   symmetric  c b a | a b c d | d c b   (mirrored about the edge)
 //   mirror     d c b | a b c d | c b a   (mirrored about the edge sample)
 //   circular   b c d | a b c d | a b c   (periodic)
-enum class BoundaryMode : int32_t { fill, replicate, symmetric, mirror, circular };
+enum class BoundaryMode : int32_t {
+    fill,
+    replicate,
+    symmetric,
+    mirror,
+    circular
+};
 
 // The sample of a line of n >= 1 samples that index i stands for under a
 // mode other than fill (fill has no such sample; it gets i clamped). Any

@@ -408,7 +408,8 @@ void prefilter_image_bounded_plain(const_image_view input, int32_t order,
     const int32_t padded_width = output.width;
     const size_t w = static_cast<size_t>(padded_width);
     const std::vector<double> powers = mode == BoundaryMode::replicate
-        ? tail_powers(poles, pole_count, pad) : std::vector<double>();
+        ? tail_powers(poles, pole_count, pad)
+        : std::vector<double>();
     const bool powers_read = mode == BoundaryMode::symmetric || mode == BoundaryMode::circular;
     const line_powers row_powers = powers_read ? powers_of_length(poles, pole_count, width) : line_powers{};
     const line_powers column_powers = powers_read ? powers_of_length(poles, pole_count, height) : line_powers{};

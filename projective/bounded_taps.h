@@ -40,7 +40,8 @@ inline bool bounded_axis_taps(float pos, const FillWeights& fill, float* w, int6
     *index = floored;
     // A shifted position past 2^24 is whole; its fraction is 0.
     const float fraction = std::fabs(shifted) < 16777216.0f
-        ? shifted - static_cast<float>(floored) : 0.0f;
+        ? shifted - static_cast<float>(floored)
+        : 0.0f;
     fill(w, fraction);
     return true;
 }

@@ -36,4 +36,3 @@ HWY_INLINE VD setd(double v) { return hn::Set(DD(), v); }
 }  // namespace HWY_NAMESPACE
 }  // namespace warp_general_scan
 HWY_AFTER_NAMESPACE();
-

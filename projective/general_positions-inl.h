@@ -181,8 +181,8 @@ HWY_INLINE void affine_terms(const ProjectiveFrame& f, bool along_y, VI index, V
 struct position_plan {
     bool columns_inner;
     bool affine;
-    bool tabled;          // projective sampling frame
-    bool affine_tabled;   // affine sampling frame
+    bool tabled;         // projective sampling frame
+    bool affine_tabled;  // affine sampling frame
     bool in_output;
 };
 
@@ -224,9 +224,9 @@ inline span_terms make_span_terms(const ProjectiveFrame& f, const position_plan&
 
 // The terms of one line across the lines, the same in every lane.
 struct across_terms {
-    VF term;          // projective sampling frames
+    VF term;  // projective sampling frames
     VD numerator;
-    VF x;             // affine sampling frames and output frames
+    VF x;  // affine sampling frames and output frames
     VF y;
 };
 
@@ -258,7 +258,7 @@ HWY_INLINE void stretch_positions(const ProjectiveFrame& f, const position_plan&
     const std::size_t N = hn::Lanes(df);
     const bool columns_inner = p.columns_inner;
     for (int32_t k = k0; k < k_end; k += static_cast<int32_t>(N)) {
-        const int32_t t = k - span.begin;   // the tables' index of k
+        const int32_t t = k - span.begin;  // the tables' index of k
         VF xpos, ypos;
         if (p.affine_tabled) {
             // The column's term comes first, as in (x * ux + p1x) + y * vx.
@@ -284,4 +284,3 @@ HWY_INLINE void stretch_positions(const ProjectiveFrame& f, const position_plan&
 }  // namespace HWY_NAMESPACE
 }  // namespace warp_general_scan
 HWY_AFTER_NAMESPACE();
-

@@ -30,7 +30,7 @@ namespace HWY_NAMESPACE {
 // tile that comes next then find its input in the caches. A hint only: a
 // rectangle that misses taps costs time, never bits.
 struct tile_rectangle {
-    const float* first = nullptr;   // the rectangle's first element; null: nothing to ask for
+    const float* first = nullptr;  // the rectangle's first element; null: nothing to ask for
     std::ptrdiff_t slow_step = 0;
     int32_t slow_count = 0;
     int32_t fast_count = 0;
@@ -98,4 +98,3 @@ void prefetch_tile_input(const tile_rectangle& t, int32_t part, int32_t parts)
 }  // namespace HWY_NAMESPACE
 }  // namespace warp_general_scan
 HWY_AFTER_NAMESPACE();
-

@@ -11,10 +11,10 @@
 // does not take (turned or projective ones), every order, both frame modes.
 struct GeneralScanJob {
     const ProjectiveFrame* frame;
-    int32_t order;             // 0, 1, -3 (Keys), 3, 5, 7, 9 or 11
-    float keys_a;              // order -3 only
-    const double* table;       // spline_weight_table of the order, orders 5 to 11
-    const_image_view source;   // the input for orders 0, 1, -3, else the coefficients
+    int32_t order;            // 0, 1, -3 (Keys), 3, 5, 7, 9 or 11
+    float keys_a;             // order -3 only
+    const double* table;      // spline_weight_table of the order, orders 5 to 11
+    const_image_view source;  // the input for orders 0, 1, -3, else the coefficients
     image_view output;
     float background;
     // The output's pixel (0, 0) is pixel (x_offset, y_offset) of the frame's

@@ -19,7 +19,7 @@ namespace warp_general_scan {
 // contiguous axis, so the stores go through memory in order.
 // BM_general_scan_turned times them.
 constexpr int32_t kTileLines = 32;
-constexpr int32_t kTileLength = 64;   // a multiple of every target's lane count
+constexpr int32_t kTileLength = 64;  // a multiple of every target's lane count
 
 // The input rectangle of the next tile is asked for only while it covers at
 // most kPrefetchAreaPerPixel input pixels per pixel of the tile: a
@@ -31,7 +31,7 @@ constexpr int64_t kPrefetchAreaPerPixel = 8;
 // line at a time (12 B a pixel for projective sampling frames, 8 for the
 // others: at most 768 KB), the whole scan going span by span, so that a
 // long line costs no table of its length. A bound on memory.
-constexpr int32_t kAlongSpan = 1 << 16;   // a multiple of kTileLength
+constexpr int32_t kAlongSpan = 1 << 16;  // a multiple of kTileLength
 static_assert(kAlongSpan % kTileLength == 0, "spans of whole tiles");
 
 }  // namespace warp_general_scan

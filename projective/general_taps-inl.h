@@ -71,7 +71,7 @@ HWY_INLINE void finish_lanes(const GeneralScanJob& job, MF take, VF xpos, VF ypo
 
 // Order 0: the input pixel whose square holds the position.
 struct nearest_chunk {
-    static constexpr int32_t kReach = 0;   // taps beyond the position's pixel, each way
+    static constexpr int32_t kReach = 0;  // taps beyond the position's pixel, each way
     const GeneralScanJob& job;
     HWY_INLINE VF operator()(VF xpos, VF ypos, float* values) const
     {
@@ -95,9 +95,9 @@ struct nearest_chunk {
         if (hn::AllFalse(di, in) && job.bounds == nullptr) {
             return bg;
         }
-        const VI offset = hn::IfThenElseZero(in, hn::Add(
-            hn::Mul(ix, hn::Set(di, static_cast<int32_t>(s.x_step))),
-            hn::Mul(iy, hn::Set(di, static_cast<int32_t>(s.y_step)))));
+        const VI offset = hn::IfThenElseZero(in,
+            hn::Add(hn::Mul(ix, hn::Set(di, static_cast<int32_t>(s.x_step))),
+                hn::Mul(iy, hn::Set(di, static_cast<int32_t>(s.y_step)))));
         VF value = hn::IfThenElse(hn::RebindMask(df, in), gather(s.data, offset), bg);
         if (job.bounds != nullptr && !hn::AllTrue(di, in)) {
             // Under a mode the pixels outside read the continued image.
@@ -121,9 +121,11 @@ struct tap_chunk {
     static constexpr int32_t kReach = kTaps / 2;
     const GeneralScanJob& job;
     Weights weights;
-    int32_t offsets[kTaps * kTaps];   // of tap (r, k) from the top-left tap
+    int32_t offsets[kTaps * kTaps];  // of tap (r, k) from the top-left tap
 
-    tap_chunk(const GeneralScanJob& j, Weights w) : job(j), weights(w)
+    tap_chunk(const GeneralScanJob& j, Weights w)
+        : job(j)
+        , weights(w)
     {
         for (int r = 0; r < kTaps; ++r) {
             for (int k = 0; k < kTaps; ++k) {
@@ -218,9 +220,9 @@ struct tap_chunk {
         VI ix, iy;
         VF tx, ty;
         const MF inside = hn::And(axis_lanes(xpos, s.width, ix, tx), axis_lanes(ypos, s.height, iy, ty));
-        const MI interior = hn::And(hn::RebindMask(di, inside), hn::And(
-            hn::And(hn::Gt(ix, hn::Set(di, n - 2)), hn::Lt(ix, hn::Set(di, s.width - n))),
-            hn::And(hn::Gt(iy, hn::Set(di, n - 2)), hn::Lt(iy, hn::Set(di, s.height - n)))));
+        const MI interior = hn::And(hn::RebindMask(di, inside),
+            hn::And(hn::And(hn::Gt(ix, hn::Set(di, n - 2)), hn::Lt(ix, hn::Set(di, s.width - n))),
+                hn::And(hn::Gt(iy, hn::Set(di, n - 2)), hn::Lt(iy, hn::Set(di, s.height - n)))));
         const VF bg = setf(job.background);
         // Under a mode every lane whose support is not inside goes to the
         // per-pixel code, those outside the image too.
@@ -234,9 +236,9 @@ struct tap_chunk {
             HWY_ALIGN float wy[kTaps * kMaxLanes];
             weights(tx, wx, N);
             weights(ty, wy, N);
-            const VI first = hn::IfThenElseZero(interior, hn::Add(
-                hn::Mul(hn::Sub(ix, hn::Set(di, n - 1)), hn::Set(di, static_cast<int32_t>(s.x_step))),
-                hn::Mul(hn::Sub(iy, hn::Set(di, n - 1)), hn::Set(di, static_cast<int32_t>(s.y_step)))));
+            const VI first = hn::IfThenElseZero(interior,
+                hn::Add(hn::Mul(hn::Sub(ix, hn::Set(di, n - 1)), hn::Set(di, static_cast<int32_t>(s.x_step))),
+                    hn::Mul(hn::Sub(iy, hn::Set(di, n - 1)), hn::Set(di, static_cast<int32_t>(s.y_step)))));
             HWY_ALIGN int32_t at[kMaxLanes];
             hn::Store(first, di, at);
             const float* lane_first[kMaxLanes];
@@ -268,4 +270,3 @@ struct tap_chunk {
 }  // namespace HWY_NAMESPACE
 }  // namespace warp_general_scan
 HWY_AFTER_NAMESPACE();
-

@@ -48,8 +48,8 @@ struct line_walk {
     int32_t lines;
     int32_t length;
     int32_t whole;
-    int32_t line_offset;    // the frame's indices of the view's lines
-    int32_t along_offset;   // and of the pixels along them
+    int32_t line_offset;   // the frame's indices of the view's lines
+    int32_t along_offset;  // and of the pixels along them
     position_plan positions;
 
     output_line line(int32_t l) const
@@ -176,4 +176,3 @@ void walk_lines(const GeneralScanJob& job, const Chunk& the_chunk)
 }  // namespace HWY_NAMESPACE
 }  // namespace warp_general_scan
 HWY_AFTER_NAMESPACE();
-

@@ -43,9 +43,12 @@ struct keys_lanes {
         const VD vda = setd(da);
         hn::Store(demote(hn::Mul(dt2a, hn::Sub(setd(1.0), dt))), df, w);
         hn::Store(demote(hn::Sub(hn::Mul(hn::Sub(setd(2.0 * da + 3.0), hn::Mul(setd(da + 2.0), dt)), dt2),
-            dta)), df, w + N);
+                      dta)),
+            df, w + N);
         hn::Store(demote(hn::Add(hn::Mul(hn::Sub(hn::Sub(hn::Mul(setd(da + 2.0), dt), vda), setd(3.0)),
-            dt2), setd(1.0))), df, w + 2 * N);
+                                     dt2),
+                      setd(1.0))),
+            df, w + 2 * N);
         hn::Store(demote(hn::Add(hn::Mul(hn::Mul(hn::Sub(dt, setd(2.0)), vda), dt2), dta)), df, w + 3 * N);
     }
 };
@@ -107,4 +110,3 @@ struct spline_lanes {
 }  // namespace HWY_NAMESPACE
 }  // namespace warp_general_scan
 HWY_AFTER_NAMESPACE();
-

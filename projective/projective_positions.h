@@ -11,10 +11,10 @@
 struct ProjectiveFrame {
     bool in_output;
     float ux, uy, vx, vy, ga, gb, p1x, p1y;
-    float wo, ho;                 // float(out_width), float(out_height)
-    float det;                    // vy * ux - vx * uy
-    double ga_ratio, gb_ratio;    // ga / (ga + 1), gb / (gb + 1)
-    double wd, hd;                // float(width), float(height)
+    float wo, ho;               // float(out_width), float(out_height)
+    float det;                  // vy * ux - vx * uy
+    double ga_ratio, gb_ratio;  // ga / (ga + 1), gb / (gb + 1)
+    double wd, hd;              // float(width), float(height)
 };
 
 // Sampling-frame mode: the frame is where the output corners land in the

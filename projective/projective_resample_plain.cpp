@@ -85,7 +85,11 @@ void projective_resample_plain_bounded(const_image_view input, image_view output
             [a](float* w, float t) { keys_weights(w, t, a); });
         return;
     }
-    case 3: case 5: case 7: case 9: case 11:
+    case 3:
+    case 5:
+    case 7:
+    case 9:
+    case 11:
         break;
     default:
         throw std::invalid_argument("projective_resample_plain_bounded: unknown order");

@@ -89,7 +89,8 @@ void make_line_band(const separable_plan<Taps>& plan, const_image_view coefficie
         int32_t lines = (rows - t) / kBandRows;
         while (lines > 1
             && static_cast<std::size_t>(std::abs(plan.iy[j0 + t + lines * kBandRows - 1] - plan.iy[j0 + t]) + Taps)
-                    * row_bytes > kBandSourceBytes) {
+                    * row_bytes
+                > kBandSourceBytes) {
             --lines;
         }
         separable_band_columns(Taps, lines, &terms.rows[static_cast<std::size_t>(t) * Taps],

@@ -34,8 +34,8 @@ inline void store_tile(const float* tile, std::ptrdiff_t tile_stride, int32_t co
 // cache line for every pixel. Only copies follow the sums, so the bits are
 // the rows' own.
 struct separable_bands {
-    bool stream = false;       // the stores stream (fence before the output is read)
-    bool line_bands = false;   // interior runs go by separable_band_columns
+    bool stream = false;      // the stores stream (fence before the output is read)
+    bool line_bands = false;  // interior runs go by separable_band_columns
     int32_t tile_rows = kTileRows;
     int32_t tile_columns = kStripColumns;
     std::ptrdiff_t tile_stride = kStripColumns;
@@ -106,7 +106,8 @@ inline separable_bands plan_separable_bands(image_view output, bool natural_coef
     // in a line, so that the bands fill whole lines.
     b.line_bands = natural_coefficients && column_major && (!b.stream || columns_on_lines);
     const bool wide_bands = b.stream && natural_coefficients && !b.line_bands;
-    b.tile_rows = b.line_bands ? kBandLines * kBandRows : wide_bands ? kStreamedBandRows : kTileRows;
+    b.tile_rows = b.line_bands ? kBandLines * kBandRows : wide_bands ? kStreamedBandRows
+                                                                     : kTileRows;
     b.tile_columns = wide_bands ? std::min(kStreamedStripColumns, output.width) : kStripColumns;
     b.tile_stride = wide_bands ? b.tile_columns + kBandRowPadding : kStripColumns;
     if (output.x_step != 1) {

@@ -41,14 +41,14 @@ inline float separable_row_position(const ProjectiveFrame& f, int32_t j)
 template <int Taps>
 struct separable_plan {
     static constexpr int32_t kHalf = Taps / 2;
-    int32_t width = 0;        // the coefficients' sides
+    int32_t width = 0;  // the coefficients' sides
     int32_t height = 0;
-    int32_t out_width = 0;    // the block's
+    int32_t out_width = 0;  // the block's
     int32_t out_height = 0;
-    std::vector<int32_t> ix;          // floor of column i, or kAxisOutside
-    std::vector<float> wx_by_tap;     // weight k of column i at k * out_width + i
-    std::vector<int32_t> iy;          // floor of row j, or kAxisOutside
-    std::vector<float> wy;            // the weights of row j at j * Taps
+    std::vector<int32_t> ix;       // floor of column i, or kAxisOutside
+    std::vector<float> wx_by_tap;  // weight k of column i at k * out_width + i
+    std::vector<int32_t> iy;       // floor of row j, or kAxisOutside
+    std::vector<float> wy;         // the weights of row j at j * Taps
     // run_end[i]: one past the last column of the run of interior columns
     // with consecutive floors that starts at i. shared_end[i]: one past the
     // last column from i on whose weights are column i's, bit for bit (all
@@ -134,7 +134,9 @@ separable_plan<Taps> make_separable_plan(const ProjectiveFrame& f, int32_t width
     };
     for (int32_t i = out_width - 1; i >= 0; --i) {
         p.run_end[i] = (i + 1 < out_width && p.column_interior(i) && p.column_interior(i + 1)
-                        && p.ix[i + 1] == p.ix[i] + 1) ? p.run_end[i + 1] : i + 1;
+                           && p.ix[i + 1] == p.ix[i] + 1)
+            ? p.run_end[i + 1]
+            : i + 1;
         p.shared_end[i] = (i + 1 < out_width && same_weights(i, i + 1)) ? p.shared_end[i + 1] : i + 1;
     }
     return p;

@@ -30,7 +30,7 @@ struct separable_row_maker {
     const_image_view coefficients;
     float background;
     const bounded_source* bounds;  // null under fill
-    bool natural;   // x is the coefficients' contiguous axis
+    bool natural;                  // x is the coefficients' contiguous axis
     bool windowed = false;
     row_window window;
     // The support rows outside the input of a row near its top or bottom
@@ -43,7 +43,11 @@ struct separable_row_maker {
     std::vector<float> background_row;
 
     separable_row_maker(const separable_plan<Taps>& p, const_image_view c, float bg, const bounded_source* b)
-        : plan(p), coefficients(c), background(bg), bounds(b), natural(c.x_step == 1)
+        : plan(p)
+        , coefficients(c)
+        , background(bg)
+        , bounds(b)
+        , natural(c.x_step == 1)
     {
         window.input = c;
         if (std::any_of(p.iy.begin(), p.iy.end(),

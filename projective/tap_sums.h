@@ -72,7 +72,8 @@ inline float boundary_tap_sum(const_image_view coefficients, int32_t ix, int32_t
 {
     return boundary_tap_sum_of<Taps>([&](int32_t x, int32_t y) {
         return sample_or_background(coefficients, x, y, background);
-    }, ix, iy, wx, wy);
+    },
+        ix, iy, wx, wy);
 }
 
 // The same over a PixelBuffer of width x height, read through the checked
@@ -83,7 +84,8 @@ inline float boundary_tap_sum(const PixelBuffer& coefficients, int32_t ix, int32
 {
     return boundary_tap_sum_of<Taps>([&](int32_t x, int32_t y) {
         return sample_or_background(coefficients, x, y, background, width, height);
-    }, ix, iy, wx, wy);
+    },
+        ix, iy, wx, wy);
 }
 
 // Floors of positions that passed the outside test lie in [-1, 2^31]; only

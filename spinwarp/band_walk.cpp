@@ -32,13 +32,14 @@ struct band_buffers {
     std::vector<float> tile;
 
     explicit band_buffers(const turn_plan& plan)
-        : scratch(6 * static_cast<size_t>(plan.piece)), at(static_cast<size_t>(plan.piece)),
-          spaced(plan.buffered ? (plan.transposing ? 4 * static_cast<size_t>(plan.band)
+        : scratch(6 * static_cast<size_t>(plan.piece))
+        , at(static_cast<size_t>(plan.piece))
+        , spaced(plan.buffered ? (plan.transposing ? 4 * static_cast<size_t>(plan.band)
                                                    : static_cast<size_t>(plan.piece))
-                               : 0),
-          runs(4 * static_cast<size_t>(plan.band)),
-          tile_step(static_cast<std::ptrdiff_t>(plan.piece) + kTilePadding),
-          tile(plan.transposing ? static_cast<size_t>(tile_step) * static_cast<size_t>(plan.band) : 0)
+                               : 0)
+        , runs(4 * static_cast<size_t>(plan.band))
+        , tile_step(static_cast<std::ptrdiff_t>(plan.piece) + kTilePadding)
+        , tile(plan.transposing ? static_cast<size_t>(tile_step) * static_cast<size_t>(plan.band) : 0)
     {
     }
 

@@ -23,7 +23,8 @@ inline float sample_tested(const_image_view in, float u, float v, float backgrou
     const float fv = v - static_cast<float>(j);
     auto pixel = [&](int64_t a, int64_t b) {
         return (a >= 0 && a < in.width && b >= 0 && b < in.height)
-            ? in.data[a * in.x_step + b * in.y_step] : background;
+            ? in.data[a * in.x_step + b * in.y_step]
+            : background;
     };
     return bilinear_blend(pixel(i, j), pixel(i + 1, j), pixel(i, j + 1), pixel(i + 1, j + 1), fu, fv);
 }

@@ -21,7 +21,7 @@
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "spinwarp/rotate_bilinear_lanes.cpp"
 #include "projective/vector_targets.h"  // the one target set of every kernel
-#include "hwy/foreach_target.h"  // IWYU pragma: keep
+#include "hwy/foreach_target.h"         // IWYU pragma: keep
 
 #include "hwy/cache_control.h"
 #include "hwy/highway.h"
@@ -222,7 +222,7 @@ HWY_INLINE void store_cells(DD dd, const line_positions& line, int32_t k, const 
     const auto bi = hn::BitCast(di, i_bits);
     const auto bj = hn::BitCast(di, j_bits);
     const auto at = AlongX ? hn::Add(bi, hn::Mul(bj, hn::Set(di, in.y_step)))
-                            : hn::Add(hn::Mul(bi, hn::Set(di, in.x_step)), bj);
+                           : hn::Add(hn::Mul(bi, hn::Set(di, in.x_step)), bj);
     hn::StoreU(hn::Add(at, hn::Set(di, in.bits_origin)), di, at_out + k);
 }
 
@@ -341,14 +341,14 @@ void fill_interior(float* HWY_RESTRICT out, const line_positions& line, int32_t 
         if (!little_endian() || (!along_x && in.y_step != 1)) {
             interior_run_single(out, line, n, in);
         } else if (!in.short_sides) {
-            (along_x ? interior_run_pairs<cells::kTruncated, true> : interior_run_pairs<cells::kTruncated, false>)(
-                out, line, n, in);
+            (along_x ? interior_run_pairs<cells::kTruncated, true>
+                     : interior_run_pairs<cells::kTruncated, false>)(out, line, n, in);
         } else if (offsets_add_nothing(line)) {
             (along_x ? interior_run_pairs<cells::kFloatBitsNoOffsets, true>
                      : interior_run_pairs<cells::kFloatBitsNoOffsets, false>)(out, line, n, in);
         } else {
-            (along_x ? interior_run_pairs<cells::kFloatBits, true> : interior_run_pairs<cells::kFloatBits, false>)(
-                out, line, n, in);
+            (along_x ? interior_run_pairs<cells::kFloatBits, true>
+                     : interior_run_pairs<cells::kFloatBits, false>)(out, line, n, in);
         }
         return;
     }
@@ -484,4 +484,3 @@ int64_t rotation_lanes_dispatched_target()
 }
 
 #endif  // HWY_ONCE
-

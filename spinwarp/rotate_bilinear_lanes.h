@@ -45,4 +45,3 @@ void transpose_lanes(const float* src, std::ptrdiff_t src_step, float* dst, std:
 // The instruction set (Highway's target bit) the runs dispatch to now: for
 // tests, which force each in turn, and benchmarks.
 int64_t rotation_lanes_dispatched_target();
-

@@ -15,7 +15,8 @@ void scan_columns(const_image_view in, image_view out, const rotation_frame& fra
     // A neighbour is read only once its own column and row are inside.
     auto pixel = [&](int64_t i, int64_t j) {
         return (i >= 0 && i < in.width && j >= 0 && j < in.height)
-            ? in.at(static_cast<int32_t>(i), static_cast<int32_t>(j)) : background;
+            ? in.at(static_cast<int32_t>(i), static_cast<int32_t>(j))
+            : background;
     };
     for (int32_t X = 0; X < out.width; ++X) {
         const float x = static_cast<float>(int64_t{frame.x_min} + X);

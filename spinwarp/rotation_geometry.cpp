@@ -109,7 +109,8 @@ void prepare_rotation(std::size_t input_pixels, int32_t width, int32_t height,
         char message[160];
         std::snprintf(message, sizeof message,
             "the canvas that holds the turned image, %ld x %ld, would have more than "
-            "2^31 - 1 pixels", static_cast<long>(oh), static_cast<long>(ow));
+            "2^31 - 1 pixels",
+            static_cast<long>(oh), static_cast<long>(ow));
         throw std::length_error(message);
     }
     // Past the limit the turned corners, which the canvas is measured from,

@@ -62,8 +62,10 @@ turn_plan plan_turn(const_image_view in, image_view out, const rotation_frame& f
     p.u_of_line = along_columns ? p.x_c.data() : p.minus_y_s.data();
     p.v_of_line = along_columns ? p.x_s.data() : p.y_c.data();
 
-    p.band_lines = p.transposing ? kBandTransposed : across ? kBandAcross : kBandAlong;
-    p.piece_length = p.transposing ? kPieceTransposed : across ? kPieceAcross : kPieceAlong;
+    p.band_lines = p.transposing ? kBandTransposed : across ? kBandAcross
+                                                            : kBandAlong;
+    p.piece_length = p.transposing ? kPieceTransposed : across ? kPieceAcross
+                                                               : kPieceAlong;
     p.piece = std::min(p.along, p.piece_length);
     p.band = std::min(p.lines, p.band_lines);
     p.streamed = (p.along_step == 1 || p.transposing) && static_cast<int64_t>(ow) * oh >= kStreamedCanvas;

@@ -36,8 +36,13 @@ TEST(CallChecks, ArgumentCounts)
         const char* id;
     };
     const count_case cases[] = {
-        {0, 2, ""}, {1, 2, ""}, {1, 0, "testwarp:nargin"}, {1, 1, "testwarp:nargin"},
-        {1, 3, "testwarp:nargin"}, {2, 2, "testwarp:nargout"}, {2, 1, "testwarp:nargin"},
+        {0, 2, ""},
+        {1, 2, ""},
+        {1, 0, "testwarp:nargin"},
+        {1, 1, "testwarp:nargin"},
+        {1, 3, "testwarp:nargin"},
+        {2, 2, "testwarp:nargout"},
+        {2, 1, "testwarp:nargin"},
     };
     for (const count_case& c : cases) {
         call_error error = {nullptr, {0}};
@@ -55,8 +60,12 @@ TEST(CallChecks, ArgumentCountsWithOptions)
         const char* id;
     };
     const count_case cases[] = {
-        {1, 0, "testwarp:nargin"}, {1, 1, "testwarp:nargin"}, {1, 2, ""}, {1, 3, ""},
-        {0, 6, ""}, {2, 3, "testwarp:nargout"},
+        {1, 0, "testwarp:nargin"},
+        {1, 1, "testwarp:nargin"},
+        {1, 2, ""},
+        {1, 3, ""},
+        {0, 6, ""},
+        {2, 3, "testwarp:nargout"},
     };
     for (const count_case& c : cases) {
         call_error error = {nullptr, {0}};
@@ -139,7 +148,7 @@ TEST(CallChecks, PageGeometry)
         {{65536, 32768}, false, {}},                // 2^31 elements
         {{0, 3000000000}, false, {}},               // no elements, yet too wide
         {{4, 4, 0, 3000000000}, false, {}},
-        {{1, 1, 46341, 46341}, false, {}},          // pages beyond int32 elements
+        {{1, 1, 46341, 46341}, false, {}},            // pages beyond int32 elements
         {{2147483647, 0}, true, {2147483647, 0, 1}},  // sides at the limit, no elements
         {{0, 2147483647, 0}, true, {0, 2147483647, 0}},
         {{1, 2147483617}, true, {1, 2147483617, 1}},  // one row, just inside int32

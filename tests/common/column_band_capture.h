@@ -18,7 +18,7 @@ struct column_band_capture {
     std::vector<float> page;    // the gathered result, column-major
     std::vector<float> buffer;  // the sink's band buffer
     int32_t bands = 0;
-    int32_t next_first = 0;     // bands arrive in order, each after the last
+    int32_t next_first = 0;  // bands arrive in order, each after the last
     bool in_order = true;
     column_band_sink sink{};
 

@@ -210,7 +210,7 @@ TEST(CorrectlyRoundedPower, RoundsExactPowersAndHalfWayPowersToEven)
         {0.5, 1075, 0.0},  // half of the least subnormal: ties to 0
         {-0.5, 1075, -0.0},
         {0.75, 2590, 0x1p-1074},  // 0.519 of the least subnormal
-        {0.75, 2591, 0.0},  // 0.389 of it
+        {0.75, 2591, 0.0},        // 0.389 of it
         {0.0, 5, 0.0},
         {-0.0, 5, -0.0},
         {-0.0, 4, 0.0},

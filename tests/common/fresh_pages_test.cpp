@@ -26,11 +26,11 @@ TEST(FreshPages, HugePageSpanStaysInsideTheArray)
         std::uintptr_t end;
     };
     const Case cases[] = {
-        {8 * H, 4 * H, 8 * H, 12 * H},               // aligned both ends
-        {8 * H + 16, 4 * H, 9 * H, 12 * H},          // head rounded up
-        {8 * H + 16, 6 * H - 32, 9 * H, 13 * H},     // both ends rounded in
-        {8 * H - 4096, 4 * H + 8192, 8 * H, 12 * H}, // a page past each edge
-        {8 * H, 4 * H - 1, 8 * H, 8 * H},            // under four huge pages
+        {8 * H, 4 * H, 8 * H, 12 * H},                                           // aligned both ends
+        {8 * H + 16, 4 * H, 9 * H, 12 * H},                                      // head rounded up
+        {8 * H + 16, 6 * H - 32, 9 * H, 13 * H},                                 // both ends rounded in
+        {8 * H - 4096, 4 * H + 8192, 8 * H, 12 * H},                             // a page past each edge
+        {8 * H, 4 * H - 1, 8 * H, 8 * H},                                        // under four huge pages
         {UINTPTR_MAX - 5 * H, 8 * H, UINTPTR_MAX - 5 * H, UINTPTR_MAX - 5 * H},  // would wrap
     };
     for (const Case& c : cases) {

@@ -106,7 +106,8 @@ void resample(const PixelBuffer& image, int32_t width, int32_t height)
                     frame.p[0], frame.p[1], frame.p[2], frame.p[3], frame.p[4], frame.p[5],
                     frame.fourth ? &frame.p4[0] : nullptr, frame.fourth ? &frame.p4[1] : nullptr);
                 print(std::string("resample_") + frame.name + "_order" + std::to_string(order)
-                        + (in_output ? "_output" : "_sampling"), output);
+                        + (in_output ? "_output" : "_sampling"),
+                    output);
             }
         }
     }

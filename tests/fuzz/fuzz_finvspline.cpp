@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const bool can_shorten = count >= delta;
     const std::size_t input_length = (buffers == 3 && can_shorten) ? count - delta : count;
     const std::size_t output_length = buffers == 1 ? count + delta
-        : (buffers == 2 && can_shorten) ? count - delta : count;
+        : (buffers == 2 && can_shorten)            ? count - delta
+                                                   : count;
     const bool refused = input_length < count || output_length < count;
 
     // Once the choice of the AVX2 or the baseline build; still drawn so that

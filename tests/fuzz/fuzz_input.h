@@ -39,14 +39,14 @@ struct FuzzInput {
     float special_float()
     {
         static constexpr uint32_t kBits[] = {
-            0x00000000u, 0x80000000u, 0x3f800000u, 0xbf800000u, // 0, -0, 1, -1
-            0x3f000000u, 0x40000000u, 0x42800000u, 0xc2800000u, // 0.5, 2, 64, -64
-            0x00000001u, 0x80000001u, 0x00800000u, 0x7f7fffffu, // subnormal, min normal, max
-            0xff7fffffu, 0x7f800000u, 0xff800000u, 0x7fc00000u, // -max, inf, -inf, NaN
-            0xffc00000u, 0x7fa5a5a5u, 0xffd00001u, 0x4f000000u, // -NaN, payload NaNs, 2^31
-            0xcf000000u, 0x4b800001u, 0x5f000000u, 0x1e3ce508u, // -2^31, 2^24+2, 2^63, 1e-20
-            0x60ad78ecu, 0xe0ad78ecu, 0x3f7fffffu, 0x33800000u, // 1e20, -1e20, below 1, 2^-24
-            0x3eaaaaabu, 0x43000000u, 0x3e99999au, 0x4479ffffu, // 1/3, 128, 0.3, 999.99994
+            0x00000000u, 0x80000000u, 0x3f800000u, 0xbf800000u,  // 0, -0, 1, -1
+            0x3f000000u, 0x40000000u, 0x42800000u, 0xc2800000u,  // 0.5, 2, 64, -64
+            0x00000001u, 0x80000001u, 0x00800000u, 0x7f7fffffu,  // subnormal, min normal, max
+            0xff7fffffu, 0x7f800000u, 0xff800000u, 0x7fc00000u,  // -max, inf, -inf, NaN
+            0xffc00000u, 0x7fa5a5a5u, 0xffd00001u, 0x4f000000u,  // -NaN, payload NaNs, 2^31
+            0xcf000000u, 0x4b800001u, 0x5f000000u, 0x1e3ce508u,  // -2^31, 2^24+2, 2^63, 1e-20
+            0x60ad78ecu, 0xe0ad78ecu, 0x3f7fffffu, 0x33800000u,  // 1e20, -1e20, below 1, 2^-24
+            0x3eaaaaabu, 0x43000000u, 0x3e99999au, 0x4479ffffu,  // 1/3, 128, 0.3, 999.99994
         };
         const uint32_t b = kBits[byte() % (sizeof kBits / sizeof kBits[0])];
         float f;
@@ -60,7 +60,7 @@ struct FuzzInput {
         const uint8_t mode = byte();
         if (mode < 160) {
             const int16_t v = static_cast<int16_t>(byte() | (byte() << 8));
-            return static_cast<float>(v) / 128.0f;   // exact: +-256 in 1/128 steps
+            return static_cast<float>(v) / 128.0f;  // exact: +-256 in 1/128 steps
         }
         if (mode < 208) return special_float();
         return bits_float();

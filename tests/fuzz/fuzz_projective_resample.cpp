@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const uint8_t mode = in.byte();
     const bool in_output = (mode & 1) != 0;
     const bool has_p4 = (mode & 2) != 0;
-    const bool axis_aligned = (mode & 4) != 0;   // the shape the separable scan takes
+    const bool axis_aligned = (mode & 4) != 0;  // the shape the separable scan takes
     const bool extreme_sizes = (mode & 0xf0) == 0xf0;
 
     int32_t w, h, ow, oh;
@@ -142,8 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             frame_in_output, p[0], p[1], p[2], p[3], p[4], p[5], p4x, p4y);
     });
     const Outcome plain_outcome = outcome_of([&] {
-        projective_resample_plain(input, plain, w, h, ow, oh, request_from_arguments(&background, &order,
-            &keys_a, frame_in_output, p[0], p[1], p[2], p[3], p[4], p[5], p4x, p4y));
+        projective_resample_plain(input, plain, w, h, ow, oh,
+            request_from_arguments(&background, &order, &keys_a, frame_in_output,
+                p[0], p[1], p[2], p[3], p[4], p[5], p4x, p4y));
     });
     require_outcome(fast_outcome, plain_outcome, "fast and plain scans end alike");
     require_outcome(other_outcome, plain_outcome, "fast scan on another target and plain scan end alike");
@@ -160,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     }
     const std::size_t out_count = (ow > 0 && oh > 0) ? static_cast<std::size_t>(ow) * oh : 0;
     for (std::size_t k = out_count; k < output_length; ++k) {
-            require_guard(&fast[k], "elements past the output kept");
+        require_guard(&fast[k], "elements past the output kept");
     }
     if (extreme_sizes || input.size() != static_cast<std::size_t>(w) * h) return 0;
 

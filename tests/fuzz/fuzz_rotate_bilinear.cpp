@@ -13,7 +13,6 @@
 
 #include "tests/common/vector_target_walk.h"
 
-
 #include "common/pixel_buffer.h"
 #include "fuzz_input.h"
 #include "fuzz_views.h"
@@ -77,10 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     const int32_t w = in.small(kMaxSide), h = in.small(kMaxSide);
     const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    const uint8_t buffers = in.byte() % 8;   // 0: shorter, 1: longer, else exact
+    const uint8_t buffers = in.byte() % 8;  // 0: shorter, 1: longer, else exact
     const std::size_t delta = 1 + in.small(3);
     const std::size_t input_length = (buffers == 0 && count >= delta) ? count - delta
-        : buffers == 1 ? count + delta : count;
+        : buffers == 1                                                ? count + delta
+                                                                      : count;
     const float background = in.byte() < 160 ? static_cast<float>(in.byte()) : in.special_float();
     const PixelBuffer input = fuzz_pixels(in, input_length);
 

@@ -19,8 +19,12 @@ namespace {
 constexpr double kTolerance = 1e-6;
 
 // The element type of the coefficient table, as spline_weight_table declares it.
-template <typename T> struct table_of;
-template <typename T> struct table_of<void (*)(T*, int32_t)> { using type = T; };
+template <typename T>
+struct table_of;
+template <typename T>
+struct table_of<void (*)(T*, int32_t)> {
+    using type = T;
+};
 using TableEntry = table_of<decltype(&spline_weight_table)>::type;
 
 // A fraction in [0, 1): the raw bits when they are one, else the 24-bit
@@ -72,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     FuzzInput in{data, size};
     const float t = fuzz_fraction(in);
-    const float u = 1.0f - t;   // in (0, 1]: the formulas hold on the closed interval
+    const float u = 1.0f - t;  // in (0, 1]: the formulas hold on the closed interval
     float w[12], m[12];
 
     cubic_spline_weights(w, t);

@@ -47,7 +47,7 @@ bool expected_size(int32_t width, int32_t height, float tilt, int32_t* ow, int32
     const volatile float reciprocal = 1.0f / tilt;
     const float rows = static_cast<float>(height) * reciprocal;
     if (!(static_cast<double>(rows) > -1.0 && static_cast<double>(rows) < 2147483648.0)) return false;
-    *ow = width;   // the columns as they are, never through a float
+    *ow = width;  // the columns as they are, never through a float
     *oh = static_cast<int32_t>(std::trunc(static_cast<double>(rows)));
     // A result with pixels samples the input at positions that address
     // sides of up to 2^23 pixels.
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     const int32_t w = in.small(kMaxSide), h = in.small(kMaxSide);
     int32_t ew = 0, eh = 0;
-    if (!expected_size(w, h, tilt, &ew, &eh) || eh > kMaxSide) return 0;   // keep each run short
+    if (!expected_size(w, h, tilt, &ew, &eh) || eh > kMaxSide) return 0;  // keep each run short
     const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     const bool short_input = (mode & 7) == 0 && count > 0;
     // The vector target of the fast paths, picked by the input among those
@@ -104,8 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const int32_t order = 3;
     const float keys_a = 0.0f;
     const int marker = 1;
-    projective_resample_plain(input, plain, w, h, ow, oh, request_from_arguments(&background, &order, &keys_a,
-        &marker, 0.0f, 0.0f, static_cast<float>(ow), 0.0f, 0.0f, static_cast<float>(oh), nullptr, nullptr));
+    projective_resample_plain(input, plain, w, h, ow, oh,
+        request_from_arguments(&background, &order, &keys_a, &marker,
+            0.0f, 0.0f, static_cast<float>(ow), 0.0f, 0.0f, static_cast<float>(oh), nullptr, nullptr));
     require_same_bits(result.data(), plain.data(), out_count, "tilt against the plain resampler");
 
     for (const bool transposed : {true, false}) {

@@ -31,11 +31,11 @@ static bool read_image(const char* path, PixelBuffer* pixels, int32_t* width, in
         return false;
     }
     bool ok = std::fread(width, sizeof *width, 1, file) == 1
-              && std::fread(height, sizeof *height, 1, file) == 1 && *width >= 0 && *height >= 0;
+        && std::fread(height, sizeof *height, 1, file) == 1 && *width >= 0 && *height >= 0;
     if (ok) {
         pixels->resize(static_cast<size_t>(*width) * static_cast<size_t>(*height));
         ok = pixels->empty()
-             || std::fread(pixels->data(), sizeof(float), pixels->size(), file) == pixels->size();
+            || std::fread(pixels->data(), sizeof(float), pixels->size(), file) == pixels->size();
     }
     std::fclose(file);
     return ok;
@@ -48,9 +48,9 @@ static bool write_image(const char* path, const PixelBuffer& pixels, int32_t wid
         return false;
     }
     bool ok = std::fwrite(&width, sizeof width, 1, file) == 1
-              && std::fwrite(&height, sizeof height, 1, file) == 1
-              && (pixels.empty()  // an empty vector's data() may be null
-                  || std::fwrite(pixels.data(), sizeof(float), pixels.size(), file) == pixels.size());
+        && std::fwrite(&height, sizeof height, 1, file) == 1
+        && (pixels.empty()  // an empty vector's data() may be null
+            || std::fwrite(pixels.data(), sizeof(float), pixels.size(), file) == pixels.size());
     return std::fclose(file) == 0 && ok;
 }
 
@@ -105,7 +105,7 @@ int main(int argc, char** argv)
     }
     const bool spin = argc >= 2 && std::strcmp(argv[1], "spin") == 0;
     const bool canvas_ok = argc < 6 || std::strcmp(argv[5], "crop") == 0
-                           || std::strcmp(argv[5], "loose") == 0;
+        || std::strcmp(argv[5], "loose") == 0;
     if (argc < 5 || argc > (spin ? 7 : 5) || !canvas_ok
         || (!spin && std::strcmp(argv[1], "tilt") != 0)) {
         std::fprintf(stderr,

@@ -64,10 +64,18 @@ TEST(ExtendedIndex, EachModeContinuesTheLineAsDrawn)
         BoundaryMode mode;
         const char* drawn;
     } cases[] = {
-        {BoundaryMode::replicate, "aaaaaa" "abcd" "dddddd"},
-        {BoundaryMode::symmetric, "cddcba" "abcd" "dcbaab"},
-        {BoundaryMode::mirror, "abcdcb" "abcd" "cbabcd"},
-        {BoundaryMode::circular, "cdabcd" "abcd" "abcdab"},
+        {BoundaryMode::replicate, "aaaaaa"
+                                  "abcd"
+                                  "dddddd"},
+        {BoundaryMode::symmetric, "cddcba"
+                                  "abcd"
+                                  "dcbaab"},
+        {BoundaryMode::mirror, "abcdcb"
+                               "abcd"
+                               "cbabcd"},
+        {BoundaryMode::circular, "cdabcd"
+                                 "abcd"
+                                 "abcdab"},
     };
     for (const auto& c : cases) {
         std::string read;
@@ -105,8 +113,7 @@ TEST(PrefilterLineBounded, EqualsTheLongPaddedLineUnderEveryMode)
                 std::vector<double> filtered = line;
                 line_tails tails{};
                 prefilter_line_bounded(filtered.data(), n, poles, pole_count, mode, &tails);
-                const std::string where = mode_name(mode) + " order " + std::to_string(order) +
-                    " n " + std::to_string(n);
+                const std::string where = mode_name(mode) + " order " + std::to_string(order) + " n " + std::to_string(n);
                 for (int32_t i = 0; i < n; ++i) {
                     ASSERT_NEAR(filtered[i], expected[reach + i], bound) << where << " at " << i;
                 }
@@ -175,10 +182,10 @@ TEST(PrefilterImageBoundedPlain, SplinePassesThroughTheContinuedImage)
                         long double value = 0;
                         for (int dy = -reach; dy <= reach; ++dy)
                             for (int dx = -reach; dx <= reach; ++dx)
-                                value += kernel[dy + reach] * kernel[dx + reach] *
-                                    padded[(x + dx + c.pad) + pw * (y + dy + c.pad)];
-                        const float sample = input[extended_index(x, c.width, mode) +
-                            c.width * extended_index(y, c.height, mode)];
+                                value += kernel[dy + reach] * kernel[dx + reach]
+                                    * padded[(x + dx + c.pad) + pw * (y + dy + c.pad)];
+                        const float sample = input[extended_index(x, c.width, mode)
+                            + c.width * extended_index(y, c.height, mode)];
                         ASSERT_NEAR(static_cast<double>(value), sample, bound)
                             << mode_name(mode) << " order " << order << " " << c.width << "x" << c.height
                             << " at " << x << "," << y;
@@ -277,9 +284,11 @@ TEST(PrefilterImageBoundedPlain, EqualsTheLineFilterLineByLineBitForBit)
                         const bool tails = mode == BoundaryMode::replicate;
                         const bool zeros = mode == BoundaryMode::fill;
                         row[pad - j] = tails ? tail_coefficient(t.left, poles, pole_count, j)
-                            : zeros ? 0.0 : row[pad + extended_index(-j, width, mode)];
+                            : zeros          ? 0.0
+                                             : row[pad + extended_index(-j, width, mode)];
                         row[pad + width - 1 + j] = tails ? tail_coefficient(t.right, poles, pole_count, j)
-                            : zeros ? 0.0 : row[pad + extended_index(width - 1 + j, width, mode)];
+                            : zeros                      ? 0.0
+                                                         : row[pad + extended_index(width - 1 + j, width, mode)];
                     }
                 }
                 PixelBuffer expected(static_cast<size_t>(pw) * ph);
@@ -292,9 +301,11 @@ TEST(PrefilterImageBoundedPlain, EqualsTheLineFilterLineByLineBitForBit)
                         const bool tails = mode == BoundaryMode::replicate;
                         const bool zeros = mode == BoundaryMode::fill;
                         column[pad - j] = tails ? tail_coefficient(t.left, poles, pole_count, j)
-                            : zeros ? 0.0 : column[pad + extended_index(-j, height, mode)];
+                            : zeros             ? 0.0
+                                                : column[pad + extended_index(-j, height, mode)];
                         column[pad + height - 1 + j] = tails ? tail_coefficient(t.right, poles, pole_count, j)
-                            : zeros ? 0.0 : column[pad + extended_index(height - 1 + j, height, mode)];
+                            : zeros                          ? 0.0
+                                                             : column[pad + extended_index(height - 1 + j, height, mode)];
                     }
                     for (int32_t y = 0; y < ph; ++y) expected[x + static_cast<size_t>(pw) * y] = static_cast<float>(column[y]);
                 }

@@ -25,8 +25,8 @@ constexpr const char* kModeNames[] = {"fill", "replicate", "symmetric", "mirror"
 
 std::string where(BoundaryMode mode, int32_t order, bool in_output)
 {
-    return std::string(kModeNames[static_cast<int>(mode)]) + " order " + std::to_string(order) +
-        (in_output ? " output frame" : " sampling frame");
+    return std::string(kModeNames[static_cast<int>(mode)]) + " order " + std::to_string(order)
+        + (in_output ? " output frame" : " sampling frame");
 }
 
 resample_request request_of(int32_t order, bool in_output, const float (&x)[4], const float (&y)[4],
@@ -69,9 +69,9 @@ TEST(ProjectiveResamplePlainBounded, ConstantImageStaysConstantEverywhere)
         float y[4];
         bool has_fourth;
     } frames[] = {
-        {{-20, 40, -5, 0}, {-10, 0, 30, 0}, false},      // turned, past every edge
-        {{-300, 500, -300, 0}, {-2, -2, 900, 0}, false}, // many periods out
-        {{-8, 20, -3, 25}, {-6, -2, 15, 19}, true},      // projective
+        {{-20, 40, -5, 0}, {-10, 0, 30, 0}, false},       // turned, past every edge
+        {{-300, 500, -300, 0}, {-2, -2, 900, 0}, false},  // many periods out
+        {{-8, 20, -3, 25}, {-6, -2, 15, 19}, true},       // projective
     };
     const float bound = 8 * std::ldexp(1.0f, -16);  // 8 ulps of 200
     for (const BoundaryMode mode : kExtendingModes) {
@@ -198,15 +198,15 @@ TEST(ProjectiveResampleBounded, EngineMatchesThePlainReferenceBitForBit)
         float x[4], y[4];
         bool has_fourth;
     } frames[] = {
-        {true, 11, 4, {0, 11, 0, 0}, {0, 0, 4, 0}, false},             // the tilt's squeeze
-        {true, 11, 19, {0, 11, 0, 0}, {0, 0, 19, 0}, false},           // and stretch
-        {false, 11, 7, {0, 11, 0, 0}, {0, 0, 7, 0}, false},            // identity
-        {false, 23, 15, {-6, 17, -6, 0}, {-4.5f, -4.5f, 11, 0}, false},  // past every edge
-        {false, 16, 9, {15, -4, 15, 0}, {9, 9, -2, 0}, false},         // mirrored
+        {true, 11, 4, {0, 11, 0, 0}, {0, 0, 4, 0}, false},                             // the tilt's squeeze
+        {true, 11, 19, {0, 11, 0, 0}, {0, 0, 19, 0}, false},                           // and stretch
+        {false, 11, 7, {0, 11, 0, 0}, {0, 0, 7, 0}, false},                            // identity
+        {false, 23, 15, {-6, 17, -6, 0}, {-4.5f, -4.5f, 11, 0}, false},                // past every edge
+        {false, 16, 9, {15, -4, 15, 0}, {9, 9, -2, 0}, false},                         // mirrored
         {false, 9, 8, {-400.3f, 950.6f, -400.3f, 0}, {-1e6f, -1e6f, 3e6f, 0}, false},  // far off
         {true, 14, 12, {-2.5f, 13.25f, -2.5f, 0}, {1.5f, 1.5f, 10.75f, 0}, false},
-        {false, 13, 10, {-3, 12, 2, 0}, {-4, 2, 11, 0}, false},        // turned: per-pixel
-        {false, 13, 10, {-3, 14, -1, 16}, {-2, -3, 9, 12}, true},      // projective
+        {false, 13, 10, {-3, 12, 2, 0}, {-4, 2, 11, 0}, false},    // turned: per-pixel
+        {false, 13, 10, {-3, 14, -1, 16}, {-2, -3, 9, 12}, true},  // projective
     };
     const BoundaryMode modes[] = {BoundaryMode::replicate, BoundaryMode::symmetric, BoundaryMode::mirror,
         BoundaryMode::circular};
@@ -233,8 +233,8 @@ TEST(ProjectiveResampleBounded, EngineMatchesThePlainReferenceBitForBit)
                                     wrong += std::memcmp(&out.at(i, j), &want, sizeof want) != 0;
                                 }
                             ASSERT_EQ(wrong, 0u) << where(mode, order, fr.in_output) << " frame "
-                                << (&fr - frames) << " " << target << " input x step " << input.x_step
-                                << " output x step " << out.x_step;
+                                                 << (&fr - frames) << " " << target << " input x step " << input.x_step
+                                                 << " output x step " << out.x_step;
                         }
                     }
                 });

@@ -189,8 +189,8 @@ TEST(Finvspline, CoefficientsInvertStoredPoleFilter)
                     long double value = 0;
                     for (int dy = -reach; dy <= reach; ++dy)
                         for (int dx = -reach; dx <= reach; ++dx)
-                            value += fir[dy + reach] * fir[dx + reach] *
-                                output[mirror(x + dx, width) + width * mirror(y + dy, height)];
+                            value += fir[dy + reach] * fir[dx + reach]
+                                * output[mirror(x + dx, width) + width * mirror(y + dy, height)];
                     value /= total * total;
                     ASSERT_NEAR(static_cast<double>(value), input[x + width * y], bound)
                         << "order " << order << " " << width << "x" << height << " at " << x << "," << y;
@@ -231,8 +231,8 @@ TEST(Finvspline, CoefficientsReconstructSamplesThroughSpline)
                     long double value = 0;
                     for (int dy = -reach; dy <= reach; ++dy)
                         for (int dx = -reach; dx <= reach; ++dx)
-                            value += kernel[dy + reach] * kernel[dx + reach] *
-                                output[mirror(x + dx, width) + width * mirror(y + dy, height)];
+                            value += kernel[dy + reach] * kernel[dx + reach]
+                                * output[mirror(x + dx, width) + width * mirror(y + dy, height)];
                     ASSERT_NEAR(static_cast<double>(value), input[x + width * y], bound)
                         << "order " << order << " " << width << "x" << height << " at " << x << "," << y;
                 }
@@ -271,7 +271,13 @@ TEST(Finvspline, LeavesElementsPastTheImageAlone)
 
 TEST(Finvspline, SizeErrorsLeaveOutputUntouched)
 {
-    struct Case { int32_t width; int32_t height; size_t input_size; size_t output_size; const char* what; };
+    struct Case {
+        int32_t width;
+        int32_t height;
+        size_t input_size;
+        size_t output_size;
+        const char* what;
+    };
     const Case invalid[] = {
         {4, 3, 11, 12, "input short by one"},
         {4, 3, 12, 11, "output short by one"},
@@ -367,7 +373,9 @@ TEST(Finvspline, NonFiniteSamplesMatchLineByLineFilterBitForBit)
 // output, with special values that would expose any reordering.
 TEST(PrefilterImage, EveryBuildMatchesLineByLineFilterBitForBit)
 {
-    struct Size { int32_t width, height; };
+    struct Size {
+        int32_t width, height;
+    };
     // Below 128 rows the rows go one by one where their results wait; from
     // 128 on, kLanes at a time, leftover ones where they wait.
     const Size sizes[] = {{1, 1}, {2, 17}, {17, 2}, {16, 16}, {31, 33}, {32, 16}, {33, 47},
@@ -420,7 +428,13 @@ namespace {
 // How a test image lies in memory. Padded layouts leave a gap after each run
 // (a row, or a column of a column-major page); the strided one has neither
 // step 1, so it goes down the element-by-element walks.
-enum class Layout { kNatural, kTransposed, kPaddedNatural, kPaddedTransposed, kStrided };
+enum class Layout {
+    kNatural,
+    kTransposed,
+    kPaddedNatural,
+    kPaddedTransposed,
+    kStrided
+};
 const Layout all_layouts[] = {Layout::kNatural, Layout::kTransposed, Layout::kPaddedNatural,
     Layout::kPaddedTransposed, Layout::kStrided};
 
@@ -447,11 +461,26 @@ struct LaidOut {
         const std::ptrdiff_t w = width;
         const std::ptrdiff_t h = height;
         switch (layout) {
-        case Layout::kNatural: x_step = 1; y_step = w; break;
-        case Layout::kTransposed: x_step = h; y_step = 1; break;
-        case Layout::kPaddedNatural: x_step = 1; y_step = w + 3; break;
-        case Layout::kPaddedTransposed: x_step = h + 5; y_step = 1; break;
-        case Layout::kStrided: x_step = 2; y_step = 2 * w + 1; break;
+        case Layout::kNatural:
+            x_step = 1;
+            y_step = w;
+            break;
+        case Layout::kTransposed:
+            x_step = h;
+            y_step = 1;
+            break;
+        case Layout::kPaddedNatural:
+            x_step = 1;
+            y_step = w + 3;
+            break;
+        case Layout::kPaddedTransposed:
+            x_step = h + 5;
+            y_step = 1;
+            break;
+        case Layout::kStrided:
+            x_step = 2;
+            y_step = 2 * w + 1;
+            break;
         }
         memory.assign(static_cast<size_t>((w - 1) * x_step + (h - 1) * y_step + 1), fill);
     }
@@ -619,7 +648,8 @@ TEST(FinvsplineView, SizeErrorsLeaveOutputUntouched)
     const const_image_view input{in.data(), 4, 3, 1, 4};
     EXPECT_THROW(finvspline_view(input, 3, image_view{out.data(), 3, 4, 1, 3}), std::invalid_argument);
     EXPECT_THROW(finvspline_view(const_image_view{in.data(), -1, 3, 1, 4}, 3,
-        image_view{out.data(), -1, 3, 1, 4}), std::length_error);
+                     image_view{out.data(), -1, 3, 1, 4}),
+        std::length_error);
     EXPECT_EQ(out, std::vector<float>(12, -9.0f));
     finvspline_view(const_image_view{in.data(), 0, 3, 1, 4}, 3, image_view{out.data(), 0, 3, 1, 4});
     EXPECT_EQ(out, std::vector<float>(12, -9.0f));
@@ -653,7 +683,12 @@ TEST(FinvsplineView, LargeImagesStreamingTheirRowResultsKeepTheBits)
     float* aligned_16_only = aligned_64 + 4;
     float* aligned_4_only = aligned_64 + 1;
     const const_image_view natural_in = natural_view(input.data(), width, height);
-    struct Case { const char* what; const_image_view in; float* out; std::ptrdiff_t x_step, y_step; };
+    struct Case {
+        const char* what;
+        const_image_view in;
+        float* out;
+        std::ptrdiff_t x_step, y_step;
+    };
     const Case cases[] = {
         {"aligned 64", natural_in, aligned_64, 1, width},
         {"aligned 16", natural_in, aligned_16_only, 1, width},

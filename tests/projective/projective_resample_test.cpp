@@ -167,7 +167,12 @@ TEST(ProjectiveResample, FourthPointAtTheParallelogramCornerKeepsTheMapAffine)
             c.order = order;
             c.in_output = in_output;
             c.background = 2.0f;
-            c.p1x = 1; c.p1y = 2; c.p2x = 8; c.p2y = 3; c.p3x = -1; c.p3y = 7;
+            c.p1x = 1;
+            c.p1y = 2;
+            c.p2x = 8;
+            c.p2y = 3;
+            c.p3x = -1;
+            c.p3y = 7;
             const PixelBuffer affine = run(image, 9, 8, 6, 7, c);
             c.has_p4 = true;
             c.p4x = c.p2x + c.p3x - c.p1x;
@@ -196,7 +201,11 @@ TEST(ProjectiveResample, ProjectiveFramesSampleWhereTheHomographySays)
     // at (0,0), (4,0), (0,4), (6,6). With X = i + 0.5, Y = j + 0.5 that is
     // x = 12 X / (16 - X - Y), y = 12 Y / (16 - X - Y).
     Call s;
-    s.p2x = 4; s.p3y = 4; s.has_p4 = true; s.p4x = 6; s.p4y = 6;
+    s.p2x = 4;
+    s.p3y = 4;
+    s.has_p4 = true;
+    s.p4x = 6;
+    s.p4y = 6;
     const PixelBuffer sampled = run(image, w, h, 4, 4, s);
     // Output frame: input corners (0,0), (4,0), (0,4), (4,4) land on the
     // output at (0,0), (4,0), (0,4), (6,6): the inverse map, sampled at the
@@ -377,12 +386,16 @@ TEST(ProjectiveResample, FastScanAgreesWithThePlainScanBitForBit)
 {
     const int32_t w = 23, h = 17;
     const PixelBuffer image = ramp_image(w, h);
-    struct Frame { bool in_output; int32_t ow, oh; float p1x, p1y, p2x, p3y; };
+    struct Frame {
+        bool in_output;
+        int32_t ow, oh;
+        float p1x, p1y, p2x, p3y;
+    };
     const Frame frames[] = {
-        {true, 23, 8, 0, 0, 23, 8},           // the tilt module's squeeze
-        {true, 23, 40, 0, 0, 23, 40},         // and stretch
+        {true, 23, 8, 0, 0, 23, 8},    // the tilt module's squeeze
+        {true, 23, 40, 0, 0, 23, 40},  // and stretch
         {true, 31, 29, -3.5f, 2.25f, 30.0f, 20.0f},
-        {false, 23, 17, 0, 0, 23, 17},        // identity
+        {false, 23, 17, 0, 0, 23, 17},  // identity
         {false, 40, 11, -2.0f, -1.5f, 26.0f, 19.0f},
         {false, 30, 30, 22.0f, 16.0f, 0.0f, 0.0f},  // mirrored, mostly outside
         {false, 19, 13, 1.0f / 3.0f, 0.7f, 20.1f, 15.9f},
@@ -396,8 +409,9 @@ TEST(ProjectiveResample, FastScanAgreesWithThePlainScanBitForBit)
             const void* mode = f.in_output ? &marker : nullptr;
             projective_resample(image, fast, w, h, &f.ow, &f.oh, &bg, &order, &keys_a, mode,
                 f.p1x, f.p1y, f.p2x, f.p1y, f.p1x, f.p3y, nullptr, nullptr);
-            projective_resample_plain(image, plain, w, h, f.ow, f.oh, request_from_arguments(&bg, &order,
-                &keys_a, mode, f.p1x, f.p1y, f.p2x, f.p1y, f.p1x, f.p3y, nullptr, nullptr));
+            projective_resample_plain(image, plain, w, h, f.ow, f.oh,
+                request_from_arguments(&bg, &order, &keys_a, mode,
+                    f.p1x, f.p1y, f.p2x, f.p1y, f.p1x, f.p3y, nullptr, nullptr));
             ASSERT_EQ(0, std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)))
                 << "order " << order << " frame " << (&f - frames);
         }
@@ -416,7 +430,12 @@ TEST(ProjectiveResample, LongResultsMatchThePlainScanAcrossTheirSeams)
     const int32_t w = 7, h = 5;
     const PixelBuffer image = ramp_image(w, h);
     const int32_t long_side = (1 << 17) + 67;
-    struct Frame { bool in_output; float p[6]; bool has_p4; float p4[2]; };
+    struct Frame {
+        bool in_output;
+        float p[6];
+        bool has_p4;
+        float p4[2];
+    };
     const Frame frames[] = {
         {false, {0, 0, 7, 0, 0, 5}, false, {0, 0}},
         {true, {0, 0, 7, 0, 0, 5}, false, {0, 0}},
@@ -436,8 +455,9 @@ TEST(ProjectiveResample, LongResultsMatchThePlainScanAcrossTheirSeams)
             const float* p4y = f.has_p4 ? &f.p4[1] : nullptr;
             for (int32_t order : kAllOrders) {
                 projective_resample_plain_view(natural_view(image.data(), w, h),
-                    natural_view(plain.data(), ow, oh), request_from_arguments(&bg, &order, &keys_a, mode,
-                    f.p[0], f.p[1], f.p[2], f.p[3], f.p[4], f.p[5], p4x, p4y));
+                    natural_view(plain.data(), ow, oh),
+                    request_from_arguments(&bg, &order, &keys_a, mode,
+                        f.p[0], f.p[1], f.p[2], f.p[3], f.p[4], f.p[5], p4x, p4y));
                 const image_view outputs[] = {{fast.data(), ow, oh, 1, ow}, {fast.data(), ow, oh, oh, 1}};
                 for (const image_view& out : outputs) {
                     projective_resample_view(natural_view(image.data(), w, h), out, &bg, &order,

@@ -17,7 +17,12 @@ namespace {
 
 // Memory orders a view may have: natural (x fastest), the host's
 // column-major one, and both with padding between lines.
-enum Layout { kNatural, kTransposed, kPaddedNatural, kPaddedTransposed };
+enum Layout {
+    kNatural,
+    kTransposed,
+    kPaddedNatural,
+    kPaddedTransposed
+};
 constexpr Layout kLayouts[] = {kNatural, kTransposed, kPaddedNatural, kPaddedTransposed};
 constexpr const char* kLayoutNames[] = {"natural", "transposed", "padded natural", "padded transposed"};
 
@@ -36,9 +41,19 @@ ViewBuffer make_view_buffer(int32_t width, int32_t height, Layout layout)
     std::size_t size = static_cast<std::size_t>(width) * height;
     switch (layout) {
     case kNatural: break;
-    case kTransposed: x_step = height; y_step = 1; break;
-    case kPaddedNatural: y_step = width + 3; size = static_cast<std::size_t>(width + 3) * height; break;
-    case kPaddedTransposed: x_step = height + 2; y_step = 1; size = static_cast<std::size_t>(height + 2) * width; break;
+    case kTransposed:
+        x_step = height;
+        y_step = 1;
+        break;
+    case kPaddedNatural:
+        y_step = width + 3;
+        size = static_cast<std::size_t>(width + 3) * height;
+        break;
+    case kPaddedTransposed:
+        x_step = height + 2;
+        y_step = 1;
+        size = static_cast<std::size_t>(height + 2) * width;
+        break;
     }
     b.memory.assign(size + 8, kGuard);
     b.view = {b.memory.data() + 4, width, height, x_step, y_step};
@@ -152,8 +167,9 @@ TEST(ProjectiveResampleView, SameBitsAsTheBufferEntryPointForEveryLayout)
                         {
                             const forced_vector_target forced(plain ? 0 : run);
                             if (plain) {
-                                projective_resample_plain_view(input.view, output.view, request_from_arguments(&bg,
-                                    &order, &keys_a, mode, f.p1x, f.p1y, f.p2x, f.p2y, f.p3x, f.p3y, p4x, p4y));
+                                projective_resample_plain_view(input.view, output.view,
+                                    request_from_arguments(&bg, &order, &keys_a, mode,
+                                        f.p1x, f.p1y, f.p2x, f.p2y, f.p3x, f.p3y, p4x, p4y));
                             } else {
                                 projective_resample_view(input.view, output.view, &bg, &order, &keys_a, mode,
                                     f.p1x, f.p1y, f.p2x, f.p2y, f.p3x, f.p3y, p4x, p4y);
@@ -165,7 +181,7 @@ TEST(ProjectiveResampleView, SameBitsAsTheBufferEntryPointForEveryLayout)
                             << ", output " << kLayoutNames[out_layout]
                             << (plain ? ", plain" : ", target ") << (plain ? 0 : run);
                         ASSERT_TRUE(guards_intact(output)) << "order " << order << ", " << f.name
-                            << ", output " << kLayoutNames[out_layout];
+                                                           << ", output " << kLayoutNames[out_layout];
                     }
                 }
             }
@@ -190,10 +206,12 @@ TEST(ProjectiveResampleView, EmptyOutputsWriteNothingAndBadSizesAreRefused)
     const image_view one{&cell, 1, 1, 1, 1};
     const const_image_view negative{image.data(), -4, 3, 1, 4};
     EXPECT_THROW(projective_resample_view(negative, one, &bg, &order, nullptr, nullptr,
-                     0, 0, 4, 0, 0, 3, nullptr, nullptr), std::length_error);
+                     0, 0, 4, 0, 0, 3, nullptr, nullptr),
+        std::length_error);
     const const_image_view huge{image.data(), 65536, 65536, 1, 65536};
     EXPECT_THROW(projective_resample_view(huge, one, &bg, &order, nullptr, nullptr,
-                     0, 0, 4, 0, 0, 3, nullptr, nullptr), std::length_error);
+                     0, 0, 4, 0, 0, 3, nullptr, nullptr),
+        std::length_error);
     EXPECT_EQ(cell, kGuard);
 }
 
@@ -225,7 +243,8 @@ TEST(ProjectiveResampleView, BandsThroughASinkGiveTheWholeResultsBits)
                     column_band_capture capture(f.out_width, f.out_height, band_columns);
                     projective_resample_bands(input.view, f.out_width, f.out_height,
                         request_from_arguments(&bg, &order, &keys_a, mode, f.p1x, f.p1y, f.p2x, f.p2y,
-                            f.p3x, f.p3y, p4x, p4y), capture.sink);
+                            f.p3x, f.p3y, p4x, p4y),
+                        capture.sink);
                     const std::string where = std::string(target) + ", order " + std::to_string(order)
                         + ", " + f.name + ", bands of " + std::to_string(band_columns);
                     ASSERT_TRUE(same_page_bits(capture.page, expected)) << where;

@@ -145,7 +145,12 @@ TEST(SeparableScan, RunSumsMatchPerPixelSumsBitForBitOnEveryTarget)
     }
 }
 
-struct Frame { int32_t w, h; bool in_output; int32_t ow, oh; float p1x, p1y, p2x, p3y; };
+struct Frame {
+    int32_t w, h;
+    bool in_output;
+    int32_t ow, oh;
+    float p1x, p1y, p2x, p3y;
+};
 
 // Outputs that leave partial strips and tiles, frames on and off the input,
 // mirrored; tilts by 2 and 0.5, one over several strips and bands of
@@ -299,8 +304,9 @@ TEST(SeparableScan, StreamedColumnMajorOutputsMatchThePerPixelScan)
                             (16 - reinterpret_cast<std::uintptr_t>(memory.data()) / sizeof(float) % 16) % 16);
                         const image_view out{memory.data() + lead + skew, ow, oh, step, 1};
                         run_build(build, [&] { separable_scan<kTaps>(f, c, out, 1.5f, fill); });
-                        EXPECT_EQ(pixels_differing(out, expected), 0u) << build.name << ", " << w << " x " << h << ", coefficient x step "
-                                             << c.x_step << ", column step " << step << ", skew " << skew;
+                        EXPECT_EQ(pixels_differing(out, expected), 0u)
+                            << build.name << ", " << w << " x " << h << ", coefficient x step "
+                            << c.x_step << ", column step " << step << ", skew " << skew;
                         for (int32_t i = 0; i < ow; ++i) {
                             for (int32_t j = 0; j < oh; ++j) out.at(i, j) = 9.0f;
                         }
@@ -335,7 +341,7 @@ TEST(SeparableScan, OutputsLongerThanABlockMatchThePerPixelScan)
             random_image_both_ways(w, h, 5, natural, transposed);
             const ProjectiveFrame f = scaled
                 ? make_projective_frame(w, h, ow, oh,
-                      frame_points{false, false, {0.0f, static_cast<float>(w), 0.0f}, {0.0f, 0.0f, static_cast<float>(h)}})
+                    frame_points{false, false, {0.0f, static_cast<float>(w), 0.0f}, {0.0f, 0.0f, static_cast<float>(h)}})
                 : make_projective_frame(w, h, ow, oh, tilt_frame(ow, oh));
             ASSERT_TRUE(frame_is_separable(f, w, h));
             const const_image_view c{natural.data(), w, h, 1, w};
@@ -346,8 +352,9 @@ TEST(SeparableScan, OutputsLongerThanABlockMatchThePerPixelScan)
                     std::vector<float> memory(static_cast<size_t>(ow) * oh, 9.0f);
                     const image_view out{memory.data(), ow, oh, step[0], step[1]};
                     run_build(build, [&] { separable_scan<kTaps>(f, c, out, 1.5f, fill); });
-                    EXPECT_EQ(pixels_differing(out, expected), 0u) << build.name << ", " << ow << " x " << oh
-                        << (scaled ? " scaled" : " at scale 1") << ", output steps " << step[0] << "," << step[1];
+                    EXPECT_EQ(pixels_differing(out, expected), 0u)
+                        << build.name << ", " << ow << " x " << oh << (scaled ? " scaled" : " at scale 1")
+                        << ", output steps " << step[0] << "," << step[1];
                 }
             }
         }
@@ -369,7 +376,10 @@ TEST(SeparableScan, InfinitiesAndNaNsReachTheirPixelsOnEveryTarget)
     const int32_t w = 300, h = 96;
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    struct Bad { int32_t x, y; float value; };
+    struct Bad {
+        int32_t x, y;
+        float value;
+    };
     const Bad bad_pairs[][2] = {{{0, 0, 0.0f}, {0, 0, 0.0f}}, {{40, 50, inf}, {41, 50, -inf}},
         {{120, 33, nan}, {7, 0, inf}}};
     for (int32_t oh : {h / 2, 2 * h}) {
@@ -390,7 +400,7 @@ TEST(SeparableScan, InfinitiesAndNaNsReachTheirPixelsOnEveryTarget)
                     const image_view out{memory.data(), w, oh, step[0], step[1]};
                     run_build(build, [&] { separable_scan<kTaps>(f, c, out, 1.5f, fill); });
                     EXPECT_EQ(pixels_differing(out, expected), 0u) << build.name << ", " << oh << " rows out, output steps " << step[0]
-                                         << "," << step[1] << ", bad value " << bad[0].value;
+                                                                   << "," << step[1] << ", bad value " << bad[0].value;
                 }
             }
         }

@@ -99,27 +99,27 @@ TEST(ProjwarpOptions, BadOptionsAreRefused)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<std::vector<option_argument>> cases = {
-        {text("Colour"), text("red")},                 // unknown name
-        {number(3), number(4)},                        // name not text
-        {text("Method")},                              // no value
-        {text("Method"), text("cubic")},               // unknown value
-        {text("Method"), number(1)},                   // value not text
+        {text("Colour"), text("red")},    // unknown name
+        {number(3), number(4)},           // name not text
+        {text("Method")},                 // no value
+        {text("Method"), text("cubic")},  // unknown value
+        {text("Method"), number(1)},      // value not text
         {text("Frame"), text("input")},
         {text("Order"), number(4)},
         {text("Order"), number(1)},
         {text("Order"), text("3")},
         {text("Method"), text("linear"), text("Order"), number(5)},  // order without spline
-        {text("KeysA"), number(-0.5)},                 // a without keys
+        {text("KeysA"), number(-0.5)},                               // a without keys
         {text("Method"), text("keys"), text("KeysA"), number(inf)},
-        {text("Method"), text("keys"), text("KeysA"), number(1e38)},   // weights overflow
+        {text("Method"), text("keys"), text("KeysA"), number(1e38)},  // weights overflow
         {text("Method"), text("keys"), text("KeysA"), number(-1e30)},
         {text("Method"), text("keys"), text("KeysA"), number(-3.0000001)},  // beyond [-3, 0]
         {text("Method"), text("keys"), text("KeysA"), number(1e-9)},
-        {text(""), number(1)},                          // empty name
+        {text(""), number(1)},  // empty name
         {text("Background"), number(std::nan(""))},
-        {text("Background"), number(1e300)},           // not finite as a single
+        {text("Background"), number(1e300)},  // not finite as a single
         {text("Background"), not_scalar()},
-        {text("B"), number(1)},                        // Background or Boundary
+        {text("B"), number(1)},  // Background or Boundary
         {text("Boundary"), text("wrap")},
         {text("Boundary"), text("")},
         {text("Boundary"), number(1)},
@@ -147,8 +147,15 @@ TEST(ProjwarpPoints, ShapesAndFiniteness)
     EXPECT_EQ(points.y[3], 7.0f);
 
     const double bad[] = {0, 1e39, 0, 0, 0, 6};
-    const struct { const double* values; int64_t rows, columns; } refused[] = {
-        {three, 2, 3}, {three, 3, 1}, {four, 5, 2}, {four, 2, 4}, {bad, 3, 2},
+    const struct {
+        const double* values;
+        int64_t rows, columns;
+    } refused[] = {
+        {three, 2, 3},
+        {three, 3, 1},
+        {four, 5, 2},
+        {four, 2, 4},
+        {bad, 3, 2},
     };
     for (const auto& r : refused) {
         error.id = nullptr;
@@ -165,9 +172,15 @@ TEST(ProjwarpSize, WholeNonNegativeSides)
     ASSERT_TRUE(read_output_size(good, 2, &rows, &columns, &error));
     EXPECT_EQ(rows, 0);
     EXPECT_EQ(columns, 7);
-    const struct { double a, b; int64_t count; const char* id; } refused[] = {
-        {1, 2, 3, "projwarp:badSize"}, {1, 2, 1, "projwarp:badSize"},
-        {-1, 2, 2, "projwarp:badSize"}, {1.5, 2, 2, "projwarp:badSize"},
+    const struct {
+        double a, b;
+        int64_t count;
+        const char* id;
+    } refused[] = {
+        {1, 2, 3, "projwarp:badSize"},
+        {1, 2, 1, "projwarp:badSize"},
+        {-1, 2, 2, "projwarp:badSize"},
+        {1.5, 2, 2, "projwarp:badSize"},
         {std::nan(""), 2, 2, "projwarp:badSize"},
         {std::numeric_limits<double>::infinity(), 2, 2, "projwarp:tooLarge"},
         {2147483648.0, 1, 2, "projwarp:tooLarge"},
@@ -189,10 +202,10 @@ TEST(ProjwarpFrame, OutputFramesThatCannotBeInverted)
         int32_t width, height;
         const char* refusal;
     } cases[] = {
-        {{{0, 8, 0, 0}, {0, 0, 6, 0}, false}, 8, 6, nullptr},          // the identity
-        {{{0, 8, 0, 0}, {0, 0, 6, 0}, false}, 0, 0, nullptr},          // of an empty input
-        {{{1, 7, 0, 8}, {0, 0, 6, 6}, true}, 8, 6, nullptr},           // keystone
-        {{{0, 8, 0, 8}, {0, 0, 8, 8}, true}, 8, 8, nullptr},           // affine in four points
+        {{{0, 8, 0, 0}, {0, 0, 6, 0}, false}, 8, 6, nullptr},  // the identity
+        {{{0, 8, 0, 0}, {0, 0, 6, 0}, false}, 0, 0, nullptr},  // of an empty input
+        {{{1, 7, 0, 8}, {0, 0, 6, 6}, true}, 8, 6, nullptr},   // keystone
+        {{{0, 8, 0, 8}, {0, 0, 8, 8}, true}, 8, 8, nullptr},   // affine in four points
         // Convex, with the horizon across the result: the pixels beyond it
         // map back outside the input.
         {{{0, 8, 0, 4}, {0, 0, 8, 4.5f}, true}, 8, 8, nullptr},
@@ -216,7 +229,7 @@ TEST(ProjwarpFrame, OutputFramesThatCannotBeInverted)
     for (const auto& c : cases) {
         const char* refusal = output_frame_refusal(c.points, c.width, c.height);
         const std::string what = "p4 = (" + std::to_string(c.points.x[3]) + ", "
-                                 + std::to_string(c.points.y[3]) + ")";
+            + std::to_string(c.points.y[3]) + ")";
         if (c.refusal == nullptr) {
             EXPECT_EQ(refusal, nullptr) << what << ": " << refusal;
         } else {
@@ -236,13 +249,13 @@ TEST(ProjwarpFrame, DegenerateSamplingFrames)
         bool refused;
         bool has_fourth;
     } cases[] = {
-        {{{0, 4, 8, 12}, {0, 4, 8, 12}, true}, false, false},                  // on one line
-        {{{1, 1, 1, 1}, {1, 1, 1, 1}, true}, false, false},                    // coincident
-        {{{0, 1e-30f, 0, 1e-30f}, {0, 0, 1e-30f, 1e-30f}, true}, false, false}, // underflows
+        {{{0, 4, 8, 12}, {0, 4, 8, 12}, true}, false, false},                    // on one line
+        {{{1, 1, 1, 1}, {1, 1, 1, 1}, true}, false, false},                      // coincident
+        {{{0, 1e-30f, 0, 1e-30f}, {0, 0, 1e-30f, 1e-30f}, true}, false, false},  // underflows
         {{{0, 8, 0, 8}, {0, 0, 8, 8}, true}, false, true},
         {{{0, 8, 0, 0}, {0, 0, 6, 0}, true}, false, true},
-        {{{0, 4, 8, 0}, {0, 4, 8, 5}, true}, true, true},   // on one line, not affine
-        {{{0, 8, 0, 4}, {0, 0, 8, 4}, true}, true, true},   // p4 on the line p2 p3
+        {{{0, 4, 8, 0}, {0, 4, 8, 5}, true}, true, true},  // on one line, not affine
+        {{{0, 8, 0, 4}, {0, 0, 8, 4}, true}, true, true},  // p4 on the line p2 p3
         {{{0, 4, 8, 0}, {0, 3, 6, 0}, false}, false, false},
     };
     for (const auto& c : cases) {

@@ -103,11 +103,9 @@ TEST(RotateBilinear, TurnsByWholeQuartersOntoTheirCanvases)
         {90, 4, 3, 3, 4, [](int X, int Y, int w, int) { return std::pair{w - 1 - Y, X}; }},
         {-90, 4, 3, 3, 4, [](int X, int Y, int, int h) { return std::pair{Y, h - 1 - X}; }},
         // Rounded cosine slightly negative: corner (0, h-1) floors to y' = -1.
-        {270, 4, 3, 3, 5, [=](int X, int Y, int, int h) {
-             return Y == 0 ? bg : std::pair{Y - 1, h - 1 - X}; }},
+        {270, 4, 3, 3, 5, [=](int X, int Y, int, int h) { return Y == 0 ? bg : std::pair{Y - 1, h - 1 - X}; }},
         {180, 4, 3, 4, 3, [](int X, int Y, int w, int h) { return std::pair{w - 1 - X, h - 1 - Y}; }},
-        {180, 5, 1, 5, 2, [=](int X, int Y, int w, int) {
-             return Y == 0 ? bg : std::pair{w - 1 - X, 0}; }},
+        {180, 5, 1, 5, 2, [=](int X, int Y, int w, int) { return Y == 0 ? bg : std::pair{w - 1 - X, 0}; }},
         // Rounded sine slightly negative: one extra column, or row, of background.
         {360, 4, 3, 5, 3, [=](int X, int Y, int, int) { return X == 0 ? bg : std::pair{X - 1, Y}; }},
         {-360, 4, 3, 4, 4, [=](int X, int Y, int, int) { return Y == 0 ? bg : std::pair{X, Y - 1}; }},
@@ -344,24 +342,24 @@ TEST(RotateBilinear, FastScanMatchesPlainScanBitForBit)
         }
         for (const float angle : angles) {
             for (const float bg : {-55.5f, std::numeric_limits<float>::infinity(), 128.0f, -0.0f})
-            for (const bool keep : {false, true}) {
-                const int marker = 0;
-                PixelBuffer plain;
-                int32_t pw = -2, ph = -2;
-                rotate_bilinear_reference(in, plain, w, h, &pw, &ph, &angle, &bg, keep ? &marker : nullptr);
-                for (const int64_t build : builds) {
-                    SCOPED_TRACE(testing::Message() << w << "x" << h << " angle " << angle << " keep " << keep
-                                                    << " background " << bg << " build " << build_name(build));
-                    const forced_vector_target forced(build);
-                    PixelBuffer fast{1.0f, 2.0f};
-                    int32_t fw = -1, fh = -1;
-                    rotate_bilinear(in, fast, w, h, &fw, &fh, &angle, &bg, keep ? &marker : nullptr);
-                    ASSERT_EQ(fw, pw);
-                    ASSERT_EQ(fh, ph);
-                    ASSERT_EQ(fast.size(), plain.size());
-                    EXPECT_TRUE(fast.empty() || std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)) == 0);
+                for (const bool keep : {false, true}) {
+                    const int marker = 0;
+                    PixelBuffer plain;
+                    int32_t pw = -2, ph = -2;
+                    rotate_bilinear_reference(in, plain, w, h, &pw, &ph, &angle, &bg, keep ? &marker : nullptr);
+                    for (const int64_t build : builds) {
+                        SCOPED_TRACE(testing::Message() << w << "x" << h << " angle " << angle << " keep " << keep
+                                                        << " background " << bg << " build " << build_name(build));
+                        const forced_vector_target forced(build);
+                        PixelBuffer fast{1.0f, 2.0f};
+                        int32_t fw = -1, fh = -1;
+                        rotate_bilinear(in, fast, w, h, &fw, &fh, &angle, &bg, keep ? &marker : nullptr);
+                        ASSERT_EQ(fw, pw);
+                        ASSERT_EQ(fh, ph);
+                        ASSERT_EQ(fast.size(), plain.size());
+                        EXPECT_TRUE(fast.empty() || std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)) == 0);
+                    }
                 }
-            }
         }
     }
 }
@@ -381,22 +379,22 @@ TEST(RotateBilinear, SignedZerosAsThePlainScan)
     }
     const float angles[] = {180.0f, -180.0f, 90.0f, -90.0f, 270.0f, 0.0f, -0.0f, 360.0f, 135.0f};
     for (const float angle : angles)
-    for (const bool keep : {false, true}) {
-        const int marker = 0;
-        const float bg = -0.0f;
-        PixelBuffer plain;
-        int32_t pw = -1, ph = -1;
-        rotate_bilinear_reference(in, plain, w, h, &pw, &ph, &angle, &bg, keep ? &marker : nullptr);
-        for (const int64_t build : builds) {
-            SCOPED_TRACE(testing::Message() << "angle " << angle << " keep " << keep << " build " << build_name(build));
-            const forced_vector_target forced(build);
-            PixelBuffer fast;
-            int32_t fw = -1, fh = -1;
-            rotate_bilinear(in, fast, w, h, &fw, &fh, &angle, &bg, keep ? &marker : nullptr);
-            ASSERT_EQ(fast.size(), plain.size());
-            EXPECT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)), 0);
+        for (const bool keep : {false, true}) {
+            const int marker = 0;
+            const float bg = -0.0f;
+            PixelBuffer plain;
+            int32_t pw = -1, ph = -1;
+            rotate_bilinear_reference(in, plain, w, h, &pw, &ph, &angle, &bg, keep ? &marker : nullptr);
+            for (const int64_t build : builds) {
+                SCOPED_TRACE(testing::Message() << "angle " << angle << " keep " << keep << " build " << build_name(build));
+                const forced_vector_target forced(build);
+                PixelBuffer fast;
+                int32_t fw = -1, fh = -1;
+                rotate_bilinear(in, fast, w, h, &fw, &fh, &angle, &bg, keep ? &marker : nullptr);
+                ASSERT_EQ(fast.size(), plain.size());
+                EXPECT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)), 0);
+            }
         }
-    }
 }
 
 namespace {
@@ -517,29 +515,29 @@ TEST(RotateBilinearView, MatchesThePlainScanForEveryPairOfLayouts)
             p = value(rng);
         }
         for (const float angle : angles)
-        for (const bool keep : {false, true})
-        for (const float bg : {-55.5f, std::numeric_limits<float>::infinity(), 128.0f}) {
-            const int keep_marker = 0;
-            const void* keep_size = keep ? &keep_marker : nullptr;
-            PixelBuffer plain;
-            int32_t ow = -1, oh = -1;
-            rotate_bilinear_reference(in, plain, w, h, &ow, &oh, &angle, &bg, keep_size);
-            for (const Layout& in_layout : layouts) {
-                const Placed source = place(in, w, h, in_layout, nan);
-                for (const Layout& out_layout : layouts)
-                for (const int64_t build : builds) {
-                    SCOPED_TRACE(testing::Message() << w << "x" << h << " angle " << angle << " keep " << keep
-                                                    << " background " << bg << ", " << in_layout.name
-                                                    << " into " << out_layout.name << ", build "
-                                                    << build_name(build));
-                    const forced_vector_target forced(build);
-                    Placed turned = place(ow, oh, out_layout, marker);
-                    rotate_bilinear_view(source.view, turned.view, &angle, &bg, keep_size);
-                    ASSERT_TRUE(same_bits(natural_copy(turned.view), plain));
-                    ASSERT_TRUE(padding_untouched(turned, marker));
+            for (const bool keep : {false, true})
+                for (const float bg : {-55.5f, std::numeric_limits<float>::infinity(), 128.0f}) {
+                    const int keep_marker = 0;
+                    const void* keep_size = keep ? &keep_marker : nullptr;
+                    PixelBuffer plain;
+                    int32_t ow = -1, oh = -1;
+                    rotate_bilinear_reference(in, plain, w, h, &ow, &oh, &angle, &bg, keep_size);
+                    for (const Layout& in_layout : layouts) {
+                        const Placed source = place(in, w, h, in_layout, nan);
+                        for (const Layout& out_layout : layouts)
+                            for (const int64_t build : builds) {
+                                SCOPED_TRACE(testing::Message() << w << "x" << h << " angle " << angle << " keep " << keep
+                                                                << " background " << bg << ", " << in_layout.name
+                                                                << " into " << out_layout.name << ", build "
+                                                                << build_name(build));
+                                const forced_vector_target forced(build);
+                                Placed turned = place(ow, oh, out_layout, marker);
+                                rotate_bilinear_view(source.view, turned.view, &angle, &bg, keep_size);
+                                ASSERT_TRUE(same_bits(natural_copy(turned.view), plain));
+                                ASSERT_TRUE(padding_untouched(turned, marker));
+                            }
+                    }
                 }
-            }
-        }
     }
 }
 
@@ -600,19 +598,19 @@ TEST(RotateBilinearView, RotationCanvasAgreesWithRotateBilinear)
         17.3f, -123.25f, 1e4f};
     const float bg = 128.0f;
     for (const auto& [w, h] : sizes)
-    for (const float angle : angles)
-    for (const bool keep : {false, true}) {
-        SCOPED_TRACE(testing::Message() << w << "x" << h << " angle " << angle << " keep " << keep);
-        const int marker = 0;
-        const void* keep_size = keep ? &marker : nullptr;
-        PixelBuffer out;
-        int32_t ow = -1, oh = -1, cw = -2, ch = -2;
-        rotate_bilinear(numbered(w, h), out, w, h, &ow, &oh, &angle, &bg, keep_size);
-        rotation_canvas(w, h, &angle, keep_size, &cw, &ch);
-        EXPECT_EQ(cw, ow);
-        EXPECT_EQ(ch, oh);
-        EXPECT_EQ(out.size(), static_cast<size_t>(cw) * ch);
-    }
+        for (const float angle : angles)
+            for (const bool keep : {false, true}) {
+                SCOPED_TRACE(testing::Message() << w << "x" << h << " angle " << angle << " keep " << keep);
+                const int marker = 0;
+                const void* keep_size = keep ? &marker : nullptr;
+                PixelBuffer out;
+                int32_t ow = -1, oh = -1, cw = -2, ch = -2;
+                rotate_bilinear(numbered(w, h), out, w, h, &ow, &oh, &angle, &bg, keep_size);
+                rotation_canvas(w, h, &angle, keep_size, &cw, &ch);
+                EXPECT_EQ(cw, ow);
+                EXPECT_EQ(ch, oh);
+                EXPECT_EQ(out.size(), static_cast<size_t>(cw) * ch);
+            }
 
     const float zero = 0.0f;
     int32_t cw = -1, ch = -1;

@@ -48,8 +48,12 @@ TEST(SpinwarpOptions, CropLooseAndBackground)
 TEST(SpinwarpOptions, AnythingElseIsRefused)
 {
     const std::vector<std::vector<option_argument>> cases = {
-        {text("tight")}, {number(1)}, {text("Background")}, {text("Background"), text("grey")},
-        {text("Background"), number(std::nan(""))}, {text("Background"), number(1e39)},
+        {text("tight")},
+        {number(1)},
+        {text("Background")},
+        {text("Background"), text("grey")},
+        {text("Background"), number(std::nan(""))},
+        {text("Background"), number(1e39)},
         {text("")},
     };
     for (const auto& c : cases) {

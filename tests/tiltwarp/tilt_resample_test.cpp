@@ -41,7 +41,11 @@ PixelBuffer cubic_identity(const PixelBuffer& image, int32_t width, int32_t heig
 
 TEST(TiltResample, RowCountIsTheTruncatedProductWithTheReciprocal)
 {
-    struct Case { float tilt; int32_t rows; int32_t out_rows; };
+    struct Case {
+        float tilt;
+        int32_t rows;
+        int32_t out_rows;
+    };
     const Case cases[] = {
         {1.0f, 5, 5}, {2.0f, 8, 4}, {0.5f, 4, 8}, {3.0f, 3, 1},
         {0.3f, 9, 30},   // the quotient 9 / 0.3f would give 29
@@ -167,9 +171,9 @@ TEST(TiltResample, SizeRuleKeepsColumnsAndLimitsSampledSides)
         {1, kLimit + 1, 1.0f, -1},
         {1, kLimit + 1, 4.0f, -1},
         {16777219, 3, 1.0f, -1},
-        {16777219, 0, 1.0f, 0},            // no rows: columns kept exactly
+        {16777219, 0, 1.0f, 0},  // no rows: columns kept exactly
         {2147483583, 0, 0.5f, 0},
-        {0, kLimit + 1, 1.0f, kLimit + 1},   // no columns: rows by the rule
+        {0, kLimit + 1, 1.0f, kLimit + 1},  // no columns: rows by the rule
         {kLimit + 1, 3, 4.0f, 0},           // no rows left
     };
     for (const Case& c : cases) {
