@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "common/call_interrupted.h"
 #include "common/side_limit.h"
 
 // What a refused or failed call reports to the host. Plain data with no
@@ -25,13 +26,14 @@ struct module_ids {
     const char* too_large;      // a size or element count beyond int32
     const char* out_of_memory;
     const char* internal;       // anything the module does not expect
+    const char* interrupted;    // the host asked the call to stop (Ctrl-C)
 };
 
 #define WARP_MODULE_IDS(module, parameter)                                   \
     {                                                                        \
         module ":nargin", module ":nargout", module ":badImage",             \
             module ":" parameter, module ":tooLarge", module ":outOfMemory", \
-            module ":internal"                                               \
+            module ":internal", module ":interrupted"                        \
     }
 
 #if defined(__GNUC__)
@@ -54,6 +56,9 @@ inline const char* exception_id(const std::exception& failure, const module_ids&
     if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) {
         return ids.out_of_memory;
     }
+    if (dynamic_cast<const call_interrupted*>(&failure) != nullptr) {
+        return ids.interrupted;
+    }
     if (dynamic_cast<const std::length_error*>(&failure) != nullptr) {
         return ids.too_large;
     }
@@ -71,6 +76,10 @@ inline void describe_failure(const std::exception& failure, const char* id,
 {
     if (dynamic_cast<const side_limit_error*>(&failure) != nullptr) {
         set_call_error(error, id, "%s", failure.what());
+        return;
+    }
+    if (id == ids.interrupted) {
+        set_call_error(error, id, "interrupted; the result was not made");
         return;
     }
     const char* what = id == ids.out_of_memory ? "out of memory"

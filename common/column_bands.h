@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/call_work.h"
 #include "common/image_view.h"
+#include "common/scratch_array.h"
 
 // A result page made a band of columns at a time into a small buffer that
 // stays in the caches, each band handed on as soon as it is made: the page
@@ -18,6 +20,8 @@ struct column_band_sink {
     std::ptrdiff_t column_step;  // at least the page's rows
     int32_t band_columns;        // at least 1
     void* context;
+    // Called for distinct bands from several threads at once when the call
+    // runs threads, each band in a buffer of its thread's.
     void (*store)(void* context, int32_t first, int32_t columns, const float* band,
         std::ptrdiff_t column_step);
 };
@@ -41,4 +45,54 @@ void make_column_bands(image_view output, const column_band_sink* sink, const Ma
         sink->store(sink->context, first, columns, sink->buffer, sink->column_step);
         first += columns;
     }
+}
+
+// The columns of a tile of a page made in place: about kTilePixels pixels,
+// a multiple of 16 columns, from the page's size alone, so that the tiles'
+// bounds are the same for every thread count. Small enough that a tile of
+// the slowest scan ends well within a tenth of a second.
+constexpr int64_t kTilePixels = int64_t{1} << 17;
+
+inline int32_t tile_columns(int32_t width, int32_t height)
+{
+    const int64_t rows = height > 0 ? height : 1;
+    int64_t columns = (kTilePixels / rows + 15) / 16 * 16;
+    columns = columns < 16 ? 16 : columns;
+    return static_cast<int32_t>(columns < width ? columns : width);
+}
+
+// make_column_bands over tiles of columns spread as work allows
+// (common/call_work.h): without a sink, the page in place in tiles of
+// tile_columns; with one, the sink's bands, each thread making its bands in
+// a buffer of its own (the calling thread's is the sink's). Every pixel's
+// value is its position's alone, so the bits are the same for any tiling
+// and any thread count.
+template <typename Make>
+void make_column_tiles(image_view output, const column_band_sink* sink, const call_work& work,
+    const Make& make)
+{
+    if (output.width <= 0 || output.height <= 0) {
+        return;
+    }
+    const int32_t columns = sink != nullptr ? std::max<int32_t>(sink->band_columns, 1)
+                                            : tile_columns(output.width, output.height);
+    const int32_t tiles = static_cast<int32_t>((static_cast<int64_t>(output.width) + columns - 1) / columns);
+    const int32_t workers = threads_for(work, tiles, static_cast<int64_t>(output.width) * output.height);
+    const std::size_t band_floats = sink != nullptr
+        ? static_cast<std::size_t>(columns) * static_cast<std::size_t>(sink->column_step) : 0;
+    scratch_array<float> buffers;
+    if (sink != nullptr && workers > 1) {
+        buffers = make_scratch_array<float>(band_floats * static_cast<std::size_t>(workers - 1));
+    }
+    run_tiles(work, tiles, workers, [&](int32_t k, int32_t worker) {
+        const int32_t first = k * columns;
+        const int32_t count = std::min(columns, output.width - first);
+        if (sink == nullptr) {
+            make(image_view{&output.at(first, 0), count, output.height, output.x_step, output.y_step}, first);
+            return;
+        }
+        float* buffer = worker == 0 ? sink->buffer : buffers.get() + band_floats * static_cast<std::size_t>(worker - 1);
+        make(image_view{buffer, count, output.height, sink->column_step, 1}, first);
+        sink->store(sink->context, first, count, buffer, sink->column_step);
+    });
 }

@@ -16,6 +16,7 @@
 #include "common/column_bands.h"
 #include "common/image_view.h"
 #include "common/mex_api.h"
+#include "common/host_interrupt.h"
 #include "common/mex_arguments.h"
 #include "common/mex_options.h"
 #include "common/mex_pages.h"

@@ -72,6 +72,7 @@ function varargout = projwarp (varargin)
 %                   every method and order. 'Background' is then used
 %                   only where the frame gives no position (NaN), and for
 %                   an empty A.
+%     'Threads'     at most N threads of the call's own (see Threads).
 %     'OutputClass' the class of B: 'single' (the default) or 'same', the
 %                   class of A, which a uint8 picture comes back in, as
 %                   from IMROTATE and IMWARP. An integer class takes each
@@ -182,6 +183,22 @@ function varargout = projwarp (varargin)
 %     % The keystone itself: A's top edge pulled in by 15% on each side.
 %     K = projwarp(A, [0.15*N 0; 0.85*N 0; 0 M; N M], [M N], 'Frame', 'output');
 %
+%   Threads
+%     'Threads', N  the most threads the call starts of its own: a positive
+%                   whole number, or 'auto' for the cores this process may
+%                   run on (its affinity mask). Default 1: the call starts
+%                   no thread. B is the same to the bit for every N: it is
+%                   made in tiles of columns whose bounds depend on the
+%                   sizes alone (the B-spline prefilter too, in bands of
+%                   rows and strips of columns, 8 bytes per pixel of
+%                   scratch). A call never starts more threads than it
+%                   has tiles (about 131072 pixels each), and a small one
+%                   starts none. Use it for one large image; for many
+%                   images, PARCELLFUN (or PARFOR) over the images with the
+%                   default keeps every core busy without sharing a call.
+%     Ctrl-C        stops a call between tiles, within a fraction of a
+%                   second, with projwarp:interrupted; nothing is kept.
+%
 %   Errors (identifiers)
 %     projwarp:nargin       fewer than three inputs
 %     projwarp:nargout      more than one output requested
@@ -191,8 +208,9 @@ function varargout = projwarp (varargin)
 %     projwarp:badSize      OUTSIZE not two non-negative whole numbers
 %     projwarp:badOption    an unknown or empty name, a name without a
 %                           value, a value the name does not take (a
-%                           'KeysA' outside -3 to 0), or 'Order' or
-%                           'KeysA' with another method
+%                           'KeysA' outside -3 to 0, a 'Threads' that is
+%                           not a positive whole number or 'auto'), or
+%                           'Order' or 'KeysA' with another method
 %     projwarp:badFrame     an 'output' frame that cannot be inverted
 %                           (collinear corners, a frame too large or too
 %                           small for single precision) or that passes
@@ -207,6 +225,7 @@ function varargout = projwarp (varargin)
 %                           module returns, and that copy can fail for want
 %                           of memory after the module has succeeded (other
 %                           hosts raise their own out-of-memory error)
+%     projwarp:interrupted  Ctrl-C during the call (see Threads)
 %     projwarp:internal     an unexpected failure of the module
 %     projwarp:notBuilt     only this help file is on the path, not the
 %                           compiled module (build it, see the README)
@@ -428,5 +447,13 @@ end
 %!error <8388608> projwarp (zeros (2^23 + 1, 1, "single"), I, [1 1])
 %!error <^projwarp: > projwarp (A, I, [5 6], "Frame", 1)
 %!error <'sampling' or 'output'> projwarp (A, I, [5 6], "Frame", "in")
+%!test  # 'Threads' changes the threads, not the bits
+%! B = single (mod ((1:500)' * (1:600), 251));
+%! P = [10 -20; 610 40; -30 520];
+%! assert (projwarp (B, P, [520 640], "Order", 7, "Threads", 3), projwarp (B, P, [520 640], "Order", 7));
+%! assert (projwarp (B, P, [520 640], "Method", "keys", "Threads", "auto"), projwarp (B, P, [520 640], "Method", "keys"));
+%!error id=projwarp:badOption projwarp (A, I, [5 6], "Threads", 0)
+%!error id=projwarp:badOption projwarp (A, I, [5 6], "Threads", -Inf)
 % projwarp:outOfMemory is checked by the project's tests under a limited
-% address space; projwarp:internal has no call that provokes it.
+% address space, and projwarp:interrupted with Ctrl-C sent during a long
+% call; projwarp:internal has no call that provokes it.

@@ -20,6 +20,7 @@ function varargout = spinwarp (varargin)
 %                      scalar of any numeric or logical class, converted
 %                      to single (default 128). IMROTATE fills with 0: give
 %                      'Background', 0 for its look.
+%     'Threads', N     at most N threads of the call's own (see Threads).
 %     'OutputClass', C the class of B: 'single' (the default) or 'same', the
 %                      class of A, which a uint8 picture comes back in, as
 %                      from IMROTATE and IMWARP. An integer class takes each
@@ -99,6 +100,20 @@ function varargout = spinwarp (varargin)
 %     D = spinwarp(A, 30, 'crop', 'Background', 0);   % black corners
 %     E = spinwarp(im2double(A), -15, 'Background', 1);  % white on 0..1
 %
+%   Threads
+%     'Threads', N  the most threads the call starts of its own: a positive
+%                   whole number, or 'auto' for the cores this process may
+%                   run on (its affinity mask). Default 1: the call starts
+%                   no thread. B is the same to the bit for every N: it is
+%                   made in tiles of columns whose bounds depend on the
+%                   sizes alone. A call never starts more threads than it
+%                   has tiles (about 131072 pixels each), and a small one
+%                   starts none. Use it for one large image; for many
+%                   images, PARCELLFUN (or PARFOR) over the images with the
+%                   default keeps every core busy without sharing a call.
+%     Ctrl-C        stops a call between tiles, within a fraction of a
+%                   second, with spinwarp:interrupted; nothing is kept.
+%
 %   Errors (identifiers)
 %     spinwarp:nargin       fewer than two inputs
 %     spinwarp:nargout      more than one output requested
@@ -106,8 +121,9 @@ function varargout = spinwarp (varargin)
 %     spinwarp:badAngle     ANGLE not a real scalar, or not finite
 %     spinwarp:badOption    an input after ANGLE that is not 'crop',
 %                           'loose', 'Background' followed by a finite
-%                           real scalar or 'OutputClass' followed by
-%                           'single' or 'same'
+%                           real scalar, 'OutputClass' followed by
+%                           'single' or 'same', or 'Threads' followed by a
+%                           positive whole number or 'auto'
 %     spinwarp:tooLarge     a dimension or element count of A or of the
 %                           canvas beyond 2^31 - 1, or a side of A beyond
 %                           2^24 + 1 = 16777217 pixels (see Long sides)
@@ -119,6 +135,7 @@ function varargout = spinwarp (varargin)
 %                           image turned by 45 degrees, under a ulimit -v
 %                           of a few GB); other hosts raise their own
 %                           out-of-memory error
+%     spinwarp:interrupted  Ctrl-C during the call (see Threads)
 %     spinwarp:internal     an unexpected failure of the module
 %     spinwarp:notBuilt     only this help file is on the path, not the
 %                           compiled module (build it, see the README)
@@ -275,5 +292,12 @@ end
 %!error id=spinwarp:badOption spinwarp (A, 30, "Background", [0 1])
 %!error <^spinwarp: > spinwarp (A, "x")
 %!error <finite> spinwarp (A, Inf)
+%!test  # 'Threads' changes the threads, not the bits
+%! B = single (mod ((1:500)' * (1:600), 251));
+%! assert (spinwarp (B, 30, "Threads", 3), spinwarp (B, 30));
+%! assert (spinwarp (B, 30, "crop", "th", "auto"), spinwarp (B, 30, "crop"));
+%!error id=spinwarp:badOption spinwarp (A, 30, "Threads", 0)
+%!error id=spinwarp:badOption spinwarp (A, 30, "Threads", "all")
 % spinwarp:outOfMemory is checked by the project's tests under a limited
-% address space; spinwarp:internal has no call that provokes it.
+% address space, and spinwarp:interrupted with Ctrl-C sent during a long
+% call; spinwarp:internal has no call that provokes it.

@@ -6,7 +6,8 @@ function varargout = tiltwarp (varargin)
 %   stretches it. Interpolation is by cubic B-splines (order 3) on exactly
 %   prefiltered coefficients; outside the image the background is 0.
 %
-%   B = TILTWARP(A, T, NAME, VALUE, ...) takes options after T, read as
+%   B = TILTWARP(A, T, NAME, VALUE, ...) takes options after T ('Threads':
+%   see Threads), read as
 %   SPINWARP reads its own: names and values ignore case and may be
 %   shortened where unambiguous ('o', 'sa', 'bo', 'sym'); of repeated ones
 %   the last counts. TILTWARP(A, T) is TILTWARP(A, T, 'OutputClass',
@@ -102,14 +103,30 @@ function varargout = tiltwarp (varargin)
 %     C = tiltwarp(A, 0.5);        % 16 x 8
 %     P = tiltwarp(imread('x.png'), 2, 'OutputClass', 'same');   % uint8
 %
+%   Threads
+%     'Threads', N  the most threads the call starts of its own: a positive
+%                   whole number, or 'auto' for the cores this process may
+%                   run on (its affinity mask). Default 1: the call starts
+%                   no thread. B is the same to the bit for every N: it is
+%                   made in tiles of columns whose bounds depend on the
+%                   sizes alone (the prefilter too, in bands of rows and
+%                   strips of columns, 8 bytes per pixel of scratch). A call never starts more threads than it
+%                   has tiles (about 131072 pixels each), and a small one
+%                   starts none. Use it for one large image; for many
+%                   images, PARCELLFUN (or PARFOR) over the images with the
+%                   default keeps every core busy without sharing a call.
+%     Ctrl-C        stops a call between tiles, within a fraction of a
+%                   second, with tiltwarp:interrupted; nothing is kept.
+%
 %   Errors (identifiers)
 %     tiltwarp:nargin       fewer than two inputs
 %     tiltwarp:nargout      more than one output requested
 %     tiltwarp:badImage     A complex, sparse, or not numeric or logical
 %     tiltwarp:badTilt      T not a real scalar, or not finite and positive
 %     tiltwarp:badOption    an input after T that is not 'OutputClass'
-%                           followed by 'single' or 'same', or 'Boundary'
-%                           followed by one of its modes
+%                           followed by 'single' or 'same', 'Boundary'
+%                           followed by one of its modes, or 'Threads'
+%                           followed by a positive whole number or 'auto'
 %     tiltwarp:tooLarge     a dimension or element count of A or B beyond
 %                           2^31 - 1 (e.g. a very small T), or a side of A
 %                           beyond 2^23 = 8388608 pixels (see Long sides)
@@ -118,6 +135,7 @@ function varargout = tiltwarp (varargin)
 %                           module returns, and that copy can fail for want
 %                           of memory after the module has succeeded (other
 %                           hosts raise their own out-of-memory error)
+%     tiltwarp:interrupted  Ctrl-C during the call (see Threads)
 %     tiltwarp:internal     an unexpected failure of the module
 %     tiltwarp:notBuilt     only this help file is on the path, not the
 %                           compiled module (build it, see the README)
@@ -274,5 +292,12 @@ end
 %!error <8388608> tiltwarp (ones (1, 2^23 + 1, "single"), 1)
 %!error <^tiltwarp: > tiltwarp (A, "a")
 %!error <finite and positive> tiltwarp (A, -2)
+%!test  # 'Threads' changes the threads, not the bits
+%! B = single (mod ((1:700)' * (1:400), 251));
+%! assert (tiltwarp (B, 0.5, "Threads", 3), tiltwarp (B, 0.5));
+%! assert (tiltwarp (B, 2, "threads", "auto"), tiltwarp (B, 2));
+%!error id=tiltwarp:badOption tiltwarp (A, 2, "Threads", 0)
+%!error id=tiltwarp:badOption tiltwarp (A, 2, "Threads", 1.5)
 % tiltwarp:outOfMemory is checked by the project's tests under a limited
-% address space; tiltwarp:internal has no call that provokes it.
+% address space, and tiltwarp:interrupted with Ctrl-C sent during a long
+% call; tiltwarp:internal has no call that provokes it.

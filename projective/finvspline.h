@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/pixel_buffer.h"
+#include "common/call_work.h"
 #include "common/image_view.h"
 
 // B-spline coefficients of the given order (2..11) of an image extended by
@@ -26,7 +27,10 @@ double causal_init(const double* line, int32_t n, double z);
 // pixel of scratch, plus a few lines; 8 when the output's pixels cannot be
 // shown distinct from its steps, or on Highway's one-lane SCALAR target,
 // which takes prefilter_image_plain.
-void finvspline_view(const_image_view input, int32_t order, image_view output);
+// work: the threads the pass may start and its interrupt (common/call_work.h);
+// with more than one, 8 bytes per pixel of scratch; the same bits.
+void finvspline_view(const_image_view input, int32_t order, image_view output,
+    const call_work& work = call_work{});
 
 // The image pass line by line: every row, then every column, through
 // prefilter_line, with the row results kept as doubles (8 bytes per pixel of

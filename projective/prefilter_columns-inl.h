@@ -362,7 +362,8 @@ HWY_INLINE void filter_column_panels(const RowResults& results, int32_t x0, doub
 // its rows, so the walk down kLanes columns reads memory in order whatever
 // the image's row step.
 HWY_INLINE void filter_columns(const RowResults& results, double* block,
-    const double* poles, int32_t pole_count, double gain, bool in_place)
+    const double* poles, int32_t pole_count, double gain, bool in_place,
+    int32_t x_begin = 0, int32_t x_end = -1)
 {
     const D d;
     constexpr size_t N = hn::MaxLanes(D());
@@ -370,7 +371,10 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
     static_assert(G % 2 == 0, "the lanes fill whole vectors of floats");
     using V = hn::Vec<D>;
     const image_view out = results.output;
-    const int32_t width = results.width;
+    // Columns x_begin .. x_end - 1 (a multiple of kLanes from x_begin but
+    // at the image's end; x_end -1: to the end), for the column pass in
+    // tiles: the panels' grouping within them does not change a line's bits.
+    const int32_t width = x_end < 0 ? results.width : x_end;
     const int32_t height = results.height;
     // Row y of a panel is one run of kLanes output floats in a row-contiguous
     // output: whole cache lines when the rows are aligned for it, then
@@ -388,11 +392,12 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
         column_phase = static_cast<int32_t>((kCacheLineFloats - line_offset) % kCacheLineFloats);
         stream_columns = results.stream;
     }
-    int32_t x0 = 0;
+    int32_t x0 = x_begin;
     if (height >= 2) {
         while (width - x0 >= kLanes) {
             if (panels_grouped(out)) {
-                const int32_t count = panels_at_once(results, x0);
+                int32_t count = panels_at_once(results, x0);
+                while (count > (width - x0) / kLanes) count /= 2;
                 with_panel_count(count, [&](auto panels) {
                     constexpr size_t B = decltype(panels)::value;
                     if (out.x_step == 1) {

@@ -12,10 +12,12 @@
 
 #include "projective/prefilter_lanes.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "common/cache_line.h"
+#include "common/call_work.h"
 #include "common/scratch_array.h"
 #include "projective/finvspline.h"
 #include "projective/prefilter_line_at.h"
@@ -42,7 +44,8 @@ namespace HWY_NAMESPACE {
 
 // One lane and no shuffles: the image goes line by line (only where the
 // compiler's portable 128-bit target is unusable and the CPU has no SSE4).
-void PrefilterImage(const_image_view input, image_view output, const double* poles, int32_t pole_count)
+void PrefilterImage(const_image_view input, image_view output, const double* poles, int32_t pole_count,
+    const call_work&)
 {
     prefilter_image_plain(input, output, poles, pole_count);
 }
@@ -67,18 +70,77 @@ HWY_INLINE bool views_apart(const_image_view a, const_image_view b)
     return a_high <= b_low || b_high <= a_low;
 }
 
+// The tiles of the two passes spread over threads: every row pass result
+// in panels of its own (8 bytes per pixel of scratch, against about 4 when
+// half of them wait in the output), so that bands of rows fill them
+// independently; then strips of columns filter them into the output. Each
+// line goes through the same arithmetic in any band or strip, so the bits
+// are those of the one-thread pass; the bands and strips depend on the
+// sizes alone. Every thread has its own block and stage.
+constexpr int64_t kPrefilterTilePixels = int64_t{1} << 17;
+
+void prefilter_in_tiles(const_image_view input, image_view output, const double* poles, int32_t pole_count,
+    double gain, const call_work& work, int32_t row_band, int32_t strip, int32_t workers)
+{
+    const int32_t width = input.width;
+    const int32_t height = input.height;
+    const size_t w = static_cast<size_t>(width);
+    const size_t h = static_cast<size_t>(height);
+    const int32_t bands = (height + row_band - 1) / row_band;
+    const int32_t strips = (width + strip - 1) / strip;
+    size_t block_size = w > h ? w : h;
+    if (width >= 2 && block_size < kRowGroupsAtOnce * w * kLanes) {
+        block_size = kRowGroupsAtOnce * w * kLanes;
+    }
+    const size_t stage_size = stage_floats(const_image_view{input.data, width, row_band, input.x_step, input.y_step});
+    const scratch_array<double> panels = make_scratch_array<double>(w * h);
+    const scratch_array<double> blocks = make_scratch_array<double>(block_size * static_cast<size_t>(workers));
+    const scratch_array<float> stages = make_scratch_array<float>((stage_size > 0 ? stage_size : 1) * static_cast<size_t>(workers));
+    const RowResults results{output, 0, panels.get(), width, height, false};
+    run_tiles(work, bands, workers, [&](int32_t k, int32_t worker) {
+        const int32_t y0 = k * row_band;
+        const int32_t rows = height - y0 < row_band ? height - y0 : row_band;
+        const const_image_view band{&input.at(0, y0), width, rows, input.x_step, input.y_step};
+        RowResults band_results{output, 0, panels.get(), width, rows, false};
+        band_results.first_row = y0;
+        band_results.panel_rows = height;
+        filter_rows(band, band_results, blocks.get() + block_size * static_cast<size_t>(worker),
+            stages.get() + stage_size * static_cast<size_t>(worker), poles, pole_count, gain, false);
+    });
+    run_tiles(work, strips, workers, [&](int32_t k, int32_t worker) {
+        const int32_t x0 = k * strip;
+        const int32_t x1 = width - x0 < strip ? width : x0 + strip;
+        filter_columns(results, blocks.get() + block_size * static_cast<size_t>(worker), poles, pole_count, gain,
+            false, x0, x1);
+    });
+}
+
 // The work buffers are scratch arrays (common/scratch_array.h): aligned to a
 // cache line, so that every group of kLanes samples (and every panel, which
 // starts at a multiple of kLanes) is aligned for the widest vector, and the
 // panels, as large as half the image and fresh on every call, in huge pages
 // where the system gives them.
-void PrefilterImage(const_image_view input, image_view output, const double* poles, int32_t pole_count)
+void PrefilterImage(const_image_view input, image_view output, const double* poles, int32_t pole_count,
+    const call_work& work)
 {
     const double gain = line_gain(poles, pole_count);
     const int32_t width = input.width;
     const int32_t height = input.height;
     const size_t w = static_cast<size_t>(width);
     const size_t h = static_cast<size_t>(height);
+    // Bands of whole groups of rows and strips of whole groups of panels,
+    // about kPrefilterTilePixels each.
+    const int64_t pixels = static_cast<int64_t>(width) * height;
+    const int32_t row_band = static_cast<int32_t>(
+        std::max<int64_t>(kStripeRows, (kPrefilterTilePixels / std::max(width, 1) + kStripeRows - 1) / kStripeRows * kStripeRows));
+    const int32_t strip = static_cast<int32_t>(
+        std::max<int64_t>(4 * kLanes, (kPrefilterTilePixels / std::max(height, 1) + 4 * kLanes - 1) / (4 * kLanes) * (4 * kLanes)));
+    const int32_t tiles = std::min((height + row_band - 1) / row_band, (width + strip - 1) / strip);
+    const int32_t workers = threads_for(work, tiles, pixels);
+    if (workers > 1 && views_apart(input, output) && pixels_distinct(output)) {
+        prefilter_in_tiles(input, output, poles, pole_count, gain, work, row_band, strip, workers);
+        return;
+    }
     // The panels of the row pass result not held in the output, and the
     // block: one group of interleaved rows, one held panel copied out, or
     // one leftover line; for a column-major input also the staging buffer
@@ -150,9 +212,9 @@ HWY_EXPORT(DispatchedTarget);
 using namespace warp_prefilter;
 
 void prefilter_image_lanes(const_image_view input, image_view output,
-    const double* poles, int32_t pole_count)
+    const double* poles, int32_t pole_count, const call_work& work)
 {
-    HWY_DYNAMIC_DISPATCH(PrefilterImage)(input, output, poles, pole_count);
+    HWY_DYNAMIC_DISPATCH(PrefilterImage)(input, output, poles, pole_count, work);
 }
 
 int64_t prefilter_lanes_dispatched_target()

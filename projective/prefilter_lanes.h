@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "common/call_work.h"
 #include "common/image_view.h"
 
 // The image pass of finvspline with kLanes lines filtered side by side, each
@@ -16,8 +17,10 @@ constexpr int32_t kLanes = 16;
 // has the input's width and height (both at least 1). The views may lie in
 // any memory order; output may be input itself (the same view), but may not
 // overlap it otherwise, and its pixels must be distinct.
+// work: the threads the pass may start (common/call_work.h), with the same
+// bits for every count; they take 8 bytes per pixel of scratch.
 void prefilter_image_lanes(const_image_view input, image_view output,
-    const double* poles, int32_t pole_count);
+    const double* poles, int32_t pole_count, const call_work& work = call_work{});
 
 // The instruction set a call would run on now (a HWY_* bit); for tests that
 // force each target in turn.

@@ -68,14 +68,19 @@ struct RowResults {
     int32_t height;
     // Whether the result goes out by streaming stores (see store_rows).
     bool stream;
+    // A band of the rows of a taller image (the row pass in tiles, see
+    // prefilter_lanes.cpp): its row y is the image's row first_row + y, in
+    // panels of panel_rows rows. 0 and height for the whole image.
+    int32_t first_row = 0;
+    int32_t panel_rows = height;
 };
 
 HWY_INLINE double* panel_at(const RowResults& r, int32_t x, int32_t y)
 {
     const int32_t x0 = x - x % kLanes;
     const int32_t pw = r.width - x0 < kLanes ? r.width - x0 : kLanes;
-    return r.panels + (static_cast<size_t>(x0 - r.held) * static_cast<size_t>(r.height)
-        + static_cast<size_t>(y) * static_cast<size_t>(pw) + static_cast<size_t>(x - x0));
+    return r.panels + (static_cast<size_t>(x0 - r.held) * static_cast<size_t>(r.panel_rows)
+        + static_cast<size_t>(r.first_row + y) * static_cast<size_t>(pw) + static_cast<size_t>(x - x0));
 }
 
 // Where the held values of row y begin in a row-contiguous output whose

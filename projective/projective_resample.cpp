@@ -180,12 +180,14 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     const ProjectiveFrame f = make_projective_frame(width, height, output.width, output.height, request.frame);
     const float bg = request.background;
     GeneralScanJob job{&f, order, request.keys_a, nullptr, input, output, bg};
-    // Each band is the job's output at its place in the frame's output.
+    // Each tile is a copy of the job, its output the tile at its place in
+    // the frame's output.
     const auto bands = [&](const auto& scan_band) {
-        make_column_bands(output, sink, [&](image_view band, int32_t x_offset) {
-            job.output = band;
-            job.x_offset = x_offset;
-            scan_band();
+        make_column_tiles(output, sink, request.work, [&](image_view band, int32_t x_offset) {
+            GeneralScanJob tile = job;
+            tile.output = band;
+            tile.x_offset = x_offset;
+            scan_band(tile);
         });
     };
     // An image with no pixels has nothing a mode could continue it with.
@@ -196,35 +198,35 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
 
     switch (order) {
     case 0:
-        bands([&] {
+        bands([&](const GeneralScanJob& tile) {
             if (fast_paths) {
-                GeneralScanJob bounded_job = job;
+                GeneralScanJob bounded_job = tile;
                 bounded_job.bounds = samples;
                 if (general_scan(bounded_job)) {
                     return;
                 }
             }
             if (bounded) {
-                scan(f, job.output, job.x_offset, job.y_offset, [&](float xpos, float ypos) {
+                scan(f, tile.output, tile.x_offset, tile.y_offset, [&](float xpos, float ypos) {
                     return bounded_nearest_at(input, mode, bg, xpos, ypos);
                 });
                 return;
             }
-            scan(f, job.output, job.x_offset, job.y_offset, [&](float xpos, float ypos) {
+            scan(f, tile.output, tile.x_offset, tile.y_offset, [&](float xpos, float ypos) {
                 return nearest_at(input, bg, xpos, ypos);
             });
         });
         return;
     case 1:
-        bands([&] {
-            scan_interpolated<2>(f, fast_paths, job, input, bg,
+        bands([&](const GeneralScanJob& tile) {
+            scan_interpolated<2>(f, fast_paths, tile, input, bg,
                 [](float* w, float t) { linear_weights(w, t); }, samples);
         });
         return;
     case -3: {
         const float a = request.keys_a;
-        bands([&] {
-            scan_interpolated<4>(f, fast_paths, job, input, bg,
+        bands([&](const GeneralScanJob& tile) {
+            scan_interpolated<4>(f, fast_paths, tile, input, bg,
                 [a](float* w, float t) { keys_weights(w, t, a); }, samples);
         });
         return;
@@ -252,7 +254,7 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     if (own_filter) {
         prefilter_image_bounded_plain(input, spline_order, mode, pad, stored);
     } else {
-        finvspline_view(input, spline_order, stored);
+        finvspline_view(input, spline_order, stored, request.work);
     }
     const image_view coefficients{&stored.at(pad, pad), width, height, 1, row_step};
     const bounded_source coefficient_bounds{mode, stored,
@@ -260,8 +262,8 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     const bounded_source* taps = bounded ? &coefficient_bounds : nullptr;
     job.source = coefficients;
     if (spline_order == 3) {
-        bands([&] {
-            scan_interpolated<4>(f, fast_paths, job, coefficients, bg,
+        bands([&](const GeneralScanJob& tile) {
+            scan_interpolated<4>(f, fast_paths, tile, coefficients, bg,
                 [](float* w, float t) { cubic_spline_weights(w, t); }, taps);
         });
         return;
@@ -272,12 +274,12 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     const auto fill = [&table, spline_order](float* w, float t) {
         spline_weights(w, t, table, spline_order);
     };
-    bands([&] {
+    bands([&](const GeneralScanJob& tile) {
         switch (spline_order) {
-        case 5: scan_interpolated<6>(f, fast_paths, job, coefficients, bg, fill, taps); break;
-        case 7: scan_interpolated<8>(f, fast_paths, job, coefficients, bg, fill, taps); break;
-        case 9: scan_interpolated<10>(f, fast_paths, job, coefficients, bg, fill, taps); break;
-        default: scan_interpolated<12>(f, fast_paths, job, coefficients, bg, fill, taps); break;
+        case 5: scan_interpolated<6>(f, fast_paths, tile, coefficients, bg, fill, taps); break;
+        case 7: scan_interpolated<8>(f, fast_paths, tile, coefficients, bg, fill, taps); break;
+        case 9: scan_interpolated<10>(f, fast_paths, tile, coefficients, bg, fill, taps); break;
+        default: scan_interpolated<12>(f, fast_paths, tile, coefficients, bg, fill, taps); break;
         }
     });
 }

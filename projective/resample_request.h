@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "common/call_work.h"
 #include "projective/boundary_mode.h"
 
 // A frame as a call gives it: where three corners go (p1 the first,
@@ -19,7 +20,8 @@ struct frame_points {
 // What a resampling call asks for besides its images: the frame, the
 // order (0 nearest, 1 bilinear, -3 Keys, 3, 5, 7, 9, 11 B-splines), Keys'
 // parameter (read at order -3 only), the value outside the input and how
-// the input is continued past its edges (fill: by that value). The engine
+// the input is continued past its edges (fill: by that value), and how the
+// call may spread its tiles over threads and be interrupted. The engine
 // passes this one struct from the entry points to the scans.
 struct resample_request {
     frame_points frame;
@@ -27,6 +29,7 @@ struct resample_request {
     float keys_a;
     float background;
     BoundaryMode boundary = BoundaryMode::fill;
+    call_work work;
 };
 
 // The request the pointer arguments of projective_resample stand for:

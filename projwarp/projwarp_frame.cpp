@@ -185,9 +185,11 @@ const char* settle_sampling_frame(projwarp_points* points)
 
 namespace {
 
-resample_request request_of(const projwarp_points& points, const projwarp_settings& settings)
+resample_request request_of(const projwarp_points& points, const projwarp_settings& settings,
+    const call_work& work)
 {
     resample_request request{};
+    request.work = work;
     request.frame = frame_points_of(points, settings.frame_in_output);
     request.order = settings.order;
     request.keys_a = settings.order == -3 ? settings.keys_a : 0.0f;
@@ -199,13 +201,15 @@ resample_request request_of(const projwarp_points& points, const projwarp_settin
 }  // namespace
 
 void projwarp_resample_view(const_image_view input, image_view output,
-    const projwarp_points& points, const projwarp_settings& settings)
+    const projwarp_points& points, const projwarp_settings& settings,
+    const call_work& work)
 {
-    projective_resample_view(input, output, request_of(points, settings));
+    projective_resample_view(input, output, request_of(points, settings, work));
 }
 
 void projwarp_resample_bands(const_image_view input, int32_t out_width, int32_t out_height,
-    const column_band_sink& sink, const projwarp_points& points, const projwarp_settings& settings)
+    const column_band_sink& sink, const projwarp_points& points, const projwarp_settings& settings,
+    const call_work& work)
 {
-    projective_resample_bands(input, out_width, out_height, request_of(points, settings), sink);
+    projective_resample_bands(input, out_width, out_height, request_of(points, settings, work), sink);
 }

@@ -54,11 +54,15 @@ const char* output_frame_refusal(const projwarp_points& points, int32_t width, i
 const char* settle_sampling_frame(projwarp_points* points);
 
 // One page: the input view resampled into the output view, whose size is the
-// result's, through the points with the settings.
+// result's, through the points with the settings. work: the threads the
+// page may start (the gateway's from settings.threads) and its interrupt
+// (common/call_work.h); the same bits for every thread count.
 void projwarp_resample_view(const_image_view input, image_view output,
-    const projwarp_points& points, const projwarp_settings& settings);
+    const projwarp_points& points, const projwarp_settings& settings,
+    const call_work& work = call_work{});
 
 // projwarp_resample_view into an out_width x out_height result made band by
 // band through the sink (common/column_bands.h), the same bits.
 void projwarp_resample_bands(const_image_view input, int32_t out_width, int32_t out_height,
-    const column_band_sink& sink, const projwarp_points& points, const projwarp_settings& settings);
+    const column_band_sink& sink, const projwarp_points& points, const projwarp_settings& settings,
+    const call_work& work = call_work{});

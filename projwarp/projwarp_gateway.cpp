@@ -108,7 +108,8 @@ void resample_page(const_image_view input, const projwarp_call& call, image_view
         }
         return;
     }
-    projwarp_resample_view(input, output, call.points, call.settings);
+    projwarp_resample_view(input, output, call.points, call.settings,
+        host_call_work(call.settings.threads));
 }
 
 bool same_class(const projwarp_call& call)
@@ -131,7 +132,8 @@ void resample_bands(const_image_view input, const projwarp_call& call, int32_t o
         });
         return;
     }
-    projwarp_resample_bands(input, out_width, out_height, sink, call.points, call.settings);
+    projwarp_resample_bands(input, out_width, out_height, sink, call.points, call.settings,
+        host_call_work(call.settings.threads));
 }
 
 const module_gateway<projwarp_call> projwarp_gateway = {

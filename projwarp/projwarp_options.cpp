@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/option_names.h"
+#include "common/thread_option.h"
 #include "common/output_class_option.h"
 
 namespace {
@@ -11,9 +12,9 @@ namespace {
 constexpr const char* kBadOption = "projwarp:badOption";
 
 constexpr const char* kOptionNames[] = {"Frame", "Method", "Order", "KeysA", "Background", "Boundary",
-    "OutputClass"};
-constexpr int kOptionCount = 7;
-enum option_index { kFrame, kMethod, kOrder, kKeysA, kBackground, kBoundary, kOutputClass };
+    "OutputClass", "Threads"};
+constexpr int kOptionCount = 8;
+enum option_index { kFrame, kMethod, kOrder, kKeysA, kBackground, kBoundary, kOutputClass, kThreads };
 
 constexpr const char* kFrameNames[] = {"sampling", "output"};
 constexpr const char* kMethodNames[] = {"nearest", "linear", "keys", "spline"};
@@ -55,7 +56,7 @@ bool finite_single(const option_argument& value, const char* name, float* result
 
 projwarp_settings default_projwarp_settings()
 {
-    return projwarp_settings{3, -0.5f, 0.0f, false, BoundaryMode::fill, false};
+    return projwarp_settings{3, -0.5f, 0.0f, false, BoundaryMode::fill, false, 1};
 }
 
 bool parse_projwarp_options(const option_argument* arguments, int count,
@@ -83,7 +84,7 @@ bool parse_projwarp_options(const option_argument* arguments, int count,
         if (option < 0) {
             set_call_error(error, kBadOption,
                 "unknown option '%.64s'; the options are 'Frame', 'Method', 'Order', 'KeysA', "
-                "'Background', 'Boundary' and 'OutputClass'", name.text);
+                "'Background', 'Boundary', 'OutputClass' and 'Threads'", name.text);
             return false;
         }
         const char* canonical = kOptionNames[option];
@@ -155,6 +156,13 @@ bool parse_projwarp_options(const option_argument* arguments, int count,
             settings->same_class = same == 1;
             break;
         }
+        case kThreads:
+            if (!read_thread_count(value, &settings->threads)) {
+                set_call_error(error, kBadOption,
+                    "the value of 'Threads' must be " WARP_THREADS_EXPECTED);
+                return false;
+            }
+            break;
         default:
             if (!finite_single(value, canonical, &settings->background, error)) {
                 return false;

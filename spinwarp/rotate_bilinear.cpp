@@ -35,6 +35,19 @@ void turn_view(const_image_view in, image_view out, const rotation_frame& frame,
     }
 }
 
+// turn_view over tiles of columns (common/column_bands.h), spread as work
+// allows: a tile at column x_offset is the canvas from frame column
+// x_min + x_offset, by the same rule as the blocks.
+void turn_tiles(const_image_view in, image_view out, const column_band_sink* sink,
+    const rotation_frame& frame, float background, const call_work& work)
+{
+    make_column_tiles(out, sink, work, [&](image_view band, int32_t x_offset) {
+        rotation_frame band_frame = frame;
+        band_frame.x_min = frame.x_min + x_offset;
+        turn_view(in, band, band_frame, background);
+    });
+}
+
 }  // namespace
 
 void rotate_bilinear(const PixelBuffer& input, PixelBuffer& output, int32_t width, int32_t height,
@@ -54,23 +67,18 @@ void rotation_canvas(int32_t width, int32_t height, const float* angle,
 }
 
 void rotate_bilinear_view(const_image_view input, image_view output,
-    const float* angle, const float* background, const void* keep_size)
+    const float* angle, const float* background, const void* keep_size, const call_work& work)
 {
-    turn_view(input, output, frame_onto_view(input, output, *angle, keep_size != nullptr), *background);
+    const rotation_frame frame = frame_onto_view(input, output, *angle, keep_size != nullptr);
+    turn_tiles(input, output, nullptr, frame, *background, work);
 }
 
 void rotate_bilinear_bands(const_image_view input, const column_band_sink& sink,
-    const float* angle, const float* background, const void* keep_size)
+    const float* angle, const float* background, const void* keep_size, const call_work& work)
 {
     int32_t ow = 0, oh = 0;
     rotation_canvas(input.width, input.height, angle, keep_size, &ow, &oh);
     const image_view size_only{nullptr, ow, oh, oh, 1};
     const rotation_frame frame = frame_onto_view(input, size_only, *angle, keep_size != nullptr);
-    // A pixel's value depends on its frame point alone (see turn_view), so
-    // a band at column x_offset is the canvas from frame column x_min + x_offset.
-    make_column_bands(size_only, &sink, [&](image_view band, int32_t x_offset) {
-        rotation_frame band_frame = frame;
-        band_frame.x_min = frame.x_min + x_offset;
-        turn_view(input, band, band_frame, *background);
-    });
+    turn_tiles(input, size_only, &sink, frame, *background, work);
 }

@@ -1,6 +1,6 @@
 #include "common/exact_arithmetic.h"
 // Host entry point of spinwarp: RESULT = spinwarp(IMAGE, ANGLE, OPTIONS...),
-// the options 'crop', 'loose', 'Background', b and 'OutputClass', c.
+// the options 'crop', 'loose', 'Background', b, 'OutputClass', c and 'Threads', n.
 
 #include <cmath>
 
@@ -39,7 +39,7 @@ void page_size(int32_t width, int32_t height, const spinwarp_call& call, int32_t
 void resample_page(const_image_view input, const spinwarp_call& call, image_view output)
 {
     rotate_bilinear_view(input, output, &call.parameter, &call.settings.background,
-        keep_size_flag(call.settings));
+        keep_size_flag(call.settings), host_call_work(call.settings.threads));
 }
 
 bool same_class(const spinwarp_call& call)
@@ -51,7 +51,7 @@ void resample_bands(const_image_view input, const spinwarp_call& call, int32_t, 
     const column_band_sink& sink)
 {
     rotate_bilinear_bands(input, sink, &call.parameter, &call.settings.background,
-        keep_size_flag(call.settings));
+        keep_size_flag(call.settings), host_call_work(call.settings.threads));
 }
 
 const module_gateway<spinwarp_call> spinwarp_gateway = {

@@ -1,6 +1,6 @@
 #include "common/exact_arithmetic.h"
 // Host entry point of tiltwarp: RESULT = tiltwarp(IMAGE, TILT, OPTIONS...),
-// the options 'OutputClass', c and 'Boundary', mode.
+// the options 'OutputClass', c, 'Boundary', mode and 'Threads', n.
 
 #include <cmath>
 
@@ -32,7 +32,8 @@ void page_size(int32_t width, int32_t height, const tiltwarp_call& call, int32_t
 
 void resample_page(const_image_view input, const tiltwarp_call& call, image_view output)
 {
-    tilt_resample_view(input, call.parameter, output, call.settings.boundary);
+    tilt_resample_view(input, call.parameter, output, call.settings.boundary,
+        host_call_work(call.settings.threads));
 }
 
 bool same_class(const tiltwarp_call& call)
@@ -43,7 +44,8 @@ bool same_class(const tiltwarp_call& call)
 void resample_bands(const_image_view input, const tiltwarp_call& call, int32_t, int32_t,
     const column_band_sink& sink)
 {
-    tilt_resample_bands(input, call.parameter, sink, call.settings.boundary);
+    tilt_resample_bands(input, call.parameter, sink, call.settings.boundary,
+        host_call_work(call.settings.threads));
 }
 
 const module_gateway<tiltwarp_call> tiltwarp_gateway = {

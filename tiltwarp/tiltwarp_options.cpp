@@ -3,12 +3,13 @@
 
 #include "common/option_names.h"
 #include "common/output_class_option.h"
+#include "common/thread_option.h"
 
 namespace {
 
 constexpr const char* kBadOption = "tiltwarp:badOption";
-constexpr const char* kWords[] = {"OutputClass", "Boundary"};
-enum word_index { kOutputClass, kBoundary };
+constexpr const char* kWords[] = {"OutputClass", "Boundary", "Threads"};
+enum word_index { kOutputClass, kBoundary, kThreads };
 // In BoundaryMode's order.
 constexpr const char* kBoundaryNames[] = {"fill", "replicate", "symmetric", "mirror", "circular"};
 
@@ -16,7 +17,7 @@ constexpr const char* kBoundaryNames[] = {"fill", "replicate", "symmetric", "mir
 
 tiltwarp_settings default_tiltwarp_settings()
 {
-    return tiltwarp_settings{false, BoundaryMode::fill};
+    return tiltwarp_settings{false, BoundaryMode::fill, 1};
 }
 
 bool parse_tiltwarp_options(const option_argument* arguments, int count,
@@ -24,15 +25,15 @@ bool parse_tiltwarp_options(const option_argument* arguments, int count,
 {
     for (int k = 0; k < count; ++k) {
         const option_argument& word = arguments[k];
-        const int which = word.text != nullptr ? match_option_name(word.text, kWords, 2) : -1;
+        const int which = word.text != nullptr ? match_option_name(word.text, kWords, 3) : -1;
         if (which < 0) {
             if (word.text != nullptr && *word.text != '\0') {
                 set_call_error(error, kBadOption,
-                    "argument %d must be 'OutputClass' or 'Boundary' followed by its value, not '%.64s'",
+                    "argument %d must be 'OutputClass', 'Boundary' or 'Threads' followed by its value, not '%.64s'",
                     k + 3, word.text);
             } else {
                 set_call_error(error, kBadOption,
-                    "argument %d must be 'OutputClass' or 'Boundary' followed by its value%s",
+                    "argument %d must be 'OutputClass', 'Boundary' or 'Threads' followed by its value%s",
                     k + 3, word.text != nullptr ? " (it is empty)" : "");
             }
             return false;
@@ -40,6 +41,13 @@ bool parse_tiltwarp_options(const option_argument* arguments, int count,
         if (k + 1 >= count) {
             set_call_error(error, kBadOption, "the option '%s' has no value", kWords[which]);
             return false;
+        }
+        if (which == kThreads) {
+            if (!read_thread_count(arguments[++k], &settings->threads)) {
+                set_call_error(error, kBadOption, "the value of 'Threads' must be " WARP_THREADS_EXPECTED);
+                return false;
+            }
+            continue;
         }
         if (which == kBoundary) {
             const option_argument& value = arguments[++k];
