@@ -6,11 +6,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/call_work.h"
+#include "common/image_view.h"
 #include "common/pixel_buffer.h"
+#include "common/thread_option.h"
 #include "spinwarp/rotate_bilinear.h"
 #include "projective/finvspline.h"
 #include "projective/projective_resample.h"
@@ -137,10 +141,59 @@ void rotate(const PixelBuffer& image, int32_t width, int32_t height)
     }
 }
 
+// Calls large enough to be made in several tiles, on `threads` threads,
+// through the views the modules use (the host's column-major layout): their
+// digests are the same for every count.
+void threaded(int32_t threads)
+{
+    const int32_t width = 700, height = 530;
+    const PixelBuffer image = test_image(width, height);
+    const const_image_view input{image.data(), width, height, height, 1};
+    call_work work;
+    work.threads = threads;
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const int32_t out_width = 720, out_height = 560;
+    for (int32_t order : {0, 1, -3, 3, 7, 11}) {
+        for (bool fourth : {false, true}) {
+            resample_request request{};
+            request.frame = {false, fourth, {3.5f, w * 0.9f, -25.0f, w * 1.05f}, {-2.25f, 40.0f, h * 1.1f, h}};
+            request.order = order;
+            request.keys_a = -0.5f;
+            request.background = 7.25f;
+            request.work = work;
+            PixelBuffer output(static_cast<std::size_t>(out_width) * out_height, 0.0f);
+            projective_resample_view(input, image_view{output.data(), out_width, out_height, out_height, 1}, request);
+            print("threaded_resample_order" + std::to_string(order) + (fourth ? "_projective" : "_affine"), output);
+        }
+    }
+    for (float t : {2.0f, 0.5f}) {
+        int32_t ow = 0, oh = 0;
+        tilt_output_size(width, height, t, &ow, &oh);
+        PixelBuffer output(static_cast<std::size_t>(ow) * oh, 0.0f);
+        tilt_resample_view(input, t, image_view{output.data(), ow, oh, oh, 1}, BoundaryMode::fill, work);
+        print("threaded_tilt_" + std::to_string(t), output);
+    }
+    const float background = 128.0f;
+    for (float angle : {30.0f, 90.0f, -17.3f}) {
+        int32_t ow = 0, oh = 0;
+        rotation_canvas(width, height, &angle, nullptr, &ow, &oh);
+        PixelBuffer output(static_cast<std::size_t>(ow) * oh, 0.0f);
+        rotate_bilinear_view(input, image_view{output.data(), ow, oh, oh, 1}, &angle, &background, nullptr, work);
+        print("threaded_rotate_" + std::to_string(angle), output);
+    }
+}
+
 }  // namespace
 
-int main()
+// With the arguments "threads N" (a count or auto) the program prints the
+// digests of the threaded battery alone, made on N threads.
+int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "threads") == 0) {
+        const int32_t threads = std::strcmp(argv[2], "auto") == 0 ? process_cores() : std::atoi(argv[2]);
+        threaded(threads);
+        return 0;
+    }
     const int32_t width = 37, height = 23;
     const PixelBuffer image = test_image(width, height);
     weights();
