@@ -10,7 +10,10 @@
 # not, depending on what was freed before. Then the time and peak extra
 # memory of calls on long thin shapes and of long results (bench/thin_calls.m),
 # and, both ways again, 'OutputClass', 'same' beside the single result on a
-# uint8 RGB picture (bench/class_calls.m).
+# uint8 RGB picture (bench/class_calls.m). Last, the speed-up on threads of
+# the cores (bench/thread_speedup) and of the module calls
+# (bench/thread_calls.m) on the same workloads; WARP_BENCH_THREADS (default
+# 8) and WARP_BENCH_SIDE (default 4096) set the count and the side.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -35,3 +38,11 @@ GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.mmap_threshold=1
 echo
 echo "The same with the allocator's defaults:"
 octave-cli --norc --no-gui --no-history --eval "$paths class_calls()"
+echo
+threads=${WARP_BENCH_THREADS:-8}
+side=${WARP_BENCH_SIDE:-4096}
+echo "The cores on $threads threads against 1 (bench/thread_speedup):"
+"$build/bench/thread_speedup" "$side" "$threads"
+echo
+echo "The module calls on 'Threads', $threads against 1 (bench/thread_calls.m):"
+octave-cli --norc --no-gui --no-history --eval "$paths thread_calls($side, $threads)"

@@ -10,6 +10,12 @@
 // Layouts: "natural" runs the project on row-major views, as OpenCV's
 // matrices are; "transposed" runs it on the host's column-major views of the
 // same picture, against the same OpenCV call.
+//
+// --threads=N (default 1) runs both sides on N threads: the project's calls
+// with 'Threads' N, OpenCV under cv::setNumThreads(N). --side=S (default
+// 2048) is the side of the square pictures of the tilt, frame and boundary
+// cases. Both are taken off the command line before Google Benchmark reads
+// its own flags.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +29,11 @@
 #include <cstdint>
 #include <vector>
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/call_work.h"
 #include "common/image_view.h"
 #include "common/pixel_buffer.h"
 #include "projective/boundary_mode.h"
@@ -33,7 +44,8 @@
 
 namespace {
 
-constexpr int32_t kSide = 2048;
+int32_t side = 2048;
+call_work work;  // the threads of the project's calls
 
 // An image in a layout, the view on it, and the same picture whichever the
 // layout.
@@ -157,14 +169,14 @@ void run_alone(benchmark::State& state, double out_pixels, Ours ours)
 void BM_tilt_vs_resize_cubic(benchmark::State& state, bool transposed)
 {
     const float tilt = static_cast<float>(state.range(0)) / 100.0f;
-    laid_out_picture input = wave_picture(kSide, kSide, transposed);
-    laid_out_picture natural_input = wave_picture(kSide, kSide, false);
+    laid_out_picture input = wave_picture(side, side, transposed);
+    laid_out_picture natural_input = wave_picture(side, side, false);
     int32_t ow = 0, oh = 0;
-    tilt_output_size(kSide, kSide, tilt, &ow, &oh);
+    tilt_output_size(side, side, tilt, &ow, &oh);
     laid_out_picture output = make_picture(ow, oh, transposed);
     cv::Mat theirs;
     const cv::Mat source = as_mat(natural_input);
-    auto ours = [&] { tilt_resample_view(input.view, tilt, output.view); };
+    auto ours = [&] { tilt_resample_view(input.view, tilt, output.view, BoundaryMode::fill, work); };
     auto peer = [&] { cv::resize(source, theirs, cv::Size(ow, oh), 0, 0, cv::INTER_CUBIC); };
     run_pairs(state, static_cast<double>(ow) * oh, ours, peer);
     state.counters["mean_abs_diff"] = mean_abs_diff(output, theirs);
@@ -173,10 +185,10 @@ void BM_tilt_vs_resize_cubic(benchmark::State& state, bool transposed)
 // rotate_bilinear by 30 degrees onto its canvas against cv::warpAffine
 // INTER_LINEAR onto the same canvas with the same inverse map (the turn puts
 // input pixel values on integer points, so no half-pixel shift). range(0) is
-// the side of the square input.
+// the side of the square input, 0 that of --side.
 void BM_rotate_vs_warp_affine_linear(benchmark::State& state, bool transposed)
 {
-    const int32_t n = static_cast<int32_t>(state.range(0));
+    const int32_t n = state.range(0) > 0 ? static_cast<int32_t>(state.range(0)) : side;
     const float angle = 30.0f, background = 128.0f;
     laid_out_picture input = wave_picture(n, n, transposed);
     laid_out_picture natural_input = wave_picture(n, n, false);
@@ -194,7 +206,7 @@ void BM_rotate_vs_warp_affine_linear(benchmark::State& state, bool transposed)
         s, c, s * x_min + c * y_min);
     const cv::Mat source = as_mat(natural_input);
     cv::Mat theirs;
-    auto ours = [&] { rotate_bilinear_view(input.view, output.view, &angle, &background, nullptr); };
+    auto ours = [&] { rotate_bilinear_view(input.view, output.view, &angle, &background, nullptr, work); };
     auto peer = [&] {
         cv::warpAffine(source, theirs, inverse, cv::Size(ow, oh), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
             cv::BORDER_CONSTANT, cv::Scalar(background));
@@ -213,8 +225,9 @@ struct frame_points {
 frame_points turned_frame(bool projective)
 {
     const double radians = 30.0 * 3.141592653589793 / 180.0;
-    const double c = std::cos(radians), s = std::sin(radians), centre = kSide / 2.0;
-    const double corners[4][2] = {{0, 0}, {kSide, 0}, {0, kSide}, {kSide, kSide}};
+    const double c = std::cos(radians), s = std::sin(radians), centre = side / 2.0;
+    const double n = side;
+    const double corners[4][2] = {{0, 0}, {n, 0}, {0, n}, {n, n}};
     frame_points f;
     for (int k = 0; k < 4; ++k) {
         const double dx = corners[k][0] - centre, dy = corners[k][1] - centre;
@@ -232,7 +245,7 @@ frame_points turned_frame(bool projective)
 // maps to an input position whose pixel index is that position less 0.5.
 cv::Mat frame_matrix(const frame_points& f, bool projective)
 {
-    const float w = static_cast<float>(kSide) - 0.5f, lo = -0.5f;
+    const float w = static_cast<float>(side) - 0.5f, lo = -0.5f;
     const cv::Point2f out_corners[4] = {{lo, lo}, {w, lo}, {lo, w}, {w, w}};
     cv::Point2f in_corners[4];
     for (int k = 0; k < 4; ++k) {
@@ -246,9 +259,11 @@ void resample_frame(const laid_out_picture& input, laid_out_picture& output, con
     int32_t order, float background)
 {
     const float keys_a = -0.5f;
-    projective_resample_view(input.view, output.view, &background, &order, &keys_a, nullptr,
+    resample_request request = request_from_arguments(&background, &order, &keys_a, nullptr,
         f.p[0][0], f.p[0][1], f.p[1][0], f.p[1][1], f.p[2][0], f.p[2][1],
         projective ? &f.p[3][0] : nullptr, projective ? &f.p[3][1] : nullptr);
+    request.work = work;
+    projective_resample_view(input.view, output.view, request);
 }
 
 // projective_resample at order range(0) on the turned frame (affine or
@@ -259,12 +274,12 @@ void BM_frame_scan(benchmark::State& state, bool projective, bool transposed)
     const int32_t order = static_cast<int32_t>(state.range(0));
     const int method = static_cast<int>(state.range(1));
     const float background = 10.0f;
-    laid_out_picture input = wave_picture(kSide, kSide, transposed);
-    laid_out_picture natural_input = wave_picture(kSide, kSide, false);
-    laid_out_picture output = make_picture(kSide, kSide, transposed);
+    laid_out_picture input = wave_picture(side, side, transposed);
+    laid_out_picture natural_input = wave_picture(side, side, false);
+    laid_out_picture output = make_picture(side, side, transposed);
     const frame_points f = turned_frame(projective);
     auto ours = [&] { resample_frame(input, output, f, projective, order, background); };
-    const double pixels = static_cast<double>(kSide) * kSide;
+    const double pixels = static_cast<double>(side) * side;
     if (method < 0) {
         run_alone(state, pixels, ours);
         return;
@@ -275,10 +290,10 @@ void BM_frame_scan(benchmark::State& state, bool projective, bool transposed)
     auto peer = [&] {
         const int flags = method | cv::WARP_INVERSE_MAP;
         if (projective) {
-            cv::warpPerspective(source, theirs, map, cv::Size(kSide, kSide), flags, cv::BORDER_CONSTANT,
+            cv::warpPerspective(source, theirs, map, cv::Size(side, side), flags, cv::BORDER_CONSTANT,
                 cv::Scalar(background));
         } else {
-            cv::warpAffine(source, theirs, map, cv::Size(kSide, kSide), flags, cv::BORDER_CONSTANT,
+            cv::warpAffine(source, theirs, map, cv::Size(side, side), flags, cv::BORDER_CONSTANT,
                 cv::Scalar(background));
         }
     };
@@ -299,16 +314,17 @@ void BM_boundary_vs_fill(benchmark::State& state, bool separable)
 {
     const int32_t order = static_cast<int32_t>(state.range(0));
     const BoundaryMode mode = static_cast<BoundaryMode>(state.range(1));
-    laid_out_picture input = wave_picture(kSide, kSide, false);
-    const int32_t oh = separable ? kSide / 2 : kSide;
-    laid_out_picture filled = make_picture(kSide, oh, false);
-    laid_out_picture output = make_picture(kSide, oh, false);
+    laid_out_picture input = wave_picture(side, side, false);
+    const int32_t oh = separable ? side / 2 : side;
+    laid_out_picture filled = make_picture(side, oh, false);
+    laid_out_picture output = make_picture(side, oh, false);
     resample_request request{};
     request.order = order;
     request.keys_a = order == -3 ? -0.5f : 0.0f;
     request.background = 10.0f;
+    request.work = work;
     if (separable) {
-        request.frame = {true, false, {0.0f, static_cast<float>(kSide), 0.0f, 0.0f},
+        request.frame = {true, false, {0.0f, static_cast<float>(side), 0.0f, 0.0f},
             {0.0f, 0.0f, static_cast<float>(oh), 0.0f}};
     } else {
         const frame_points f = turned_frame(false);
@@ -319,7 +335,7 @@ void BM_boundary_vs_fill(benchmark::State& state, bool separable)
     bounded.boundary = mode;
     auto ours = [&] { projective_resample_view(input.view, output.view, bounded); };
     auto fill = [&] { projective_resample_view(input.view, filled.view, request); };
-    run_pairs(state, static_cast<double>(kSide) * oh, ours, fill);
+    run_pairs(state, static_cast<double>(side) * oh, ours, fill);
     state.counters["mean_abs_diff"] = mean_abs_diff(output, as_mat(filled));
 }
 
@@ -335,12 +351,6 @@ void boundary_args(benchmark::internal::Benchmark* b)
     b->Args({0, 4})->Args({-3, 1})->Args({5, 1})->Args({11, 1})->Args({11, 2});
 }
 
-// One OpenCV thread for every case, before the first runs.
-const bool single_thread = [] {
-    cv::setNumThreads(1);
-    return true;
-}();
-
 // Order, OpenCV method (-1: none).
 void frame_args(benchmark::internal::Benchmark* b)
 {
@@ -354,11 +364,38 @@ void frame_args(benchmark::internal::Benchmark* b)
 
 PEER_CASE(BM_tilt_vs_resize_cubic, natural, false)->Arg(200)->Arg(50);
 PEER_CASE(BM_tilt_vs_resize_cubic, transposed, true)->Arg(200)->Arg(50);
-PEER_CASE(BM_rotate_vs_warp_affine_linear, natural, false)->Arg(2048)->Arg(512)->Arg(1024)->Arg(4096);
-PEER_CASE(BM_rotate_vs_warp_affine_linear, transposed, true)->Arg(2048)->Arg(512)->Arg(1024)->Arg(4096);
+PEER_CASE(BM_rotate_vs_warp_affine_linear, natural, false)->Arg(2048)->Arg(512)->Arg(1024)->Arg(4096)->Arg(0);
+PEER_CASE(BM_rotate_vs_warp_affine_linear, transposed, true)->Arg(2048)->Arg(512)->Arg(1024)->Arg(4096)->Arg(0);
 PEER_CASE(BM_affine_scan, natural, false)->Apply(frame_args);
 PEER_CASE(BM_affine_scan, transposed, true)->Apply(frame_args);
 PEER_CASE(BM_projective_scan, natural, false)->Apply(frame_args);
 PEER_CASE(BM_projective_scan, transposed, true)->Apply(frame_args);
 BENCHMARK(BM_boundary_turned)->Apply(boundary_args)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_boundary_tilted)->Apply(boundary_args)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
+
+// The project's flags off the command line, OpenCV's threads set, then
+// Google Benchmark's own main.
+int main(int argc, char** argv)
+{
+    int kept = 1;
+    for (int k = 1; k < argc; ++k) {
+        if (std::strncmp(argv[k], "--threads=", 10) == 0) {
+            work.threads = std::max(1, std::atoi(argv[k] + 10));
+        } else if (std::strncmp(argv[k], "--side=", 7) == 0) {
+            side = std::max(16, std::atoi(argv[k] + 7));
+        } else {
+            argv[kept++] = argv[k];
+        }
+    }
+    argc = kept;
+    cv::setNumThreads(work.threads);
+    benchmark::AddCustomContext("threads", std::to_string(work.threads));
+    benchmark::AddCustomContext("side", std::to_string(side));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
