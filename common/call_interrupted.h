@@ -7,5 +7,8 @@
 // gateways report it under "<module>:interrupted".
 class call_interrupted : public std::runtime_error {
 public:
-    call_interrupted() : std::runtime_error("interrupted") {}
+    call_interrupted()
+        : std::runtime_error("interrupted")
+    {
+    }
 };

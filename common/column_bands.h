@@ -79,7 +79,8 @@ void make_column_tiles(image_view output, const column_band_sink* sink, const ca
     const int32_t tiles = static_cast<int32_t>((static_cast<int64_t>(output.width) + columns - 1) / columns);
     const int32_t workers = threads_for(work, tiles, static_cast<int64_t>(output.width) * output.height);
     const std::size_t band_floats = sink != nullptr
-        ? static_cast<std::size_t>(columns) * static_cast<std::size_t>(sink->column_step) : 0;
+        ? static_cast<std::size_t>(columns) * static_cast<std::size_t>(sink->column_step)
+        : 0;
     scratch_array<float> buffers;
     if (sink != nullptr && workers > 1) {
         buffers = make_scratch_array<float>(band_floats * static_cast<std::size_t>(workers - 1));

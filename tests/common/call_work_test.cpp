@@ -80,7 +80,8 @@ TEST(CallWork, FirstFailureOfAnyTileIsRethrownAfterEveryWorkerStops)
         EXPECT_EQ(after_return.load(), 0);
         EXPECT_THROW(run_tiles(with_threads(workers), 20, workers, [](int32_t k, int32_t) {
             if (k == 19) throw std::runtime_error("last tile");
-        }), std::runtime_error);
+        }),
+            std::runtime_error);
     }
 }
 
@@ -111,7 +112,8 @@ TEST(CallWork, PendingInterruptStopsTheTilesFromTheCallingThread)
             EXPECT_THROW(run_tiles(work, 100000, workers, [&](int32_t, int32_t) {
                 tiles_run.fetch_add(1);
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
-            }), call_interrupted);
+            }),
+                call_interrupted);
             EXPECT_FALSE(state.other_thread.load());
             EXPECT_LT(tiles_run.load(), 100000);
             if (pending_after == 0) {

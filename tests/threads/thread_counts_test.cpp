@@ -64,8 +64,9 @@ struct shared_capture {
     column_band_sink sink{};
 
     shared_capture(int32_t width, int32_t height, int32_t band_columns)
-        : rows(height), page(static_cast<std::size_t>(width) * height, -1.0f),
-          buffer(static_cast<std::size_t>(height + 3) * band_columns)
+        : rows(height)
+        , page(static_cast<std::size_t>(width) * height, -1.0f)
+        , buffer(static_cast<std::size_t>(height + 3) * band_columns)
     {
         sink = {buffer.data(), height + 3, band_columns, this, store};
     }
