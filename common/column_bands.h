@@ -48,17 +48,23 @@ void make_column_bands(image_view output, const column_band_sink* sink, const Ma
 }
 
 // The columns of a tile of a page made in place: about kTilePixels pixels,
-// a multiple of 16 columns, from the page's size alone, so that the tiles'
-// bounds are the same for every thread count. Small enough that a tile of
-// the slowest scan ends well within a tenth of a second.
-constexpr int64_t kTilePixels = int64_t{1} << 17;
+// and at most an eighth of the page's width, so that a narrower page still
+// has tiles for several threads; a multiple of 16 columns. From the page's
+// size alone, so that the tiles' bounds are the same for every thread count.
+// Wide tiles pay: each tile plans its own walk (the rotation's lines, the
+// separable scan's rows), and a turn by 30 degrees of 8192^2 took 1.45 times
+// as long in tiles of 2^17 pixels as in tiles of 2^20, a stretch by 2 of
+// 4096^2 twice as long. The slowest scan (order 11) makes a tile in a few
+// tens of milliseconds, the interrupt's delay.
+constexpr int64_t kTilePixels = int64_t{1} << 20;
+constexpr int32_t kTileAlign = 16;
 
 inline int32_t tile_columns(int32_t width, int32_t height)
 {
+    const auto aligned = [](int64_t columns) { return (columns + kTileAlign - 1) / kTileAlign * kTileAlign; };
     const int64_t rows = height > 0 ? height : 1;
-    int64_t columns = (kTilePixels / rows + 15) / 16 * 16;
-    columns = columns < 16 ? 16 : columns;
-    return static_cast<int32_t>(columns < width ? columns : width);
+    const int64_t columns = std::min(aligned(kTilePixels / rows), aligned((static_cast<int64_t>(width) + 7) / 8));
+    return static_cast<int32_t>(std::max<int64_t>(kTileAlign, std::min<int64_t>(columns, width)));
 }
 
 // make_column_bands over tiles of columns spread as work allows

@@ -192,7 +192,7 @@ function varargout = projwarp (varargin)
 %                   sizes alone (the B-spline prefilter too, in bands of
 %                   rows and strips of columns, 8 bytes per pixel of
 %                   scratch). A call never starts more threads than it
-%                   has tiles (about 131072 pixels each), and a small one
+%                   has tiles (at most about 10^6 pixels each), a small one
 %                   starts none. Use it for one large image; for many
 %                   images, PARCELLFUN (or PARFOR) over the images with the
 %                   default keeps every core busy without sharing a call.

@@ -107,7 +107,7 @@ function varargout = spinwarp (varargin)
 %                   no thread. B is the same to the bit for every N: it is
 %                   made in tiles of columns whose bounds depend on the
 %                   sizes alone. A call never starts more threads than it
-%                   has tiles (about 131072 pixels each), and a small one
+%                   has tiles (at most about 10^6 pixels each), a small one
 %                   starts none. Use it for one large image; for many
 %                   images, PARCELLFUN (or PARFOR) over the images with the
 %                   default keeps every core busy without sharing a call.
