@@ -21,7 +21,7 @@
 
 namespace {
 
-const int32_t kCounts[] = {2, 3, 8, 64};
+constexpr int32_t kCounts[] = {2, 3, 8, 64};
 
 call_work threads(int32_t n)
 {
@@ -89,7 +89,7 @@ struct frame_case {
 
 // A general affine frame (turned and sheared), a separable one (scaled),
 // and a projective one.
-const frame_case kFrames[] = {
+constexpr frame_case kFrames[] = {
     {"affine", {false, false, {20.0f, 640.0f, -60.0f, 0.0f}, {-30.0f, 90.0f, 500.0f, 0.0f}}},
     {"separable", {false, false, {-5.0f, 610.0f, -5.0f, 0.0f}, {3.0f, 3.0f, 420.0f, 0.0f}}},
     {"projective", {true, true, {10.0f, 560.0f, 40.0f, 690.0f}, {0.0f, 30.0f, 470.0f, 500.0f}}},
