@@ -44,3 +44,14 @@ inline int match_option_name(const char* given, const char* const* names, int co
     return prefix_count == 1 ? prefix_of : prefix_count == 0 ? -1
                                                              : -2;
 }
+
+// An on-off option's value: a real scalar 1 or 0 (true or false, of any
+// numeric or logical class). Any other value, text included, is refused.
+inline bool read_switch_value(const option_argument& value, bool* on)
+{
+    if (value.text != nullptr || !value.real_scalar || !(value.number == 0.0 || value.number == 1.0)) {
+        return false;
+    }
+    *on = value.number == 1.0;
+    return true;
+}

@@ -12,6 +12,12 @@ function run_demo(image_path, out_dir)
 %                                   degrees, once per interpolation method
 %     boundary_<mode>.png           projwarp: a tile of the picture turned 30 degrees and
 %                                   shrunk, past its edges, in each 'Boundary' mode
+%     antialias_<how>.png           a zone plate (rings whose frequency grows to the
+%                                   Nyquist frequency at the edges) shrunk 4 times, with
+%                                   and without 'Antialias': tiltwarp in rows
+%                                   (tilt_plain, tilt_antialias) and projwarp along both
+%                                   axes (both_plain, both_antialias); without, the outer
+%                                   rings fold into false rings, with they fade to grey
 %     contact_sheet.png             all of them side by side, the original first
 %   tiltwarp, spinwarp and projwarp (build/mex) must be on the path.
 
@@ -72,6 +78,7 @@ function run_demo(image_path, out_dir)
   end
 
   [tiles, names] = projwarp_pictures(I, tiles, names);
+  [tiles, names] = antialias_pictures(tiles, names);
 
   written = 0;
   for k = 1:numel(tiles)
@@ -135,6 +142,27 @@ function [tiles, names] = projwarp_pictures(I, tiles, names)
     tiles{end + 1} = to_uint8(B);
     names{end + 1} = sprintf('boundary_%s.png', b{1});
     fprintf('projwarp turned tile, boundary %s: %s single\n', b{1}, size_text(B));
+  end
+end
+
+function [tiles, names] = antialias_pictures(tiles, names)
+  % A 512 x 512 zone plate: the local frequency is r / 512 cycles per pixel at
+  % radius r, the input's Nyquist frequency at the middle of each edge.
+  n = 512;
+  [x, y] = meshgrid((0:n - 1) - n / 2 + 0.5);
+  Z = single(127.5 + 127.5 * cos(pi * (x .^ 2 + y .^ 2) / n));
+  frame = [0 0; n 0; 0 n];
+  shrinks = {
+    'tilt_plain',      tiltwarp(Z, 4, 'Boundary', 'symmetric')
+    'tilt_antialias',  tiltwarp(Z, 4, 'Boundary', 'symmetric', 'Antialias', true)
+    'both_plain',      projwarp(Z, frame, [n n] / 4, 'Boundary', 'symmetric')
+    'both_antialias',  projwarp(Z, frame, [n n] / 4, 'Boundary', 'symmetric', 'Antialias', true)
+  };
+  for k = 1:rows(shrinks)
+    expect_single(shrinks{k, 2}, ['antialias ' shrinks{k, 1}]);
+    tiles{end + 1} = to_uint8(shrinks{k, 2});
+    names{end + 1} = sprintf('antialias_%s.png', shrinks{k, 1});
+    fprintf('zone plate shrunk 4 times, %s: %s single\n', shrinks{k, 1}, size_text(shrinks{k, 2}));
   end
 end
 

@@ -50,6 +50,28 @@ function varargout = projwarp (varargin)
 %     'Background'  finite real scalar, default 0: the value outside A
 %                   under 'Boundary' 'fill'. ('B' alone is ambiguous:
 %                   'Ba' or 'Bo'.)
+%     'Antialias'   true or false (1 or 0), default false. With true,
+%                   every axis the frame shrinks (s > 1 pixels of A per
+%                   result pixel) is low-passed first, before the method
+%                   samples A: a sinc cut off at the result's Nyquist
+%                   frequency 1/(2s) cycles per pixel of A under a Kaiser
+%                   window reaching 3 result pixels to either side, with A
+%                   continued by 'Boundary' (under 'fill' by the
+%                   background). A grating keeps over 99.8% of its
+%                   amplitude up to 0.4 times the new Nyquist frequency
+%                   and less than 0.3% is left from 1.6 times it on, for
+%                   every s (imresize's bicubic: 97% and 3%). Antialiasing
+%                   covers axis-aligned frames only, those that scale x and
+%                   y each on its own (no turn, shear or perspective); with
+%                   any other frame it is refused (projwarp:badOption). An
+%                   axis the frame keeps or enlarges is left as it is, so a
+%                   frame that shrinks neither gives the same bits as
+%                   without. 'spline' and 'keys' then pass the band kept;
+%                   'linear' blurs it between samples as it always does
+%                   (cos(pi f) half-way), and 'nearest' picks samples of
+%                   the filtered A. Turn it on when a frame shrinks A and A
+%                   has fine detail or noise; it costs about 6 s
+%                   multiply-adds per pixel of A and axis shrunk.
 %     'Boundary'    how A is continued past its edges, drawn on a row
 %                   a b c d (scipy.ndimage's mode; MATLAB's PADARRAY):
 %                   'fill'       the background outside, and the spline
@@ -138,7 +160,11 @@ function varargout = projwarp (varargin)
 %                           recursive).
 %     Options are checked   'Order' with a method other than 'spline', or
 %                           'KeysA' with one other than 'keys', is refused,
-%                           not ignored.
+%                           not ignored; so is 'Antialias' with a frame
+%                           that is not axis-aligned.
+%     No antialiasing       A shrinking frame samples A, it does not
+%     by default            average it: fine detail folds into false
+%                           patterns unless 'Antialias' is on.
 %     Long sides            Positions are single precision, which hold
 %                           every pixel centre k + 0.5 only up to 2^23:
 %                           an A with more than 8388608 rows or columns
@@ -209,8 +235,11 @@ function varargout = projwarp (varargin)
 %     projwarp:badOption    an unknown or empty name, a name without a
 %                           value, a value the name does not take (a
 %                           'KeysA' outside -3 to 0, a 'Threads' that is
-%                           not a positive whole number or 'auto'), or
-%                           'Order' or 'KeysA' with another method
+%                           not a positive whole number or 'auto', an
+%                           'Antialias' other than 1 or 0), 'Order' or
+%                           'KeysA' with another method, or 'Antialias'
+%                           true with a frame that is not axis-aligned
+%                           (antialiasing covers axis-aligned frames only)
 %     projwarp:badFrame     an 'output' frame that cannot be inverted
 %                           (collinear corners, a frame too large or too
 %                           small for single precision) or that passes
@@ -336,6 +365,14 @@ end
 %! assert (projwarp (zeros (0, 3), I, [2 2], "Boundary", "circular", "Background", 7), repmat (single (7), 2, 2));
 %!error <projwarp: the value of 'Boundary' must be 'fill', 'replicate', 'symmetric', 'mirror' or 'circular'> projwarp (A, I, [5 6], "Boundary", "wrap")
 %!error <ambiguous> projwarp (A, I, [5 6], "B", 1)
+
+%!test  # 'Antialias': a shrink averages stripes at A's Nyquist frequency; no shrink, no change
+%! S = repmat (single ([0; 255]), 40, 6);
+%! B = projwarp (S, [0 0; 6 0; 0 80], [40 6], "Antialias", true, "Boundary", "circular");
+%! assert (B(:, 2:5), repmat (single (127.5), 40, 4), 0.05);
+%! assert (projwarp (A, [0 0; 6 0; 0 5], [10 12], "Antialias", true), projwarp (A, [0 0; 6 0; 0 5], [10 12]));
+%!error <axis-aligned frames only> projwarp (A, [0 0; 6 1; 0 5], [3 3], "Antialias", true)
+%!error <must be true or false> projwarp (A, I, [5 6], "Antialias", "on")
 
 %!test  # one NaN: one pixel with nearest, the whole page with spline
 %! N = ones (8, 8, "single");

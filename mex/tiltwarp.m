@@ -5,6 +5,9 @@ function varargout = tiltwarp (varargin)
 %   formed in single precision. T > 1 squeezes the image vertically, T < 1
 %   stretches it. Interpolation is by cubic B-splines (order 3) on exactly
 %   prefiltered coefficients; outside the image the background is 0.
+%   B = TILTWARP(A, T, 'Antialias', true) low-passes the rows first where
+%   T > 1 squeezes them, so that detail finer than the new row spacing
+%   does not fold back as false stripes (moire, jagged edges).
 %
 %   B = TILTWARP(A, T, NAME, VALUE, ...) takes options after T ('Threads':
 %   see Threads), read as
@@ -43,6 +46,22 @@ function varargout = tiltwarp (varargin)
 %                       every sample, the edge ones included: a flat image
 %                       stays flat, and T = 1 gives A back in its outer rows
 %                       and columns as in its middle.
+%     'Antialias', ON   true or false (1 or 0), default false. With true and
+%                       T > 1 every column is filtered, before the spline
+%                       samples it, by a sinc cut off at the new Nyquist
+%                       frequency 1/(2T) cycles per row under a Kaiser window
+%                       reaching 3 new rows to either side, A continued past
+%                       its edges by 'Boundary': a grating keeps over 99.8%
+%                       of its amplitude up to 0.4 times the new Nyquist
+%                       frequency and less than 0.3% is left from 1.6 times
+%                       it on, for every T (IMRESIZE's bicubic: 97% and 3%).
+%                       Turn it on when T > 1 and A has fine detail or noise
+%                       (photographs, text, textures, stripes) that would
+%                       otherwise fold into false stripes (moire); leave it
+%                       off to sample A's rows themselves. T <= 1 changes
+%                       nothing either way: the same bits as without. It
+%                       costs about 6 T multiply-adds per pixel of A, 4 to 6
+%                       times the call without at T = 2 to 4.
 %
 %   Arguments
 %     A   real, full numeric or logical array: a matrix (M rows by N
@@ -77,11 +96,12 @@ function varargout = tiltwarp (varargin)
 %                         TILTWARP(A, 2) halves the rows, as
 %                         IMRESIZE(A, [M/2 N]) would; TILTWARP(A, 0.5)
 %                         doubles them. 9 rows by T = 0.3 give 30 rows.
-%     No antialiasing     Squeezing samples rows, it does not average
-%                         them: rows 0, 255, 0, 255, ... at T = 2 come
-%                         out 0 below the first row (within 1e-4); the
-%                         same stripes starting with 255 come out 255
-%                         away from the edges.
+%     No antialiasing     By default squeezing samples rows, it does not
+%     by default          average them: rows 0, 255, 0, 255, ... at T = 2
+%                         come out 0 below the first row (within 1e-4);
+%                         the same stripes starting with 255 come out 255
+%                         away from the edges. With 'Antialias' both come
+%                         out 127.5 away from the edges.
 %     NaN and Inf spread  One NaN or Inf in a page makes the whole page
 %                         of B NaN: the prefilter is recursive, so every
 %                         coefficient depends on every pixel of the page.
@@ -125,8 +145,9 @@ function varargout = tiltwarp (varargin)
 %     tiltwarp:badTilt      T not a real scalar, or not finite and positive
 %     tiltwarp:badOption    an input after T that is not 'OutputClass'
 %                           followed by 'single' or 'same', 'Boundary'
-%                           followed by one of its modes, or 'Threads'
-%                           followed by a positive whole number or 'auto'
+%                           followed by one of its modes, 'Threads'
+%                           followed by a positive whole number or 'auto',
+%                           or 'Antialias' followed by true or false (1 or 0)
 %     tiltwarp:tooLarge     a dimension or element count of A or B beyond
 %                           2^31 - 1 (e.g. a very small T), or a side of A
 %                           beyond 2^23 = 8388608 pixels (see Long sides)
@@ -201,6 +222,15 @@ end
 %! assert (B(2:end, 2:5), zeros (7, 4, "single"), 1e-4);
 %! B = tiltwarp (repmat (single ([255; 0]), 8, 6), 2);
 %! assert (B(2:end, 2:5), repmat (single (255), 7, 4), 1e-4);
+
+%!test  # 'Antialias': stripes at the input's Nyquist frequency average out
+%! B = tiltwarp (repmat (single ([0; 255]), 40, 6), 2, 'Antialias', true);
+%! assert (B(10:30, 2:5), repmat (single (127.5), 21, 4), 0.05);
+%! assert (tiltwarp (A, 0.5, 'antialias', true), tiltwarp (A, 0.5));
+%! assert (tiltwarp (A, 2, 'Antialias', false), tiltwarp (A, 2));
+%! F = tiltwarp (100 * ones (40, 9, "single"), 3, 'Antialias', true, 'Boundary', 'replicate');
+%! assert (F, repmat (single (100), 13, 9), 1e-3);
+%!error <true or false> tiltwarp (A, 2, 'Antialias', 'yes')
 
 %!test  # one NaN or Inf fills its page with NaN, and only its page
 %! P = ones (8, 8, 2, "single");

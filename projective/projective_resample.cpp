@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "common/cache_line.h"
 #include "common/column_bands.h"
 #include "common/element_count.h"
 #include "common/scratch_array.h"
+#include "projective/antialias_filter.h"
+#include "projective/antialias_passes.h"
 #include "projective/boundary_prefilter.h"
 #include "projective/bounded_taps.h"
 #include "projective/finvspline.h"
@@ -178,6 +181,31 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     element_count(output.width, output.height);
 
     const ProjectiveFrame f = make_projective_frame(width, height, output.width, output.height, request.frame);
+    if (request.antialias && width > 0 && height > 0) {
+        if (!frame_is_separable(f, width, height)) {
+            throw std::invalid_argument("projective_resample: antialiasing takes axis-aligned frames only");
+        }
+        double x_scale = 0.0;
+        double y_scale = 0.0;
+        antialias_scales(f, &x_scale, &y_scale);
+        // A frame that shrinks neither axis samples the image as it is.
+        if (x_scale > 1.0 || y_scale > 1.0) {
+            const std::vector<float> keep{1.0f};
+            const std::vector<float> x_taps = x_scale > 1.0 ? antialias_taps(x_scale) : keep;
+            const std::vector<float> y_taps = y_scale > 1.0 ? antialias_taps(y_scale) : keep;
+            const std::size_t count = static_cast<std::size_t>(element_count(width, height));
+            const scratch_array<float> filtered = make_scratch_array<float>(count);
+            const image_view low_passed = antialias_lines_along_y(input)
+                ? image_view{filtered.get(), width, height, height, 1}
+                : natural_view(filtered.get(), width, height);
+            const auto filter = fast_paths ? antialias_image : antialias_image_plain;
+            filter(input, x_taps, y_taps, request.boundary, request.background, low_passed);
+            resample_request plain = request;
+            plain.antialias = false;
+            resample_page(fast_paths, low_passed, output, sink, plain);
+            return;
+        }
+    }
     const float bg = request.background;
     GeneralScanJob job{&f, order, request.keys_a, nullptr, input, output, bg};
     // Each tile is a copy of the job, its output the tile at its place in

@@ -55,6 +55,11 @@ void plain_bounded_interpolated(const ProjectiveFrame& f, const_image_view sourc
 void projective_resample_plain_bounded(const_image_view input, image_view output,
     const resample_request& request, BoundaryMode mode)
 {
+    // The per-pixel reference of the modes has no filter pass; antialiasing
+    // is held against projective_resample_plain_view instead.
+    if (request.antialias) {
+        throw std::invalid_argument("projective_resample_plain_bounded: no antialiasing here");
+    }
     const int32_t width = input.width;
     const int32_t height = input.height;
     if (mode == BoundaryMode::fill || width <= 0 || height <= 0) {

@@ -20,8 +20,10 @@ struct frame_points {
 // What a resampling call asks for besides its images: the frame, the
 // order (0 nearest, 1 bilinear, -3 Keys, 3, 5, 7, 9, 11 B-splines), Keys'
 // parameter (read at order -3 only), the value outside the input and how
-// the input is continued past its edges (fill: by that value), and how the
-// call may spread its tiles over threads and be interrupted. The engine
+// the input is continued past its edges (fill: by that value), how the
+// call may spread its tiles over threads and be interrupted, and whether
+// the axes the frame shrinks are low-passed first (projective/antialias_filter.h;
+// only frames that scale each axis on their own take it). The engine
 // passes this one struct from the entry points to the scans.
 struct resample_request {
     frame_points frame;
@@ -30,6 +32,7 @@ struct resample_request {
     float background;
     BoundaryMode boundary = BoundaryMode::fill;
     call_work work;
+    bool antialias = false;
 };
 
 // The request the pointer arguments of projective_resample stand for:

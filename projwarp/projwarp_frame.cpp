@@ -6,6 +6,7 @@
 #include "projective/projective_frame.h"
 #include "projective/projective_resample.h"
 #include "projective/resample_request.h"
+#include "projective/separable_scan.h"
 
 namespace {
 
@@ -183,6 +184,22 @@ const char* settle_sampling_frame(projwarp_points* points)
            "or too close";
 }
 
+
+const char* antialias_refusal(const projwarp_points& points, const projwarp_settings& settings,
+    int32_t width, int32_t height, int32_t out_width, int32_t out_height)
+{
+    if (!settings.antialias || width <= 0 || height <= 0 || out_width <= 0 || out_height <= 0) {
+        return nullptr;
+    }
+    const ProjectiveFrame f = make_projective_frame(width, height, out_width, out_height,
+        frame_points_of(points, settings.frame_in_output));
+    if (frame_is_separable(f, width, height)) {
+        return nullptr;
+    }
+    return "'Antialias' covers axis-aligned frames only: the points must scale x and y on their own "
+           "(no turn, shear or perspective)";
+}
+
 namespace {
 
 resample_request request_of(const projwarp_points& points, const projwarp_settings& settings,
@@ -195,6 +212,7 @@ resample_request request_of(const projwarp_points& points, const projwarp_settin
     request.keys_a = settings.order == -3 ? settings.keys_a : 0.0f;
     request.background = settings.background;
     request.boundary = settings.boundary;
+    request.antialias = settings.antialias;
     return request;
 }
 

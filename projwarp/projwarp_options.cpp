@@ -12,9 +12,10 @@ namespace {
 constexpr const char* kBadOption = "projwarp:badOption";
 
 constexpr const char* kOptionNames[] = {"Frame", "Method", "Order", "KeysA", "Background", "Boundary",
-    "OutputClass", "Threads"};
-constexpr int kOptionCount = 8;
-enum option_index { kFrame, kMethod, kOrder, kKeysA, kBackground, kBoundary, kOutputClass, kThreads };
+    "OutputClass", "Threads", "Antialias"};
+constexpr int kOptionCount = 9;
+enum option_index { kFrame, kMethod, kOrder, kKeysA, kBackground, kBoundary, kOutputClass, kThreads,
+    kAntialias };
 
 constexpr const char* kFrameNames[] = {"sampling", "output"};
 constexpr const char* kMethodNames[] = {"nearest", "linear", "keys", "spline"};
@@ -56,7 +57,7 @@ bool finite_single(const option_argument& value, const char* name, float* result
 
 projwarp_settings default_projwarp_settings()
 {
-    return projwarp_settings{3, -0.5f, 0.0f, false, BoundaryMode::fill, false, 1};
+    return projwarp_settings{3, -0.5f, 0.0f, false, BoundaryMode::fill, false, 1, false};
 }
 
 bool parse_projwarp_options(const option_argument* arguments, int count,
@@ -84,7 +85,7 @@ bool parse_projwarp_options(const option_argument* arguments, int count,
         if (option < 0) {
             set_call_error(error, kBadOption,
                 "unknown option '%.64s'; the options are 'Frame', 'Method', 'Order', 'KeysA', "
-                "'Background', 'Boundary', 'OutputClass' and 'Threads'", name.text);
+                "'Background', 'Boundary', 'OutputClass', 'Threads' and 'Antialias'", name.text);
             return false;
         }
         const char* canonical = kOptionNames[option];
@@ -156,6 +157,12 @@ bool parse_projwarp_options(const option_argument* arguments, int count,
             settings->same_class = same == 1;
             break;
         }
+        case kAntialias:
+            if (!read_switch_value(value, &settings->antialias)) {
+                set_call_error(error, kBadOption, "the value of 'Antialias' must be true or false (1 or 0)");
+                return false;
+            }
+            break;
         case kThreads:
             if (!read_thread_count(value, &settings->threads)) {
                 set_call_error(error, kBadOption,

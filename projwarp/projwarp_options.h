@@ -19,10 +19,11 @@ struct projwarp_settings {
     BoundaryMode boundary; // how the input is continued past its edges
     bool same_class;       // 'OutputClass', 'same': the result in the input's class
     int32_t threads;       // 'Threads': at most this many threads of the call's own
+    bool antialias;        // 'Antialias': low-pass the axes the frame shrinks first
 };
 
 // The defaults: sampling frame, cubic B-spline, background 0, a = -0.5,
-// boundary fill, a single result, no thread.
+// boundary fill, a single result, no thread, no antialiasing.
 projwarp_settings default_projwarp_settings();
 
 // Reads the name-value pairs after the three fixed inputs. Names and text

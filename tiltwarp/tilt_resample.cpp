@@ -41,11 +41,12 @@ namespace {
 // input's corners on the output's; with a sink, output gives only the
 // result's size, and the result goes band by band through the sink.
 void resample_tilted(const_image_view input, image_view output, BoundaryMode boundary,
-    const call_work& work,
+    const call_work& work, bool antialias,
     const column_band_sink* sink = nullptr)
 {
     resample_request request{};
     request.work = work;
+    request.antialias = antialias;
     request.order = 3;
     request.boundary = boundary;
     request.frame.in_output = true;
@@ -76,12 +77,12 @@ PixelBuffer tilt_resample(const PixelBuffer& input, int32_t width, int32_t heigh
     *out_width = ow;
     *out_height = oh;
     resample_tilted(natural_view(input.data(), width, height), natural_view(output.data(), ow, oh),
-        BoundaryMode::fill, call_work{});
+        BoundaryMode::fill, call_work{}, false);
     return output;
 }
 
 void tilt_resample_view(const_image_view input, float tilt, image_view output, BoundaryMode boundary,
-    const call_work& work)
+    const call_work& work, bool antialias)
 {
     int32_t ow = 0;
     int32_t oh = 0;
@@ -89,14 +90,14 @@ void tilt_resample_view(const_image_view input, float tilt, image_view output, B
     if (output.width != ow || output.height != oh) {
         throw std::invalid_argument("tilt_resample_view: output size differs from the tilt's");
     }
-    resample_tilted(input, output, boundary, work);
+    resample_tilted(input, output, boundary, work, antialias);
 }
 
 void tilt_resample_bands(const_image_view input, float tilt, const column_band_sink& sink,
-    BoundaryMode boundary, const call_work& work)
+    BoundaryMode boundary, const call_work& work, bool antialias)
 {
     int32_t ow = 0;
     int32_t oh = 0;
     tilt_output_size(input.width, input.height, tilt, &ow, &oh);
-    resample_tilted(input, image_view{nullptr, ow, oh, oh, 1}, boundary, work, &sink);
+    resample_tilted(input, image_view{nullptr, ow, oh, oh, 1}, boundary, work, antialias, &sink);
 }

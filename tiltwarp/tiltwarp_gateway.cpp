@@ -1,6 +1,6 @@
 #include "common/exact_arithmetic.h"
 // Host entry point of tiltwarp: RESULT = tiltwarp(IMAGE, TILT, OPTIONS...),
-// the options 'OutputClass', c, 'Boundary', mode and 'Threads', n.
+// the options 'OutputClass', c, 'Boundary', mode, 'Threads', n and 'Antialias', on.
 
 #include <cmath>
 
@@ -33,7 +33,7 @@ void page_size(int32_t width, int32_t height, const tiltwarp_call& call, int32_t
 void resample_page(const_image_view input, const tiltwarp_call& call, image_view output)
 {
     tilt_resample_view(input, call.parameter, output, call.settings.boundary,
-        host_call_work(call.settings.threads));
+        host_call_work(call.settings.threads), call.settings.antialias);
 }
 
 bool same_class(const tiltwarp_call& call)
@@ -45,7 +45,7 @@ void resample_bands(const_image_view input, const tiltwarp_call& call, int32_t, 
     const column_band_sink& sink)
 {
     tilt_resample_bands(input, call.parameter, sink, call.settings.boundary,
-        host_call_work(call.settings.threads));
+        host_call_work(call.settings.threads), call.settings.antialias);
 }
 
 const module_gateway<tiltwarp_call> tiltwarp_gateway = {

@@ -8,8 +8,9 @@
 namespace {
 
 constexpr const char* kBadOption = "tiltwarp:badOption";
-constexpr const char* kWords[] = {"OutputClass", "Boundary", "Threads"};
-enum word_index { kOutputClass, kBoundary, kThreads };
+constexpr const char* kWords[] = {"OutputClass", "Boundary", "Threads", "Antialias"};
+constexpr int kWordCount = 4;
+enum word_index { kOutputClass, kBoundary, kThreads, kAntialias };
 // In BoundaryMode's order.
 constexpr const char* kBoundaryNames[] = {"fill", "replicate", "symmetric", "mirror", "circular"};
 
@@ -17,7 +18,7 @@ constexpr const char* kBoundaryNames[] = {"fill", "replicate", "symmetric", "mir
 
 tiltwarp_settings default_tiltwarp_settings()
 {
-    return tiltwarp_settings{false, BoundaryMode::fill, 1};
+    return tiltwarp_settings{false, BoundaryMode::fill, 1, false};
 }
 
 bool parse_tiltwarp_options(const option_argument* arguments, int count,
@@ -25,15 +26,16 @@ bool parse_tiltwarp_options(const option_argument* arguments, int count,
 {
     for (int k = 0; k < count; ++k) {
         const option_argument& word = arguments[k];
-        const int which = word.text != nullptr ? match_option_name(word.text, kWords, 3) : -1;
+        const int which = word.text != nullptr ? match_option_name(word.text, kWords, kWordCount) : -1;
         if (which < 0) {
             if (word.text != nullptr && *word.text != '\0') {
                 set_call_error(error, kBadOption,
-                    "argument %d must be 'OutputClass', 'Boundary' or 'Threads' followed by its value, not '%.64s'",
+                    "argument %d must be 'OutputClass', 'Boundary', 'Threads' or 'Antialias' followed by its value, "
+                    "not '%.64s'",
                     k + 3, word.text);
             } else {
                 set_call_error(error, kBadOption,
-                    "argument %d must be 'OutputClass', 'Boundary' or 'Threads' followed by its value%s",
+                    "argument %d must be 'OutputClass', 'Boundary', 'Threads' or 'Antialias' followed by its value%s",
                     k + 3, word.text != nullptr ? " (it is empty)" : "");
             }
             return false;
@@ -41,6 +43,13 @@ bool parse_tiltwarp_options(const option_argument* arguments, int count,
         if (k + 1 >= count) {
             set_call_error(error, kBadOption, "the option '%s' has no value", kWords[which]);
             return false;
+        }
+        if (which == kAntialias) {
+            if (!read_switch_value(arguments[++k], &settings->antialias)) {
+                set_call_error(error, kBadOption, "the value of 'Antialias' must be true or false (1 or 0)");
+                return false;
+            }
+            continue;
         }
         if (which == kThreads) {
             if (!read_thread_count(arguments[++k], &settings->threads)) {

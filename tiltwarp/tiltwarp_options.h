@@ -14,6 +14,7 @@ struct tiltwarp_settings {
     bool same_class;        // 'OutputClass', 'same': the result in the input's class
     BoundaryMode boundary;  // 'Boundary': how the image is continued past its edges
     int32_t threads;        // 'Threads': at most this many threads of the call's own
+    bool antialias;         // 'Antialias': the rows low-passed first where t > 1 shrinks them
 };
 
 // tiltwarp takes options after t; while this were false, a third input
@@ -21,12 +22,13 @@ struct tiltwarp_settings {
 constexpr bool tiltwarp_takes_options = true;
 
 // The two-input call: a single result, background 0 and coefficients 0
-// beyond the edges, no thread.
+// beyond the edges, no thread, no antialiasing.
 tiltwarp_settings default_tiltwarp_settings();
 
 // Reads the trailing arguments as spinwarp reads its own: the pairs
 // 'OutputClass', 'single' or 'same', and 'Boundary' with 'fill',
-// 'replicate', 'symmetric', 'mirror' or 'circular', and 'Threads', n, names and values
+// 'replicate', 'symmetric', 'mirror' or 'circular', 'Threads', n, and
+// 'Antialias' with true or false (a real scalar 1 or 0), names and values
 // matched ignoring case and by unambiguous prefix, the last of repeated ones
 // counting. False with "tiltwarp:badOption" for anything else.
 bool parse_tiltwarp_options(const option_argument* arguments, int count,

@@ -126,6 +126,38 @@ void tilt(const PixelBuffer& image, int32_t width, int32_t height)
     }
 }
 
+// 'Antialias': tilts that shrink the rows, and axis-aligned frames that
+// shrink one axis or both, under fill and a mode, at two methods.
+void antialias(const PixelBuffer& image, int32_t width, int32_t height)
+{
+    const const_image_view input = natural_view(image.data(), width, height);
+    for (float t : {2.0f, 3.0f, 1.7f}) {
+        int32_t out_width = 0, out_height = 0;
+        tilt_output_size(width, height, t, &out_width, &out_height);
+        PixelBuffer output(static_cast<std::size_t>(out_width) * out_height, 0.0f);
+        tilt_resample_view(input, t, natural_view(output.data(), out_width, out_height), BoundaryMode::fill, call_work{}, true);
+        print("antialias_tilt_" + std::to_string(t), output);
+    }
+    const int32_t sizes[][2] = {{width / 3, height / 2}, {width, height / 4}};
+    for (const auto& size : sizes) {
+        for (BoundaryMode mode : {BoundaryMode::fill, BoundaryMode::symmetric}) {
+            for (int32_t order : {1, 3}) {
+                resample_request request{};
+                request.frame.x[1] = static_cast<float>(width);
+                request.frame.y[2] = static_cast<float>(height);
+                request.order = order;
+                request.background = 7.25f;
+                request.boundary = mode;
+                request.antialias = true;
+                PixelBuffer output(static_cast<std::size_t>(size[0]) * size[1], 0.0f);
+                projective_resample_view(input, natural_view(output.data(), size[0], size[1]), request);
+                print("antialias_frame_" + std::to_string(size[0]) + "x" + std::to_string(size[1]) + "_mode"
+                        + std::to_string(static_cast<int>(mode)) + "_order" + std::to_string(order), output);
+            }
+        }
+    }
+}
+
 void rotate(const PixelBuffer& image, int32_t width, int32_t height)
 {
     const float background = 128.0f;
@@ -200,6 +232,7 @@ int main(int argc, char** argv)
     prefilter(image, width, height);
     resample(image, width, height);
     tilt(image, width, height);
+    antialias(image, width, height);
     rotate(image, width, height);
     return 0;
 }
