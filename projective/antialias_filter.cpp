@@ -27,7 +27,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 // Each lane is one x, with the operations of weigh_lines_plain in its
 // order (the centre tap, then each pair summed, weighed and added); the
 // last partial vector by that code itself.
-void WeighLines(const float* const* lines, const float* taps, int32_t count, int32_t width, float* out)
+void weigh_lines(const float* const* lines, const float* taps, int32_t count, int32_t width, float* out)
 {
     const hn::ScalableTag<float> d;
     const int32_t lanes = static_cast<int32_t>(hn::Lanes(d));
@@ -48,7 +48,7 @@ void WeighLines(const float* const* lines, const float* taps, int32_t count, int
     }
 }
 
-int64_t DispatchedTarget()
+int64_t dispatched_target()
 {
     return HWY_TARGET;
 }
@@ -59,8 +59,8 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 namespace warp_antialias {
-HWY_EXPORT(WeighLines);
-HWY_EXPORT(DispatchedTarget);
+HWY_EXPORT(weigh_lines);
+HWY_EXPORT(dispatched_target);
 }  // namespace warp_antialias
 
 // Unqualified, as from inside the kernels' namespace: where the baseline is
@@ -132,7 +132,7 @@ void antialias_image(const_image_view input, const std::vector<float>& x_taps,
 {
     antialias_passes(input, x_taps, y_taps, mode, background, output,
         [](const float* const* lines, const float* taps, int32_t count, int32_t width, float* out) {
-            HWY_DYNAMIC_DISPATCH(WeighLines)(lines, taps, count, width, out);
+            HWY_DYNAMIC_DISPATCH(weigh_lines)(lines, taps, count, width, out);
         });
 }
 
@@ -144,6 +144,6 @@ void antialias_image_plain(const_image_view input, const std::vector<float>& x_t
 
 int64_t antialias_dispatched_target()
 {
-    return HWY_DYNAMIC_DISPATCH(DispatchedTarget)();
+    return HWY_DYNAMIC_DISPATCH(dispatched_target)();
 }
 #endif  // HWY_ONCE

@@ -64,7 +64,8 @@ void weigh_along(antialias_lines<const float> from, antialias_lines<float> to, c
         for (int64_t i = 0; i < static_cast<int64_t>(padded.size()); ++i) {
             const int64_t at = i - reach;
             padded[static_cast<std::size_t>(i)] = mode == BoundaryMode::fill && (at < 0 || at >= n)
-                ? background : line[extended_index(at, n, mode)];
+                ? background
+                : line[extended_index(at, n, mode)];
         }
         weigh(lines.data(), taps.data(), static_cast<int32_t>(lines.size()), n, to.line(j));
     }
@@ -84,7 +85,8 @@ void weigh_across(antialias_lines<const float> from, antialias_lines<float> to, 
         for (int32_t k = 0; k < static_cast<int32_t>(lines.size()); ++k) {
             const int64_t at = static_cast<int64_t>(j) - reach + k;
             lines[static_cast<std::size_t>(k)] = mode == BoundaryMode::fill && (at < 0 || at >= n)
-                ? background_line.data() : from.line(extended_index(at, n, mode));
+                ? background_line.data()
+                : from.line(extended_index(at, n, mode));
         }
         weigh(lines.data(), taps.data(), static_cast<int32_t>(lines.size()), from.length, to.line(j));
     }

@@ -44,7 +44,14 @@ namespace {
 bool is_supported_order(int32_t order)
 {
     switch (order) {
-    case 0: case 1: case -3: case 3: case 5: case 7: case 9: case 11:
+    case 0:
+    case 1:
+    case -3:
+    case 3:
+    case 5:
+    case 7:
+    case 9:
+    case 11:
         return true;
     default:
         return false;
@@ -247,14 +254,16 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
         return;
     case 1:
         bands([&](const GeneralScanJob& tile) {
-            scan_interpolated<2>(f, fast_paths, tile, input, bg,
+            scan_interpolated<2>(
+                f, fast_paths, tile, input, bg,
                 [](float* w, float t) { linear_weights(w, t); }, samples);
         });
         return;
     case -3: {
         const float a = request.keys_a;
         bands([&](const GeneralScanJob& tile) {
-            scan_interpolated<4>(f, fast_paths, tile, input, bg,
+            scan_interpolated<4>(
+                f, fast_paths, tile, input, bg,
                 [a](float* w, float t) { keys_weights(w, t, a); }, samples);
         });
         return;
@@ -291,7 +300,8 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     job.source = coefficients;
     if (spline_order == 3) {
         bands([&](const GeneralScanJob& tile) {
-            scan_interpolated<4>(f, fast_paths, tile, coefficients, bg,
+            scan_interpolated<4>(
+                f, fast_paths, tile, coefficients, bg,
                 [](float* w, float t) { cubic_spline_weights(w, t); }, taps);
         });
         return;

@@ -10,9 +10,9 @@
 // p2 along the first side, p3 along the second), and a fourth point p4 for
 // a projective map.
 struct frame_points {
-    bool in_output;    // p1..p4 are where the input's corners land in the output;
-                       // false: where the output's corners are sampled in the input
-    bool has_fourth;   // p4 given (a projective map); else the map is affine
+    bool in_output;   // p1..p4 are where the input's corners land in the output;
+                      // false: where the output's corners are sampled in the input
+    bool has_fourth;  // p4 given (a projective map); else the map is affine
     float x[4];
     float y[4];
 };

@@ -184,7 +184,6 @@ const char* settle_sampling_frame(projwarp_points* points)
            "or too close";
 }
 
-
 const char* antialias_refusal(const projwarp_points& points, const projwarp_settings& settings,
     int32_t width, int32_t height, int32_t out_width, int32_t out_height)
 {

@@ -14,14 +14,24 @@ constexpr const char* kBadOption = "projwarp:badOption";
 constexpr const char* kOptionNames[] = {"Frame", "Method", "Order", "KeysA", "Background", "Boundary",
     "OutputClass", "Threads", "Antialias"};
 constexpr int kOptionCount = 9;
-enum option_index { kFrame, kMethod, kOrder, kKeysA, kBackground, kBoundary, kOutputClass, kThreads,
+enum option_index { kFrame,
+    kMethod,
+    kOrder,
+    kKeysA,
+    kBackground,
+    kBoundary,
+    kOutputClass,
+    kThreads,
     kAntialias };
 
 constexpr const char* kFrameNames[] = {"sampling", "output"};
 constexpr const char* kMethodNames[] = {"nearest", "linear", "keys", "spline"};
 // In BoundaryMode's order.
 constexpr const char* kBoundaryNames[] = {"fill", "replicate", "symmetric", "mirror", "circular"};
-enum method_index { kNearest, kLinear, kKeys, kSpline };
+enum method_index { kNearest,
+    kLinear,
+    kKeys,
+    kSpline };
 
 constexpr double kKeysAMin = -3.0;
 constexpr double kKeysAMax = 0.0;
@@ -85,7 +95,8 @@ bool parse_projwarp_options(const option_argument* arguments, int count,
         if (option < 0) {
             set_call_error(error, kBadOption,
                 "unknown option '%.64s'; the options are 'Frame', 'Method', 'Order', 'KeysA', "
-                "'Background', 'Boundary', 'OutputClass', 'Threads' and 'Antialias'", name.text);
+                "'Background', 'Boundary', 'OutputClass', 'Threads' and 'Antialias'",
+                name.text);
             return false;
         }
         const char* canonical = kOptionNames[option];

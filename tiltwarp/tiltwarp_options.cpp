@@ -10,7 +10,10 @@ namespace {
 constexpr const char* kBadOption = "tiltwarp:badOption";
 constexpr const char* kWords[] = {"OutputClass", "Boundary", "Threads", "Antialias"};
 constexpr int kWordCount = 4;
-enum word_index { kOutputClass, kBoundary, kThreads, kAntialias };
+enum word_index { kOutputClass,
+    kBoundary,
+    kThreads,
+    kAntialias };
 // In BoundaryMode's order.
 constexpr const char* kBoundaryNames[] = {"fill", "replicate", "symmetric", "mirror", "circular"};
 

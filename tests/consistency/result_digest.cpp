@@ -152,7 +152,8 @@ void antialias(const PixelBuffer& image, int32_t width, int32_t height)
                 PixelBuffer output(static_cast<std::size_t>(size[0]) * size[1], 0.0f);
                 projective_resample_view(input, natural_view(output.data(), size[0], size[1]), request);
                 print("antialias_frame_" + std::to_string(size[0]) + "x" + std::to_string(size[1]) + "_mode"
-                        + std::to_string(static_cast<int>(mode)) + "_order" + std::to_string(order), output);
+                        + std::to_string(static_cast<int>(mode)) + "_order" + std::to_string(order),
+                    output);
             }
         }
     }

@@ -85,7 +85,10 @@ TEST(AntialiasFilter, EveryVectorTargetMatchesThePlainPasses)
     const std::vector<float> keep{1.0f};
     const std::vector<float> short_taps = antialias_taps(1.7);
     const std::vector<float> long_taps = antialias_taps(4.5);
-    struct Axes { const std::vector<float>* x; const std::vector<float>* y; };
+    struct Axes {
+        const std::vector<float>* x;
+        const std::vector<float>* y;
+    };
     const Axes axes[] = {{&short_taps, &keep}, {&keep, &long_taps}, {&long_taps, &short_taps}};
     const BoundaryMode modes[] = {BoundaryMode::fill, BoundaryMode::replicate, BoundaryMode::symmetric,
         BoundaryMode::mirror, BoundaryMode::circular};
@@ -112,8 +115,8 @@ TEST(AntialiasFilter, EveryVectorTargetMatchesThePlainPasses)
                                                             : natural_view(got.data(), width, height);
                         antialias_image(input, *a.x, *a.y, mode, 17.0f, out);
                         EXPECT_TRUE(same_bits(as_natural(out), expected)) << name << " " << width << "x" << height
-                            << " mode " << static_cast<int>(mode) << " taps " << a.x->size() << "," << a.y->size()
-                            << (column_major ? " column-major" : " natural");
+                                                                          << " mode " << static_cast<int>(mode) << " taps " << a.x->size() << "," << a.y->size()
+                                                                          << (column_major ? " column-major" : " natural");
                     });
                 }
             }
@@ -138,9 +141,12 @@ TEST(AntialiasFilter, FlatImageStaysFlatUnderEveryMode)
 resample_request sampling_request(float x1, float y1, float x2, float y2, float x3, float y3, int32_t order)
 {
     resample_request request{};
-    request.frame.x[0] = x1; request.frame.y[0] = y1;
-    request.frame.x[1] = x2; request.frame.y[1] = y2;
-    request.frame.x[2] = x3; request.frame.y[2] = y3;
+    request.frame.x[0] = x1;
+    request.frame.y[0] = y1;
+    request.frame.x[1] = x2;
+    request.frame.y[1] = y2;
+    request.frame.x[2] = x3;
+    request.frame.y[2] = y3;
     request.order = order;
     request.keys_a = -0.5f;
     request.background = 5.0f;
