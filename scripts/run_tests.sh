@@ -33,6 +33,16 @@ cmake --build build-sanitize -j "$(nproc)"
 end_stage "sanitizer build"
 ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"
 end_stage "sanitizer tests"
+# The threaded tests (the tile runner, and whole results on several thread
+# counts) again under ThreadSanitizer, which any data race between the
+# workers, or between them and the calling thread, fails. (The stage above
+# runs them, and the threaded host tests, under the address sanitizer.)
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWARP_BUILD_TESTS=ON \
+  -DWARP_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+cmake --build build-tsan -j "$(nproc)" --target thread_count_tests common_tests
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/threads/thread_count_tests
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/common/common_tests --gtest_filter='CallWork.*'
+end_stage "thread sanitizer"
 # --- End of the sanitizer stage ----------------------------------------------
 
 # --- Fuzzing: every libFuzzer harness for 60 s under the sanitizers (clang). ---
