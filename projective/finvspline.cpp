@@ -75,7 +75,8 @@ void finvspline(const PixelBuffer& input, int32_t order, PixelBuffer& output,
         natural_view(output.data(), width, height));
 }
 
-void finvspline_view(const_image_view input, int32_t order, image_view output, const call_work& work)
+void finvspline_view(const_image_view input, int32_t order, image_view output, const call_work& work,
+    BoundaryMode mode)
 {
     const double* poles = poles_of_order(order);
     const int32_t pole_count = order / 2;
@@ -86,7 +87,7 @@ void finvspline_view(const_image_view input, int32_t order, image_view output, c
     if (input.width <= 0 || input.height <= 0) {
         return;
     }
-    prefilter_image_lanes(input, output, poles, pole_count, work);
+    prefilter_image_lanes(input, output, poles, pole_count, work, mode);
 }
 
 void prefilter_image_plain(const_image_view input, image_view output,

@@ -6,6 +6,7 @@
 #include "common/pixel_buffer.h"
 #include "common/call_work.h"
 #include "common/image_view.h"
+#include "projective/boundary_mode.h"
 
 // B-spline coefficients of the given order (2..11) of an image extended by
 // mirror symmetry; output must already hold width * height elements.
@@ -29,8 +30,10 @@ double causal_init(const double* line, int32_t n, double z);
 // which takes prefilter_image_plain.
 // work: the threads the pass may start and its interrupt (common/call_work.h);
 // with more than one, 8 bytes per pixel of scratch; the same bits.
+// mode: the lines' continuation (see prefilter_image_lanes): fill and
+// mirror, symmetric or circular.
 void finvspline_view(const_image_view input, int32_t order, image_view output,
-    const call_work& work = call_work{});
+    const call_work& work = call_work{}, BoundaryMode mode = BoundaryMode::fill);
 
 // The image pass line by line: every row, then every column, through
 // prefilter_line, with the row results kept as doubles (8 bytes per pixel of

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
+#include <vector>
 
 #include "common/cache_line.h"
 #include "common/call_work.h"
@@ -45,9 +47,25 @@ namespace HWY_NAMESPACE {
 // One lane and no shuffles: the image goes line by line (only where the
 // compiler's portable 128-bit target is unusable and the CPU has no SSE4).
 void PrefilterImage(const_image_view input, image_view output, const double* poles, int32_t pole_count,
-    const call_work&)
+    const call_work&, BoundaryMode mode)
 {
-    prefilter_image_plain(input, output, poles, pole_count);
+    if (mode == BoundaryMode::fill || mode == BoundaryMode::mirror) {
+        prefilter_image_plain(input, output, poles, pole_count);
+        return;
+    }
+    const size_t w = static_cast<size_t>(input.width);
+    std::vector<double> rows(w * static_cast<size_t>(input.height));
+    for (int32_t y = 0; y < input.height; ++y) {
+        double* row = rows.data() + static_cast<size_t>(y) * w;
+        for (int32_t x = 0; x < input.width; ++x) row[x] = static_cast<double>(input.at(x, y));
+        prefilter_line_moded(row, input.width, poles, pole_count, mode);
+    }
+    std::vector<double> column(static_cast<size_t>(input.height));
+    for (int32_t x = 0; x < input.width; ++x) {
+        for (int32_t y = 0; y < input.height; ++y) column[y] = rows[static_cast<size_t>(y) * w + x];
+        prefilter_line_moded(column.data(), input.height, poles, pole_count, mode);
+        for (int32_t y = 0; y < input.height; ++y) output.at(x, y) = static_cast<float>(column[y]);
+    }
 }
 
 #else
@@ -80,7 +98,7 @@ HWY_INLINE bool views_apart(const_image_view a, const_image_view b)
 constexpr int64_t kPrefilterTilePixels = int64_t{1} << 17;
 
 void prefilter_in_tiles(const_image_view input, image_view output, const double* poles, int32_t pole_count,
-    double gain, const call_work& work, int32_t row_band, int32_t strip, int32_t workers)
+    double gain, BoundaryMode mode, const call_work& work, int32_t row_band, int32_t strip, int32_t workers)
 {
     const int32_t width = input.width;
     const int32_t height = input.height;
@@ -105,12 +123,12 @@ void prefilter_in_tiles(const_image_view input, image_view output, const double*
         band_results.first_row = y0;
         band_results.panel_rows = height;
         filter_rows(band, band_results, blocks.get() + block_size * static_cast<size_t>(worker),
-            stages.get() + stage_size * static_cast<size_t>(worker), poles, pole_count, gain, false);
+            stages.get() + stage_size * static_cast<size_t>(worker), poles, pole_count, gain, mode, false);
     });
     run_tiles(work, strips, workers, [&](int32_t k, int32_t worker) {
         const int32_t x0 = k * strip;
         const int32_t x1 = width - x0 < strip ? width : x0 + strip;
-        filter_columns(results, blocks.get() + block_size * static_cast<size_t>(worker), poles, pole_count, gain,
+        filter_columns(results, blocks.get() + block_size * static_cast<size_t>(worker), poles, pole_count, gain, mode,
             false, x0, x1);
     });
 }
@@ -121,7 +139,7 @@ void prefilter_in_tiles(const_image_view input, image_view output, const double*
 // panels, as large as half the image and fresh on every call, in huge pages
 // where the system gives them.
 void PrefilterImage(const_image_view input, image_view output, const double* poles, int32_t pole_count,
-    const call_work& work)
+    const call_work& work, BoundaryMode mode)
 {
     const double gain = line_gain(poles, pole_count);
     const int32_t width = input.width;
@@ -138,7 +156,7 @@ void PrefilterImage(const_image_view input, image_view output, const double* pol
     const int32_t tiles = std::min((height + row_band - 1) / row_band, (width + strip - 1) / strip);
     const int32_t workers = threads_for(work, tiles, pixels);
     if (workers > 1 && views_apart(input, output) && pixels_distinct(output)) {
-        prefilter_in_tiles(input, output, poles, pole_count, gain, work, row_band, strip, workers);
+        prefilter_in_tiles(input, output, poles, pole_count, gain, mode, work, row_band, strip, workers);
         return;
     }
     // The panels of the row pass result not held in the output, and the
@@ -180,10 +198,10 @@ void PrefilterImage(const_image_view input, image_view output, const double* pol
     const scratch_array<double> block = make_scratch_array<double>(block_size);
     const scratch_array<float> stage = make_scratch_array<float>(stage_floats(input));
     const RowResults results{output, held, panels.get(), width, height, stream};
-    filter_rows(input, results, block.get(), stage.get(), poles, pole_count, gain, in_place);
+    filter_rows(input, results, block.get(), stage.get(), poles, pole_count, gain, mode, in_place);
     // The streamed stores are complete before the column pass reads.
     hwy::FlushStream();
-    filter_columns(results, block.get(), poles, pole_count, gain, in_place);
+    filter_columns(results, block.get(), poles, pole_count, gain, mode, in_place);
     // And the streamed coefficients before anyone reads them.
     hwy::FlushStream();
 }
@@ -212,9 +230,12 @@ HWY_EXPORT(DispatchedTarget);
 using namespace warp_prefilter;
 
 void prefilter_image_lanes(const_image_view input, image_view output,
-    const double* poles, int32_t pole_count, const call_work& work)
+    const double* poles, int32_t pole_count, const call_work& work, BoundaryMode mode)
 {
-    HWY_DYNAMIC_DISPATCH(PrefilterImage)(input, output, poles, pole_count, work);
+    if (mode == BoundaryMode::replicate) {
+        throw std::invalid_argument("prefilter_image_lanes: replicate has tails beyond the image");
+    }
+    HWY_DYNAMIC_DISPATCH(PrefilterImage)(input, output, poles, pole_count, work, mode);
 }
 
 int64_t prefilter_lanes_dispatched_target()

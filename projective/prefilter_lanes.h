@@ -5,6 +5,7 @@
 
 #include "common/call_work.h"
 #include "common/image_view.h"
+#include "projective/boundary_mode.h"
 
 // The image pass of finvspline with kLanes lines filtered side by side, each
 // line with exactly the arithmetic of prefilter_line. Built once per
@@ -19,8 +20,12 @@ constexpr int32_t kLanes = 16;
 // overlap it otherwise, and its pixels must be distinct.
 // work: the threads the pass may start (common/call_work.h), with the same
 // bits for every count; they take 8 bytes per pixel of scratch.
+// mode: the lines' continuation, fill and mirror (the whole-sample mirror),
+// symmetric or circular, with prefilter_line_bounded's bits; replicate,
+// whose coefficients reach past the image, is refused.
 void prefilter_image_lanes(const_image_view input, image_view output,
-    const double* poles, int32_t pole_count, const call_work& work = call_work{});
+    const double* poles, int32_t pole_count, const call_work& work = call_work{},
+    BoundaryMode mode = BoundaryMode::fill);
 
 // The instruction set a call would run on now (a HWY_* bit); for tests that
 // force each target in turn.

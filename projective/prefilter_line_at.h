@@ -2,8 +2,11 @@
 #include "common/exact_arithmetic.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "common/correctly_rounded_power.h"
+#include "projective/boundary_mode.h"
+#include "projective/boundary_prefilter.h"
 
 // prefilter_line and causal_init over a line held anywhere: line.get(i) and
 // line.set(i, v) read and write sample i. The same operations in the same
@@ -78,4 +81,28 @@ void prefilter_line_at(const Line& line, int32_t n, const double* poles, int32_t
             line.set(i, next);
         }
     }
+}
+
+// A line of the lane pass filtered alone under a mode: fill and mirror are
+// prefilter_line's, symmetric and circular prefilter_line_bounded's, whose
+// start sums read the line in both directions; a line held anywhere is
+// copied out for them (one line of doubles).
+inline void prefilter_line_moded(double* line, int32_t n, const double* poles, int32_t pole_count,
+    BoundaryMode mode)
+{
+    prefilter_line_bounded(line, n, poles, pole_count, mode, nullptr);
+}
+
+template <class Line>
+void prefilter_line_moded_at(const Line& line, int32_t n, const double* poles, int32_t pole_count,
+    BoundaryMode mode)
+{
+    if (mode == BoundaryMode::fill || mode == BoundaryMode::mirror) {
+        prefilter_line_at(line, n, poles, pole_count);
+        return;
+    }
+    std::vector<double> samples(static_cast<size_t>(n > 0 ? n : 0));
+    for (int32_t i = 0; i < n; ++i) samples[i] = line.get(i);
+    prefilter_line_bounded(samples.data(), n, poles, pole_count, mode, nullptr);
+    for (int32_t i = 0; i < n; ++i) line.set(i, samples[i]);
 }

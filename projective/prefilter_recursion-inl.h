@@ -24,6 +24,7 @@
 #include <hwy/highway.h>
 
 #include "common/correctly_rounded_power.h"
+#include "projective/boundary_mode.h"
 #include "projective/lane_helpers-inl.h"
 #include "projective/prefilter_lanes.h"
 
@@ -191,11 +192,117 @@ HWY_INLINE void anticausal_walk(const lane_blocks<B>& lanes, int32_t n, const po
 // side by side: each step of a chain waits for the one before (a multiply
 // and an add), so two blocks walked together take little more time than
 // one.
+// The recursions under symmetric and circular, whose starting values are
+// closed forms over the whole line (projective/boundary_prefilter.h): every
+// sample arrives and takes the gain first, then each pole forms its sums,
+// the causal start and the anti-causal end, with prefilter_line_bounded's
+// operations in its order, lane by lane.
+template <size_t B, class Source, class Sink, class Ahead>
+HWY_INLINE void filter_lanes_periodic(const lane_blocks<B>& lanes, int32_t n, const double* poles,
+    int32_t pole_count, hn::Vec<D> gain, BoundaryMode mode, const Source& source, const Sink& sink,
+    const Ahead& ahead)
+{
+    const D d;
+    using V = hn::Vec<D>;
+    constexpr size_t kVectors = lane_blocks<B>::kVectors;
+    for (int32_t i = 0; i < n; ++i) {
+        source(i);
+        ahead(i);
+        for (size_t j = 0; j < kVectors; ++j) {
+            hn::Store(hn::Mul(hn::Load(d, lanes.at(i, j)), gain), d, lanes.at(i, j));
+        }
+    }
+    for (int32_t k = 0; k < pole_count; ++k) {
+        const double z = poles[k];
+        const double zn = correctly_rounded_power(z, n);
+        const V z_v = hn::Set(d, z);
+        V c[kVectors];
+        V right[kVectors];
+        if (mode == BoundaryMode::symmetric) {
+            V g[kVectors];
+            V h[kVectors];
+            for (size_t j = 0; j < kVectors; ++j) {
+                g[j] = hn::Zero(d);
+                h[j] = hn::Zero(d);
+            }
+            double power = 1.0;
+            for (int32_t m = 0; m < n && power != 0.0; ++m) {
+                const V power_v = hn::Set(d, power);
+                for (size_t j = 0; j < kVectors; ++j) g[j] = hn::Add(g[j], hn::Mul(power_v, hn::Load(d, lanes.at(m, j))));
+                power = power * z;
+            }
+            if (zn != 0.0) {
+                for (int32_t m = 0; m < n; ++m) {
+                    for (size_t j = 0; j < kVectors; ++j) h[j] = hn::Add(hn::Mul(h[j], z_v), hn::Load(d, lanes.at(m, j)));
+                }
+            }
+            const V zn_v = hn::Set(d, zn);
+            const V denominator = hn::Set(d, 1.0 - zn * zn);
+            for (size_t j = 0; j < kVectors; ++j) {
+                c[j] = hn::Add(hn::Load(d, lanes.at(0, j)),
+                    hn::Mul(z_v, hn::Div(hn::Add(g[j], hn::Mul(zn_v, h[j])), denominator)));
+            }
+        } else {
+            V g[kVectors];
+            V h1[kVectors];
+            for (size_t j = 0; j < kVectors; ++j) {
+                g[j] = hn::Load(d, lanes.at(0, j));
+                h1[j] = hn::Zero(d);
+            }
+            double power = z;
+            int32_t reach = 1;
+            for (; reach < n && power != 0.0; ++reach) {
+                const V power_v = hn::Set(d, power);
+                for (size_t j = 0; j < kVectors; ++j) g[j] = hn::Add(g[j], hn::Mul(power_v, hn::Load(d, lanes.at(reach, j))));
+                power = power * z;
+            }
+            for (int32_t m = reach < n ? n - reach : 1; m < n; ++m) {
+                for (size_t j = 0; j < kVectors; ++j) h1[j] = hn::Add(hn::Mul(h1[j], z_v), hn::Load(d, lanes.at(m, j)));
+            }
+            const V period_sum = hn::Set(d, 1.0 - zn);
+            for (size_t j = 0; j < kVectors; ++j) {
+                right[j] = hn::Div(hn::Mul(z_v, g[j]), period_sum);
+                c[j] = hn::Div(hn::Add(hn::Load(d, lanes.at(0, j)), hn::Mul(z_v, h1[j])), period_sum);
+            }
+        }
+        for (size_t j = 0; j < kVectors; ++j) hn::Store(c[j], d, lanes.at(0, j));
+        for (int32_t i = 1; i < n; ++i) {
+            for (size_t j = 0; j < kVectors; ++j) {
+                c[j] = hn::Add(hn::Mul(c[j], z_v), hn::Load(d, lanes.at(i, j)));
+                hn::Store(c[j], d, lanes.at(i, j));
+            }
+        }
+        if (mode == BoundaryMode::symmetric) {
+            const V end_factor = hn::Set(d, -z / (1.0 - z));
+            for (size_t j = 0; j < kVectors; ++j) c[j] = hn::Mul(end_factor, c[j]);
+        } else {
+            const V end_factor = hn::Set(d, -z / (1.0 - z * z));
+            for (size_t j = 0; j < kVectors; ++j) c[j] = hn::Mul(end_factor, hn::Add(c[j], right[j]));
+        }
+        const bool last = k == pole_count - 1;
+        for (int32_t i = n - 1;; --i) {
+            if (last) {
+                sink(i, c);
+            } else {
+                for (size_t j = 0; j < kVectors; ++j) hn::Store(c[j], d, lanes.at(i, j));
+            }
+            if (i == 0) {
+                break;
+            }
+            for (size_t j = 0; j < kVectors; ++j) c[j] = hn::Mul(hn::Sub(c[j], hn::Load(d, lanes.at(i - 1, j))), z_v);
+        }
+    }
+}
+
 template <size_t B, class Source, class Sink, class Ahead>
 HWY_INLINE void filter_lanes(double* const (&blocks)[B], int32_t n, const double* poles,
-    int32_t pole_count, double gain, const Source& source, const Sink& sink, const Ahead& ahead)
+    int32_t pole_count, double gain, BoundaryMode mode, const Source& source, const Sink& sink, const Ahead& ahead)
 {
     const lane_blocks<B> lanes{blocks};
+    if (mode == BoundaryMode::symmetric || mode == BoundaryMode::circular) {
+        filter_lanes_periodic(lanes, n, poles, pole_count, hn::Set(D(), gain), mode, source, sink, ahead);
+        return;
+    }
     const hn::Vec<D> gain_v = hn::Set(D(), gain);
     for (int32_t k = 0; k < pole_count; ++k) {
         const pole_walk pole{poles[k], k == 0, k == pole_count - 1};
@@ -214,17 +321,17 @@ constexpr auto nothing_ahead = [](int32_t) {};
 // filter_lanes on one block.
 template <class Source, class Sink, class Ahead>
 HWY_INLINE void filter_lanes(double* block, int32_t n, const double* poles, int32_t pole_count,
-    double gain, const Source& source, const Sink& sink, const Ahead& ahead)
+    double gain, BoundaryMode mode, const Source& source, const Sink& sink, const Ahead& ahead)
 {
     double* const blocks[1] = {block};
-    filter_lanes(blocks, n, poles, pole_count, gain, source, sink, ahead);
+    filter_lanes(blocks, n, poles, pole_count, gain, mode, source, sink, ahead);
 }
 
 template <class Source, class Sink>
 HWY_INLINE void filter_lanes(double* block, int32_t n, const double* poles,
-    int32_t pole_count, double gain, const Source& source, const Sink& sink)
+    int32_t pole_count, double gain, BoundaryMode mode, const Source& source, const Sink& sink)
 {
-    filter_lanes(block, n, poles, pole_count, gain, source, sink, nothing_ahead);
+    filter_lanes(block, n, poles, pole_count, gain, mode, source, sink, nothing_ahead);
 }
 
 // Sink of the recursions: the final samples back into the blocks they came

@@ -120,7 +120,7 @@ HWY_INLINE void group_blocks(double* block, int32_t width, double* (&blocks)[B])
 // with the rows of the next groups fetched ahead, and stored.
 template <size_t B>
 HWY_INLINE void filter_row_groups(const_image_view input, const RowResults& results, double* block,
-    int32_t y, const double* poles, int32_t pole_count, double gain)
+    int32_t y, const double* poles, int32_t pole_count, double gain, BoundaryMode mode)
 {
     const int32_t width = input.width;
     double* blocks[B];
@@ -131,11 +131,11 @@ HWY_INLINE void filter_row_groups(const_image_view input, const RowResults& resu
     const int32_t next = y + static_cast<int32_t>(B) * kLanes;
     const int32_t next_groups = (input.height - next) / kLanes;
     if (next_groups > 0) {
-        filter_lanes(blocks, width, poles, pole_count, gain, samples_in_block, sink_into(blocks),
+        filter_lanes(blocks, width, poles, pole_count, gain, mode, samples_in_block, sink_into(blocks),
             next_rows_ahead(&input.at(0, next), input.y_step,
                 next_groups < static_cast<int32_t>(B) ? next_groups : static_cast<int32_t>(B)));
     } else {
-        filter_lanes(blocks, width, poles, pole_count, gain, samples_in_block, sink_into(blocks), nothing_ahead);
+        filter_lanes(blocks, width, poles, pole_count, gain, mode, samples_in_block, sink_into(blocks), nothing_ahead);
     }
     for (size_t b = 0; b < B; ++b) store_rows(blocks[b], results, y + static_cast<int32_t>(b) * kLanes);
 }
@@ -247,7 +247,7 @@ inline size_t stage_floats(const_image_view input)
 // held values go back into the slots for put_stripe_split.
 template <size_t B>
 HWY_INLINE void filter_staged_groups(const RowResults& results, double* block, float* stage, int32_t y0,
-    int32_t g, bool split, const double* poles, int32_t pole_count, double gain)
+    int32_t g, bool split, const double* poles, int32_t pole_count, double gain, BoundaryMode mode)
 {
     const int32_t width = results.width;
     const size_t slot = static_cast<size_t>(width) * kLanes;
@@ -260,7 +260,7 @@ HWY_INLINE void filter_staged_groups(const RowResults& results, double* block, f
             widen_lanes(froms[b] + static_cast<size_t>(x) * kLanes, blocks[b] + static_cast<size_t>(x) * kLanes);
         }
     };
-    filter_lanes(blocks, width, poles, pole_count, gain, source, sink_into(blocks), nothing_ahead);
+    filter_lanes(blocks, width, poles, pole_count, gain, mode, source, sink_into(blocks), nothing_ahead);
     for (size_t b = 0; b < B; ++b) {
         const int32_t y = y0 + (g + static_cast<int32_t>(b)) * kLanes;
         if (split) {
@@ -277,7 +277,7 @@ HWY_INLINE void filter_staged_groups(const RowResults& results, double* block, f
 // The whole groups of a column-major page, stripe by stripe; returns the
 // first row left over (fewer than kLanes remain).
 HWY_INLINE int32_t filter_column_major_rows(const_image_view input, const RowResults& results,
-    double* block, float* stage, const double* poles, int32_t pole_count, double gain)
+    double* block, float* stage, const double* poles, int32_t pole_count, double gain, BoundaryMode mode)
 {
     const int32_t width = input.width;
     const int32_t height = input.height;
@@ -290,10 +290,10 @@ HWY_INLINE int32_t filter_column_major_rows(const_image_view input, const RowRes
         gather_stripe(&input.at(0, y0), input.x_step, width, groups, stage);
         for (int32_t g = 0; g < groups;) {
             if (groups - g >= kRowGroupsAtOnce) {
-                filter_staged_groups<kRowGroupsAtOnce>(results, block, stage, y0, g, split, poles, pole_count, gain);
+                filter_staged_groups<kRowGroupsAtOnce>(results, block, stage, y0, g, split, poles, pole_count, gain, mode);
                 g += kRowGroupsAtOnce;
             } else {
-                filter_staged_groups<1>(results, block, stage, y0, g, split, poles, pole_count, gain);
+                filter_staged_groups<1>(results, block, stage, y0, g, split, poles, pole_count, gain, mode);
                 ++g;
             }
         }
@@ -313,7 +313,7 @@ HWY_INLINE int32_t filter_column_major_rows(const_image_view input, const RowRes
 // with the input, and an image of one row is filtered where its result
 // waits (single_row_line) instead of in the block.
 HWY_INLINE void filter_rows(const_image_view input, const RowResults& results, double* block,
-    float* stage, const double* poles, int32_t pole_count, double gain, bool in_place)
+    float* stage, const double* poles, int32_t pole_count, double gain, BoundaryMode mode, bool in_place)
 {
     const int32_t width = input.width;
     const int32_t height = input.height;
@@ -322,24 +322,24 @@ HWY_INLINE void filter_rows(const_image_view input, const RowResults& results, d
         for (int32_t x = 0; x < width; ++x) {
             line.set(x, static_cast<double>(input.at(x, 0)));
         }
-        prefilter_line_at(line, width, poles, pole_count);
+        prefilter_line_moded_at(line, width, poles, pole_count, mode);
         return;
     }
     int32_t y = 0;
     if (staged_rows(input)) {
-        y = filter_column_major_rows(input, results, block, stage, poles, pole_count, gain);
+        y = filter_column_major_rows(input, results, block, stage, poles, pole_count, gain, mode);
     } else if (width >= 2) {
         while (height - y >= kLanes) {
             if (input.x_step == 1 && height - y >= kRowGroupsAtOnce * kLanes) {
-                filter_row_groups<kRowGroupsAtOnce>(input, results, block, y, poles, pole_count, gain);
+                filter_row_groups<kRowGroupsAtOnce>(input, results, block, y, poles, pole_count, gain, mode);
                 y += kRowGroupsAtOnce * kLanes;
             } else if (input.x_step == 1) {
-                filter_row_groups<1>(input, results, block, y, poles, pole_count, gain);
+                filter_row_groups<1>(input, results, block, y, poles, pole_count, gain, mode);
                 y += kLanes;
             } else {
                 double* const blocks[1] = {block};
                 load_any_lines(input, y, block);
-                filter_lanes(block, width, poles, pole_count, gain, samples_in_block, sink_into(blocks));
+                filter_lanes(block, width, poles, pole_count, gain, mode, samples_in_block, sink_into(blocks));
                 store_rows(block, results, y);
                 y += kLanes;
             }
@@ -349,7 +349,7 @@ HWY_INLINE void filter_rows(const_image_view input, const RowResults& results, d
         for (int32_t x = 0; x < width; ++x) {
             block[x] = static_cast<double>(input.at(x, y));
         }
-        prefilter_line(block, width, poles, pole_count);
+        prefilter_line_moded(block, width, poles, pole_count, mode);
         for (int32_t x = 0; x < width; ++x) {
             put_row_result(results, x, y, block[x]);
         }

@@ -276,7 +276,7 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     // fill and mirror take the whole-sample mirror filter; the other modes
     // their own, replicate's with its tails over a pad on every side.
     const int32_t spline_order = order;
-    const bool own_filter = bounded && mode != BoundaryMode::mirror;
+    const bool own_filter = mode == BoundaryMode::replicate;
     const int32_t pad = mode == BoundaryMode::replicate ? replicate_coefficient_pad(spline_order) : 0;
     if (static_cast<int64_t>(width) + 2 * pad > INT32_MAX || static_cast<int64_t>(height) + 2 * pad > INT32_MAX) {
         throw std::length_error("projective_resample: padded coefficients too large");
@@ -291,7 +291,7 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     if (own_filter) {
         prefilter_image_bounded_plain(input, spline_order, mode, pad, stored);
     } else {
-        finvspline_view(input, spline_order, stored, request.work);
+        finvspline_view(input, spline_order, stored, request.work, mode);
     }
     const image_view coefficients{&stored.at(pad, pad), width, height, 1, row_step};
     const bounded_source coefficient_bounds{mode, stored,

@@ -4,6 +4,7 @@
 
 #include "tests/projective/exact_bspline.h"
 #include "tests/projective/exit_status.h"
+#include "projective/boundary_prefilter.h"
 #include "projective/prefilter_lanes.h"
 #include "projective/spline_poles.h"
 #include <unistd.h>
@@ -713,4 +714,72 @@ TEST(FinvsplineView, LargeImagesStreamingTheirRowResultsKeepTheBits)
             EXPECT_TRUE(same) << build.name << " " << c.what;
         }
     }
+}
+
+// Under symmetric and circular the lane pass starts each pole from the
+// closed forms over the whole line: it must give the line-by-line bounded
+// filter's bits on every target, in every layout and in place, on sizes
+// that leave partial groups, rows one by one or kLanes at a time, stripes
+// of a column-major input, lines of one and two samples, and on threads;
+// replicate, whose coefficients reach past the image, is refused.
+TEST(FinvsplineView, SymmetricAndCircularGiveTheBoundedFilterBitsInEveryBuild)
+{
+    struct Case {
+        int32_t width, height, threads;
+    };
+    const Case cases[] = {{1, 1, 1}, {2, 17, 1}, {17, 2, 1}, {1, 40, 1}, {40, 1, 1}, {31, 33, 1},
+        {67, 40, 1}, {33, 130, 1}, {100, 129, 1}, {67, 181, 1}, {40, 80, 1}, {600, 530, 3}};
+    const std::vector<int64_t> targets = runnable_vector_targets();
+    for (const BoundaryMode mode : {BoundaryMode::symmetric, BoundaryMode::circular}) {
+        for (int32_t order : {2, 3, 5, 8, 11}) {
+            const std::vector<double>& poles = stored_poles[order - 2];
+            for (const Case& c : cases) {
+                if (c.threads > 1 && order != 5) continue;
+                PixelBuffer input = random_image(c.width, c.height, c.width * 3 + c.height);
+                if (input.size() > 8) {
+                    input[1] = -0.0f;
+                    input[3] = std::numeric_limits<float>::denorm_min();
+                    input[input.size() - 1] = 1e30f;
+                }
+                PixelBuffer expected(input.size());
+                prefilter_image_bounded_plain(natural_view(input.data(), c.width, c.height), order, mode, 0,
+                    natural_view(expected.data(), c.width, c.height));
+                call_work work;
+                work.threads = c.threads;
+                const std::vector<Layout> layouts = c.threads > 1
+                    ? std::vector<Layout>{Layout::kNatural, Layout::kTransposed}
+                    : std::vector<Layout>(std::begin(all_layouts), std::end(all_layouts));
+                for (const int64_t target : targets) {
+                    const forced_vector_target forced(target);
+                    for (Layout in_layout : layouts) {
+                        LaidOut in = lay_out(input, in_layout, c.width, c.height);
+                        for (Layout out_layout : layouts) {
+                            LaidOut out(out_layout, c.width, c.height, -7.0f);
+                            prefilter_image_lanes(in.view(c.width, c.height), out.view(c.width, c.height),
+                                poles.data(), order / 2, work, mode);
+                            bool gaps_untouched = false;
+                            const PixelBuffer got = gather(out, c.width, c.height, &gaps_untouched);
+                            ASSERT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0)
+                                << hwy::TargetName(target) << " order " << order << " " << c.width << "x"
+                                << c.height << " " << layout_name(in_layout) << " -> " << layout_name(out_layout)
+                                << " mode " << static_cast<int>(mode);
+                            ASSERT_TRUE(gaps_untouched);
+                        }
+                        LaidOut image = lay_out(input, in_layout, c.width, c.height);
+                        prefilter_image_lanes(image.view(c.width, c.height), image.view(c.width, c.height),
+                            poles.data(), order / 2, work, mode);
+                        bool gaps_untouched = false;
+                        const PixelBuffer got = gather(image, c.width, c.height, &gaps_untouched);
+                        ASSERT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0)
+                            << hwy::TargetName(target) << " in place, order " << order << " " << c.width << "x"
+                            << c.height << " " << layout_name(in_layout);
+                    }
+                }
+            }
+        }
+    }
+    PixelBuffer image(16, 1.0f);
+    EXPECT_THROW(prefilter_image_lanes(natural_view(image.data(), 4, 4), natural_view(image.data(), 4, 4),
+                     stored_poles[1].data(), 1, call_work{}, BoundaryMode::replicate),
+        std::invalid_argument);
 }
