@@ -1,11 +1,12 @@
 # Runs PROGRAM threads 1 and PROGRAM threads N for every N of COUNTS, and
-# fails unless they all print the same lines.
-execute_process(COMMAND ${PROGRAM} threads 1 OUTPUT_VARIABLE one RESULT_VARIABLE status)
+# fails unless they all print the same lines. EMULATOR, if given, runs it
+# (a cross build's qemu or wine).
+execute_process(COMMAND ${EMULATOR} ${PROGRAM} threads 1 OUTPUT_VARIABLE one RESULT_VARIABLE status)
 if(NOT status EQUAL 0 OR one STREQUAL "")
   message(FATAL_ERROR "${PROGRAM} threads 1 failed: ${status}")
 endif()
 foreach(count IN LISTS COUNTS)
-  execute_process(COMMAND ${PROGRAM} threads ${count} OUTPUT_VARIABLE many RESULT_VARIABLE status)
+  execute_process(COMMAND ${EMULATOR} ${PROGRAM} threads ${count} OUTPUT_VARIABLE many RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${PROGRAM} threads ${count} failed: ${status}")
   endif()
