@@ -273,8 +273,9 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     }
 
     // Every element is written by the prefilter, so the scratch is not zeroed.
-    // fill and mirror take the whole-sample mirror filter; the other modes
-    // their own, replicate's with its tails over a pad on every side.
+    // fill and mirror take the whole-sample mirror filter, symmetric and
+    // circular the same lane pass with their own starting values; replicate
+    // its own filter, with its tails over a pad on every side.
     const int32_t spline_order = order;
     const bool own_filter = mode == BoundaryMode::replicate;
     const int32_t pad = mode == BoundaryMode::replicate ? replicate_coefficient_pad(spline_order) : 0;
