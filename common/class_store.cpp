@@ -71,27 +71,20 @@ HWY_INLINE void store_lanes(D d, const float* from, std::size_t count, T* to, co
     std::memcpy(to + i, stored, (count - i) * sizeof(T));
 }
 
-// The nearest integer (or infinity) as int32, saturated: values from 2^31
-// up are set to the top apart, and those below -2^31 clamped to it, so that
-// every conversion the target makes is of a value in range (the emulated
-// targets' conversion of 2^31 itself is not defined).
-HWY_INLINE hn::Vec<hn::Rebind<int32_t, DF>> saturated_int32(hn::Vec<DF> r)
+// The nearest integer (or infinity) as TI, saturated: values from 2^(bits-1)
+// up are set to the top apart, and those below -2^(bits-1) clamped to it, so
+// that every conversion the target makes is of a value in range (the emulated
+// targets' conversion of 2^(bits-1) itself is not defined). int32 from
+// floats, int64 from doubles; the range's ends are exact in either.
+template <typename TI, class D>
+HWY_INLINE hn::Vec<hn::Rebind<TI, D>> saturated_int(D d, hn::Vec<D> r)
 {
-    const DF df;
-    const hn::Rebind<int32_t, DF> di;
-    const auto high = hn::Ge(r, hn::Set(df, 2147483648.0f));
-    const hn::Vec<DF> in_range = hn::IfThenElseZero(hn::Not(high), hn::Max(r, hn::Set(df, -2147483648.0f)));
-    return hn::IfThenElse(hn::RebindMask(di, high), hn::Set(di, INT32_MAX), hn::ConvertTo(di, in_range));
-}
-
-// As saturated_int32, from doubles to int64.
-HWY_INLINE hn::Vec<hn::Rebind<int64_t, DD>> saturated_int64(hn::Vec<DD> r)
-{
-    const DD dd;
-    const hn::Rebind<int64_t, DD> di;
-    const auto high = hn::Ge(r, hn::Set(dd, 9223372036854775808.0));
-    const hn::Vec<DD> in_range = hn::IfThenElseZero(hn::Not(high), hn::Max(r, hn::Set(dd, -9223372036854775808.0)));
-    return hn::IfThenElse(hn::RebindMask(di, high), hn::Set(di, INT64_MAX), hn::ConvertTo(di, in_range));
+    using T = hn::TFromD<D>;
+    const hn::Rebind<TI, D> di;
+    const T bottom = static_cast<T>(std::numeric_limits<TI>::min());
+    const auto high = hn::Ge(r, hn::Set(d, -bottom));
+    const hn::Vec<D> in_range = hn::IfThenElseZero(hn::Not(high), hn::Max(r, hn::Set(d, bottom)));
+    return hn::IfThenElse(hn::RebindMask(di, high), hn::Set(di, std::numeric_limits<TI>::max()), hn::ConvertTo(di, in_range));
 }
 
 // The classes of 8 and 16 bits, and logical (0 to 1): the nearest integer
@@ -123,7 +116,7 @@ void store_narrow(const float* from, std::size_t count, T* to)
 void store_int32(const float* from, std::size_t count, int32_t* to)
 {
     const DF df;
-    store_lanes(df, from, count, to, [&](hn::Vec<DF> v) { return saturated_int32(nearest_or_zero(df, v)); });
+    store_lanes(df, from, count, to, [&](hn::Vec<DF> v) { return saturated_int<int32_t>(df, nearest_or_zero(df, v)); });
 }
 
 // From 2^31 up the value less 2^31 (exact) is converted and the top bit
@@ -137,7 +130,7 @@ void store_uint32(const float* from, std::size_t count, uint32_t* to)
         const hn::Vec<DF> r = hn::Max(nearest_or_zero(df, v), hn::Zero(df));
         const auto high = hn::Ge(r, top);
         const hn::Vec<DF> low = hn::IfThenElse(high, hn::Sub(r, top), r);
-        const hn::Vec<decltype(du)> bits = hn::BitCast(du, saturated_int32(low));
+        const hn::Vec<decltype(du)> bits = hn::BitCast(du, saturated_int<int32_t>(df, low));
         return hn::Or(bits, hn::IfThenElseZero(hn::RebindMask(du, high), hn::Set(du, 0x80000000u)));
     });
 }
@@ -154,7 +147,7 @@ void store_int64(const float* from, std::size_t count, int64_t* to)
     const DFHalf df;
     const DD dd;
     store_lanes(df, from, count, to, [&](hn::Vec<DFHalf> v) {
-        return saturated_int64(hn::PromoteTo(dd, nearest_or_zero(df, v)));
+        return saturated_int<int64_t>(dd, hn::PromoteTo(dd, nearest_or_zero(df, v)));
     });
 }
 
@@ -169,7 +162,7 @@ void store_uint64(const float* from, std::size_t count, uint64_t* to)
         const hn::Vec<DD> r = hn::PromoteTo(dd, hn::Max(nearest_or_zero(df, v), hn::Zero(df)));
         const auto high = hn::Ge(r, top);
         const hn::Vec<DD> low = hn::IfThenElse(high, hn::Sub(r, top), r);
-        const hn::Vec<decltype(du)> bits = hn::BitCast(du, saturated_int64(low));
+        const hn::Vec<decltype(du)> bits = hn::BitCast(du, saturated_int<int64_t>(dd, low));
         return hn::Or(bits, hn::IfThenElseZero(hn::RebindMask(du, high), hn::Set(du, uint64_t{1} << 63)));
     });
 }

@@ -51,22 +51,52 @@
 
 namespace {
 
-// general_scan_pixel under a boundary mode.
-float bounded_scan_pixel(const GeneralScanJob& job, float xpos, float ypos)
+// The taps of an input read as zero-extended (outside it: the background).
+struct plain_taps {
+    const_image_view source;
+    float background;
+
+    float nearest(float xpos, float ypos) const { return nearest_at(source, background, xpos, ypos); }
+
+    template <int Taps, typename FillWeights>
+    float interpolate(float xpos, float ypos, const FillWeights& fill) const
+    {
+        return interpolate_at<Taps>(source, background, xpos, ypos, fill);
+    }
+};
+
+// The taps of an input read under a boundary mode.
+struct mode_taps {
+    const bounded_source& bounds;
+    float background;
+
+    float nearest(float xpos, float ypos) const
+    {
+        return bounded_nearest_at(bounds.source, bounds.mode, background, xpos, ypos);
+    }
+
+    template <int Taps, typename FillWeights>
+    float interpolate(float xpos, float ypos, const FillWeights& fill) const
+    {
+        return bounded_interpolate_at<Taps>(bounds, background, xpos, ypos, fill);
+    }
+};
+
+// The pixel at (xpos, ypos) under the job's order, from the taps `at` reads.
+template <class TapReader>
+float scan_pixel(const GeneralScanJob& job, const TapReader& at, float xpos, float ypos)
 {
-    const bounded_source& b = *job.bounds;
-    const float bg = job.background;
     switch (job.order) {
     case 0:
-        return bounded_nearest_at(b.source, b.mode, bg, xpos, ypos);
+        return at.nearest(xpos, ypos);
     case 1:
-        return bounded_interpolate_at<2>(b, bg, xpos, ypos, [](float* w, float t) { linear_weights(w, t); });
+        return at.template interpolate<2>(xpos, ypos, [](float* w, float t) { linear_weights(w, t); });
     case -3: {
         const float a = job.keys_a;
-        return bounded_interpolate_at<4>(b, bg, xpos, ypos, [a](float* w, float t) { keys_weights(w, t, a); });
+        return at.template interpolate<4>(xpos, ypos, [a](float* w, float t) { keys_weights(w, t, a); });
     }
     case 3:
-        return bounded_interpolate_at<4>(b, bg, xpos, ypos, [](float* w, float t) { cubic_spline_weights(w, t); });
+        return at.template interpolate<4>(xpos, ypos, [](float* w, float t) { cubic_spline_weights(w, t); });
     default:
         break;
     }
@@ -74,10 +104,10 @@ float bounded_scan_pixel(const GeneralScanJob& job, float xpos, float ypos)
     const int32_t n = job.order;
     const auto fill = [table, n](float* w, float t) { spline_weights(w, t, table, n); };
     switch (n) {
-    case 5: return bounded_interpolate_at<6>(b, bg, xpos, ypos, fill);
-    case 7: return bounded_interpolate_at<8>(b, bg, xpos, ypos, fill);
-    case 9: return bounded_interpolate_at<10>(b, bg, xpos, ypos, fill);
-    default: return bounded_interpolate_at<12>(b, bg, xpos, ypos, fill);
+    case 5: return at.template interpolate<6>(xpos, ypos, fill);
+    case 7: return at.template interpolate<8>(xpos, ypos, fill);
+    case 9: return at.template interpolate<10>(xpos, ypos, fill);
+    default: return at.template interpolate<12>(xpos, ypos, fill);
     }
 }
 
@@ -86,33 +116,9 @@ float bounded_scan_pixel(const GeneralScanJob& job, float xpos, float ypos)
 float general_scan_pixel(const GeneralScanJob& job, float xpos, float ypos)
 {
     if (job.bounds != nullptr) {
-        return bounded_scan_pixel(job, xpos, ypos);
+        return scan_pixel(job, mode_taps{*job.bounds, job.background}, xpos, ypos);
     }
-    const const_image_view s = job.source;
-    const float bg = job.background;
-    switch (job.order) {
-    case 0:
-        return nearest_at(s, bg, xpos, ypos);
-    case 1:
-        return interpolate_at<2>(s, bg, xpos, ypos, [](float* w, float t) { linear_weights(w, t); });
-    case -3: {
-        const float a = job.keys_a;
-        return interpolate_at<4>(s, bg, xpos, ypos, [a](float* w, float t) { keys_weights(w, t, a); });
-    }
-    case 3:
-        return interpolate_at<4>(s, bg, xpos, ypos, [](float* w, float t) { cubic_spline_weights(w, t); });
-    default:
-        break;
-    }
-    const double* table = job.table;
-    const int32_t n = job.order;
-    const auto fill = [table, n](float* w, float t) { spline_weights(w, t, table, n); };
-    switch (n) {
-    case 5: return interpolate_at<6>(s, bg, xpos, ypos, fill);
-    case 7: return interpolate_at<8>(s, bg, xpos, ypos, fill);
-    case 9: return interpolate_at<10>(s, bg, xpos, ypos, fill);
-    default: return interpolate_at<12>(s, bg, xpos, ypos, fill);
-    }
+    return scan_pixel(job, plain_taps{job.source, job.background}, xpos, ypos);
 }
 
 void general_scan_pixels(const GeneralScanJob& job, int32_t line, int32_t from)

@@ -152,9 +152,30 @@ HWY_INLINE void causal_walk(const lane_blocks<B>& lanes, int32_t n, const pole_w
     }
 }
 
-// The anti-causal start from the causal result's last sample in c, and the
-// recursion back to sample 0: each result stored over the causal one, or on
-// the last pole handed to sink(i, c).
+// The anti-causal recursion from its end value in c (sample n - 1) back to
+// sample 0: each result stored over the causal one, or on the last pole
+// handed to sink(i, c).
+template <size_t B, class Sink>
+HWY_INLINE void anticausal_recursion(const lane_blocks<B>& lanes, int32_t n, hn::Vec<D> z_v, bool last,
+    const Sink& sink, hn::Vec<D> (&c)[lane_blocks<B>::kVectors])
+{
+    const D d;
+    constexpr size_t kVectors = lane_blocks<B>::kVectors;
+    for (int32_t i = n - 1;; --i) {
+        if (last) {
+            sink(i, c);
+        } else {
+            for (size_t j = 0; j < kVectors; ++j) hn::Store(c[j], d, lanes.at(i, j));
+        }
+        if (i == 0) {
+            break;
+        }
+        for (size_t j = 0; j < kVectors; ++j) c[j] = hn::Mul(hn::Sub(c[j], hn::Load(d, lanes.at(i - 1, j))), z_v);
+    }
+}
+
+// The anti-causal start from the causal result's last sample in c, then
+// anticausal_recursion.
 template <size_t B, class Sink>
 HWY_INLINE void anticausal_walk(const lane_blocks<B>& lanes, int32_t n, const pole_walk& pole,
     const Sink& sink, hn::Vec<D> (&c)[lane_blocks<B>::kVectors])
@@ -167,17 +188,7 @@ HWY_INLINE void anticausal_walk(const lane_blocks<B>& lanes, int32_t n, const po
     for (size_t j = 0; j < kVectors; ++j) {
         c[j] = hn::Mul(end_factor, hn::Add(hn::Mul(z_v, hn::Load(d, lanes.at(n - 2, j))), c[j]));
     }
-    for (int32_t i = n - 1;; --i) {
-        if (pole.last) {
-            sink(i, c);
-        } else {
-            for (size_t j = 0; j < kVectors; ++j) hn::Store(c[j], d, lanes.at(i, j));
-        }
-        if (i == 0) {
-            break;
-        }
-        for (size_t j = 0; j < kVectors; ++j) c[j] = hn::Mul(hn::Sub(c[j], hn::Load(d, lanes.at(i - 1, j))), z_v);
-    }
+    anticausal_recursion(lanes, n, z_v, pole.last, sink, c);
 }
 
 // prefilter_line on kLanes interleaved lines of n >= 2 samples in each of B
@@ -279,18 +290,7 @@ HWY_INLINE void filter_lanes_periodic(const lane_blocks<B>& lanes, int32_t n, co
             const V end_factor = hn::Set(d, -z / (1.0 - z * z));
             for (size_t j = 0; j < kVectors; ++j) c[j] = hn::Mul(end_factor, hn::Add(c[j], right[j]));
         }
-        const bool last = k == pole_count - 1;
-        for (int32_t i = n - 1;; --i) {
-            if (last) {
-                sink(i, c);
-            } else {
-                for (size_t j = 0; j < kVectors; ++j) hn::Store(c[j], d, lanes.at(i, j));
-            }
-            if (i == 0) {
-                break;
-            }
-            for (size_t j = 0; j < kVectors; ++j) c[j] = hn::Mul(hn::Sub(c[j], hn::Load(d, lanes.at(i - 1, j))), z_v);
-        }
+        anticausal_recursion(lanes, n, z_v, k == pole_count - 1, sink, c);
     }
 }
 
