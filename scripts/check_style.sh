@@ -35,7 +35,9 @@ fi
 
 mapfile -t sources < <(git ls-files -- common projective tiltwarp spinwarp projwarp tests bench \
   | grep -E '\.(h|cpp)$')
-mapfile -t units < <(printf '%s\n' "${sources[@]}" | grep -E '\.cpp$')
+# The largest units first (the Highway kernels, parsed once per target),
+# so that no long one is left running alone at the end.
+mapfile -t units < <(printf '%s\n' "${sources[@]}" | grep -E '\.cpp$' | xargs ls -S)
 
 status=0
 # --Werror turns each place that would change into an error naming file and line.
