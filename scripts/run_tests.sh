@@ -16,7 +16,12 @@ trap 'printf "run_tests: %s\n" "${stage_times[@]}" "total: $SECONDS s"' EXIT
 
 bash scripts/install_deps.sh test
 end_stage "install"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DWARP_BUILD_TESTS=ON -DWARP_BUILD_BENCH=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DWARP_BUILD_TESTS=ON -DWARP_BUILD_BENCH=ON \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+# The layout and the names, against .clang-format and .clang-tidy, from the
+# configured build's compile commands (before the build: a finding fails fast).
+bash scripts/check_style.sh build
+end_stage "style"
 cmake --build build -j "$(nproc)"
 end_stage "gcc build"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
