@@ -18,16 +18,16 @@
 
 namespace {
 
-struct frame_points {
+struct turned_corners {
     float p[8];
 };
 
-frame_points turned_frame(int32_t size, bool projective)
+turned_corners turned_frame(int32_t size, bool projective)
 {
     const double c = std::cos(3.14159265358979323846 / 6.0);
     const double s = std::sin(3.14159265358979323846 / 6.0);
     const double centre = size / 2.0;
-    frame_points f;
+    turned_corners f;
     const double corners[4][2] = {{0, 0}, {double(size), 0}, {0, double(size)}, {double(size), double(size)}};
     for (int k = 0; k < 4; ++k) {
         const double dx = corners[k][0] - centre, dy = corners[k][1] - centre;
@@ -43,7 +43,7 @@ frame_points turned_frame(int32_t size, bool projective)
 
 // One sampling-frame call (background 0, Keys a = -0.5), in ns; the fourth
 // point only with has_p4.
-double timed_resample(const_image_view in, image_view out, int32_t order, const frame_points& f, bool has_p4)
+double timed_resample(const_image_view in, image_view out, int32_t order, const turned_corners& f, bool has_p4)
 {
     const float background = 0.0f;
     const float keys_a = -0.5f;
@@ -90,7 +90,7 @@ void BM_general_scan_turned(benchmark::State& state)
     PixelBuffer output(input.size(), 0.0f);
     const const_image_view in = square_view(input.data(), size, transposed);
     const image_view out = square_view(output.data(), size, transposed);
-    const frame_points f = turned_frame(size, projective);
+    const turned_corners f = turned_frame(size, projective);
     const float background = 0.0f;
     const float keys_a = -0.5f;
     const resample_request request = request_from_arguments(&background, &order, &keys_a, nullptr, f.p[0],
@@ -136,7 +136,7 @@ void BM_general_scan_transposed_vs_natural(benchmark::State& state)
         }
     }
     PixelBuffer output(input.size(), 0.0f);
-    const frame_points f = turned_frame(kSize, projective);
+    const turned_corners f = turned_frame(kSize, projective);
     const auto timed = [&](const_image_view in, image_view out) {
         return timed_resample(in, out, order, f, projective);
     };
@@ -171,13 +171,13 @@ void BM_general_scan_projective_vs_affine(benchmark::State& state)
     PixelBuffer output(input.size(), 0.0f);
     const const_image_view in = square_view(input.data(), kSize, transposed);
     const image_view out = square_view(output.data(), kSize, transposed);
-    const frame_points affine = turned_frame(kSize, false);
-    frame_points projective = turned_frame(kSize, !moved_in);
+    const turned_corners affine = turned_frame(kSize, false);
+    turned_corners projective = turned_frame(kSize, !moved_in);
     if (moved_in) {
         projective.p[6] -= 300.0f;
         projective.p[7] -= 200.0f;
     }
-    const auto timed = [&](const frame_points& f, bool has_p4) { return timed_resample(in, out, order, f, has_p4); };
+    const auto timed = [&](const turned_corners& f, bool has_p4) { return timed_resample(in, out, order, f, has_p4); };
     std::vector<double> affine_ns, projective_ns;
     for (auto _ : state) {
         affine_ns.push_back(timed(affine, false));

@@ -176,7 +176,7 @@ void BM_tilt_vs_resize_cubic(benchmark::State& state, bool transposed)
     laid_out_picture output = make_picture(ow, oh, transposed);
     cv::Mat theirs;
     const cv::Mat source = as_mat(natural_input);
-    auto ours = [&] { tilt_resample_view(input.view, tilt, output.view, BoundaryMode::fill, work); };
+    auto ours = [&] { tilt_resample_view(input.view, tilt, output.view, boundary_mode::kFill, work); };
     auto peer = [&] { cv::resize(source, theirs, cv::Size(ow, oh), 0, 0, cv::INTER_CUBIC); };
     run_pairs(state, static_cast<double>(ow) * oh, ours, peer);
     state.counters["mean_abs_diff"] = mean_abs_diff(output, theirs);
@@ -218,17 +218,17 @@ void BM_rotate_vs_warp_affine_linear(benchmark::State& state, bool transposed)
 // A sampling frame turned by 30 degrees about the centre of the input, with
 // an output of the input's size; `projective` moves the fourth corner in
 // from where the affine frame puts it.
-struct frame_points {
+struct corner_positions {
     float p[4][2];  // input positions of the output corners (0,0), (w,0), (0,h), (w,h)
 };
 
-frame_points turned_frame(bool projective)
+corner_positions turned_frame(bool projective)
 {
     const double radians = 30.0 * 3.141592653589793 / 180.0;
     const double c = std::cos(radians), s = std::sin(radians), centre = side / 2.0;
     const double n = side;
     const double corners[4][2] = {{0, 0}, {n, 0}, {0, n}, {n, n}};
-    frame_points f;
+    corner_positions f;
     for (int k = 0; k < 4; ++k) {
         const double dx = corners[k][0] - centre, dy = corners[k][1] - centre;
         f.p[k][0] = static_cast<float>(centre + c * dx - s * dy);
@@ -243,7 +243,7 @@ frame_points turned_frame(bool projective)
 
 // OpenCV's inverse map of the frame: output pixel centre (i + 0.5, j + 0.5)
 // maps to an input position whose pixel index is that position less 0.5.
-cv::Mat frame_matrix(const frame_points& f, bool projective)
+cv::Mat frame_matrix(const corner_positions& f, bool projective)
 {
     const float w = static_cast<float>(side) - 0.5f, lo = -0.5f;
     const cv::Point2f out_corners[4] = {{lo, lo}, {w, lo}, {lo, w}, {w, w}};
@@ -255,7 +255,7 @@ cv::Mat frame_matrix(const frame_points& f, bool projective)
                       : cv::getAffineTransform(out_corners, in_corners);
 }
 
-void resample_frame(const laid_out_picture& input, laid_out_picture& output, const frame_points& f, bool projective,
+void resample_frame(const laid_out_picture& input, laid_out_picture& output, const corner_positions& f, bool projective,
     int32_t order, float background)
 {
     const float keys_a = -0.5f;
@@ -277,7 +277,7 @@ void BM_frame_scan(benchmark::State& state, bool projective, bool transposed)
     laid_out_picture input = wave_picture(side, side, transposed);
     laid_out_picture natural_input = wave_picture(side, side, false);
     laid_out_picture output = make_picture(side, side, transposed);
-    const frame_points f = turned_frame(projective);
+    const corner_positions f = turned_frame(projective);
     auto ours = [&] { resample_frame(input, output, f, projective, order, background); };
     const double pixels = static_cast<double>(side) * side;
     if (method < 0) {
@@ -313,7 +313,7 @@ void BM_projective_scan(benchmark::State& state, bool transposed) { BM_frame_sca
 void BM_boundary_vs_fill(benchmark::State& state, bool separable)
 {
     const int32_t order = static_cast<int32_t>(state.range(0));
-    const BoundaryMode mode = static_cast<BoundaryMode>(state.range(1));
+    const boundary_mode mode = static_cast<boundary_mode>(state.range(1));
     laid_out_picture input = wave_picture(side, side, false);
     const int32_t oh = separable ? side / 2 : side;
     laid_out_picture filled = make_picture(side, oh, false);
@@ -327,7 +327,7 @@ void BM_boundary_vs_fill(benchmark::State& state, bool separable)
         request.frame = {true, false, {0.0f, static_cast<float>(side), 0.0f, 0.0f},
             {0.0f, 0.0f, static_cast<float>(oh), 0.0f}};
     } else {
-        const frame_points f = turned_frame(false);
+        const corner_positions f = turned_frame(false);
         request.frame = {false, false, {f.p[0][0], f.p[1][0], f.p[2][0], 0.0f},
             {f.p[0][1], f.p[1][1], f.p[2][1], 0.0f}};
     }

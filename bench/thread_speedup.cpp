@@ -81,7 +81,7 @@ int main(int argc, char** argv)
         return [&, t](const call_work& work) {
             int32_t ow = 0, oh = 0;
             tilt_output_size(side, side, t, &ow, &oh);
-            tilt_resample_view(input, t, image_view{out.data(), ow, oh, oh, 1}, BoundaryMode::fill, work);
+            tilt_resample_view(input, t, image_view{out.data(), ow, oh, oh, 1}, boundary_mode::kFill, work);
         };
     };
     const auto general = [&](int32_t order) {

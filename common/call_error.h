@@ -25,8 +25,8 @@ struct module_ids {
     const char* bad_parameter;  // an input after the image refused
     const char* too_large;      // a size or element count beyond int32
     const char* out_of_memory;
-    const char* internal;       // anything the module does not expect
-    const char* interrupted;    // the host asked the call to stop (Ctrl-C)
+    const char* internal;     // anything the module does not expect
+    const char* interrupted;  // the host asked the call to stop (Ctrl-C)
 };
 
 #define WARP_MODULE_IDS(module, parameter)                                   \
@@ -36,9 +36,15 @@ struct module_ids {
             module ":internal", module ":interrupted"                        \
     }
 
+// GCC and clang check the arguments of a printf-like function against its
+// format.
 #if defined(__GNUC__)
-__attribute__((format(printf, 3, 4)))
+#define WARP_PRINTF_FORMAT(format_index, first_value) __attribute__((format(printf, format_index, first_value)))
+#else
+#define WARP_PRINTF_FORMAT(format_index, first_value)
 #endif
+
+WARP_PRINTF_FORMAT(3, 4)
 inline void set_call_error(call_error* error, const char* id, const char* format, ...)
 {
     error->id = id;
@@ -83,7 +89,7 @@ inline void describe_failure(const std::exception& failure, const char* id,
         return;
     }
     const char* what = id == ids.out_of_memory ? "out of memory"
-                       : id == ids.too_large   ? "the result is too large"
+        : id == ids.too_large                  ? "the result is too large"
                                                : "the call failed";
     set_call_error(error, id, "%s (%s)", what, failure.what());
 }

@@ -170,17 +170,17 @@ void store_uint64(const float* from, std::size_t count, uint64_t* to)
 void store_as(stored_class type, const float* from, std::size_t count, void* to)
 {
     switch (type) {
-    case stored_class::single_class: std::memcpy(to, from, count * sizeof(float)); return;
-    case stored_class::double_class: store_double(from, count, static_cast<double*>(to)); return;
-    case stored_class::int8_class: store_narrow(from, count, static_cast<int8_t*>(to)); return;
-    case stored_class::uint8_class: store_narrow(from, count, static_cast<uint8_t*>(to)); return;
-    case stored_class::int16_class: store_narrow(from, count, static_cast<int16_t*>(to)); return;
-    case stored_class::uint16_class: store_narrow(from, count, static_cast<uint16_t*>(to)); return;
-    case stored_class::int32_class: store_int32(from, count, static_cast<int32_t*>(to)); return;
-    case stored_class::uint32_class: store_uint32(from, count, static_cast<uint32_t*>(to)); return;
-    case stored_class::int64_class: store_int64(from, count, static_cast<int64_t*>(to)); return;
-    case stored_class::uint64_class: store_uint64(from, count, static_cast<uint64_t*>(to)); return;
-    case stored_class::logical_class: store_narrow(from, count, static_cast<uint8_t*>(to), 0.0f, 1.0f); return;
+    case stored_class::kSingle: std::memcpy(to, from, count * sizeof(float)); return;
+    case stored_class::kDouble: store_double(from, count, static_cast<double*>(to)); return;
+    case stored_class::kInt8: store_narrow(from, count, static_cast<int8_t*>(to)); return;
+    case stored_class::kUint8: store_narrow(from, count, static_cast<uint8_t*>(to)); return;
+    case stored_class::kInt16: store_narrow(from, count, static_cast<int16_t*>(to)); return;
+    case stored_class::kUint16: store_narrow(from, count, static_cast<uint16_t*>(to)); return;
+    case stored_class::kInt32: store_int32(from, count, static_cast<int32_t*>(to)); return;
+    case stored_class::kUint32: store_uint32(from, count, static_cast<uint32_t*>(to)); return;
+    case stored_class::kInt64: store_int64(from, count, static_cast<int64_t*>(to)); return;
+    case stored_class::kUint64: store_uint64(from, count, static_cast<uint64_t*>(to)); return;
+    case stored_class::kLogical: store_narrow(from, count, static_cast<uint8_t*>(to), 0.0f, 1.0f); return;
     }
 }
 
@@ -202,14 +202,14 @@ using namespace warp_class_store;
 std::size_t stored_class_bytes(stored_class type)
 {
     switch (type) {
-    case stored_class::double_class:
-    case stored_class::int64_class:
-    case stored_class::uint64_class: return 8;
-    case stored_class::single_class:
-    case stored_class::int32_class:
-    case stored_class::uint32_class: return 4;
-    case stored_class::int16_class:
-    case stored_class::uint16_class: return 2;
+    case stored_class::kDouble:
+    case stored_class::kInt64:
+    case stored_class::kUint64: return 8;
+    case stored_class::kSingle:
+    case stored_class::kInt32:
+    case stored_class::kUint32: return 4;
+    case stored_class::kInt16:
+    case stored_class::kUint16: return 2;
     default: return 1;
     }
 }

@@ -7,17 +7,17 @@
 // The classes a single result can be stored in, as 'OutputClass', 'same'
 // gives the input's class to the result.
 enum class stored_class {
-    single_class,
-    double_class,
-    int8_class,
-    uint8_class,
-    int16_class,
-    uint16_class,
-    int32_class,
-    uint32_class,
-    int64_class,
-    uint64_class,
-    logical_class,  // one byte, 0 or 1
+    kSingle,
+    kDouble,
+    kInt8,
+    kUint8,
+    kInt16,
+    kUint16,
+    kInt32,
+    kUint32,
+    kInt64,
+    kUint64,
+    kLogical,  // one byte, 0 or 1
 };
 
 // Bytes of one element of the class.

@@ -55,19 +55,19 @@ void each(const float* from, std::size_t count, void* to, Convert convert)
 void store_single_as_plain(stored_class type, const float* from, std::size_t count, void* to)
 {
     switch (type) {
-    case stored_class::single_class: each<float>(from, count, to, [](float v) { return v; }); return;
-    case stored_class::double_class:
+    case stored_class::kSingle: each<float>(from, count, to, [](float v) { return v; }); return;
+    case stored_class::kDouble:
         each<double>(from, count, to, [](float v) { return static_cast<double>(v); });
         return;
-    case stored_class::int8_class: each<int8_t>(from, count, to, nearest_saturated<int8_t>); return;
-    case stored_class::uint8_class: each<uint8_t>(from, count, to, nearest_saturated<uint8_t>); return;
-    case stored_class::int16_class: each<int16_t>(from, count, to, nearest_saturated<int16_t>); return;
-    case stored_class::uint16_class: each<uint16_t>(from, count, to, nearest_saturated<uint16_t>); return;
-    case stored_class::int32_class: each<int32_t>(from, count, to, nearest_saturated<int32_t>); return;
-    case stored_class::uint32_class: each<uint32_t>(from, count, to, nearest_saturated<uint32_t>); return;
-    case stored_class::int64_class: each<int64_t>(from, count, to, nearest_saturated<int64_t>); return;
-    case stored_class::uint64_class: each<uint64_t>(from, count, to, nearest_saturated<uint64_t>); return;
-    case stored_class::logical_class:
+    case stored_class::kInt8: each<int8_t>(from, count, to, nearest_saturated<int8_t>); return;
+    case stored_class::kUint8: each<uint8_t>(from, count, to, nearest_saturated<uint8_t>); return;
+    case stored_class::kInt16: each<int16_t>(from, count, to, nearest_saturated<int16_t>); return;
+    case stored_class::kUint16: each<uint16_t>(from, count, to, nearest_saturated<uint16_t>); return;
+    case stored_class::kInt32: each<int32_t>(from, count, to, nearest_saturated<int32_t>); return;
+    case stored_class::kUint32: each<uint32_t>(from, count, to, nearest_saturated<uint32_t>); return;
+    case stored_class::kInt64: each<int64_t>(from, count, to, nearest_saturated<int64_t>); return;
+    case stored_class::kUint64: each<uint64_t>(from, count, to, nearest_saturated<uint64_t>); return;
+    case stored_class::kLogical:
         each<uint8_t>(from, count, to, [](float v) {
             return static_cast<uint8_t>(!std::isnan(v) && nearest_integer(static_cast<double>(v)) >= 1.0);
         });

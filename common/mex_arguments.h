@@ -57,14 +57,14 @@ bool visit_typed_data(const mxArray* array, Visit&& visit)
 // For any other array the read costs nothing. Returns false, with the
 // error set, when the full matrix cannot be made, which only memory can
 // prevent.
-constexpr int64_t longest_read_side = (int64_t{1} << 24) + 1;  // spinwarp's; 2^23 elsewhere
+constexpr int64_t kLongestReadSide = (int64_t{1} << 24) + 1;  // spinwarp's; 2^23 elsewhere
 
 inline bool read_before_shape(const mxArray* array, const module_ids& ids, call_error* error)
 {
     const int64_t elements = static_cast<int64_t>(mxGetNumberOfElements(array));
     const int64_t rows = static_cast<int64_t>(mxGetM(array));
-    if (elements > INT32_MAX || rows > longest_read_side
-        || (rows > 0 && elements / rows > longest_read_side)) {
+    if (elements > INT32_MAX || rows > kLongestReadSide
+        || (rows > 0 && elements / rows > kLongestReadSide)) {
         return true;
     }
     try {

@@ -79,8 +79,8 @@ void run_call(const module_gateway<Call>& module, int nlhs, mxArray* plhs[], int
                                   call_error* option_error) {
         return module.read_options(arguments, count, &call->settings, option_error);
     };
-    if (nrhs > fixed && !read_trailing_options(nrhs - fixed, prhs + fixed, ids, read_options,
-            error)) {
+    if (nrhs > fixed
+        && !read_trailing_options(nrhs - fixed, prhs + fixed, ids, read_options, error)) {
         return;
     }
     if (!read_before_shape(image, ids, error)) {

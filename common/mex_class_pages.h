@@ -32,16 +32,16 @@
 inline bool stored_class_of(mxClassID id, stored_class* type)
 {
     switch (id) {
-    case mxDOUBLE_CLASS: *type = stored_class::double_class; return true;
-    case mxINT8_CLASS: *type = stored_class::int8_class; return true;
-    case mxUINT8_CLASS: *type = stored_class::uint8_class; return true;
-    case mxINT16_CLASS: *type = stored_class::int16_class; return true;
-    case mxUINT16_CLASS: *type = stored_class::uint16_class; return true;
-    case mxINT32_CLASS: *type = stored_class::int32_class; return true;
-    case mxUINT32_CLASS: *type = stored_class::uint32_class; return true;
-    case mxINT64_CLASS: *type = stored_class::int64_class; return true;
-    case mxUINT64_CLASS: *type = stored_class::uint64_class; return true;
-    case mxLOGICAL_CLASS: *type = stored_class::logical_class; return true;
+    case mxDOUBLE_CLASS: *type = stored_class::kDouble; return true;
+    case mxINT8_CLASS: *type = stored_class::kInt8; return true;
+    case mxUINT8_CLASS: *type = stored_class::kUint8; return true;
+    case mxINT16_CLASS: *type = stored_class::kInt16; return true;
+    case mxUINT16_CLASS: *type = stored_class::kUint16; return true;
+    case mxINT32_CLASS: *type = stored_class::kInt32; return true;
+    case mxUINT32_CLASS: *type = stored_class::kUint32; return true;
+    case mxINT64_CLASS: *type = stored_class::kInt64; return true;
+    case mxUINT64_CLASS: *type = stored_class::kUint64; return true;
+    case mxLOGICAL_CLASS: *type = stored_class::kLogical; return true;
     default: return false;
     }
 }
@@ -122,20 +122,20 @@ bool resample_pages_in_class(const mxArray* image, const page_geometry& geometry
     const std::size_t fitting = kClassBandBytes / (static_cast<std::size_t>(column_step) * sizeof(float));
     const int32_t band_columns = static_cast<int32_t>(
         std::max<std::size_t>(1, std::min<std::size_t>(fitting, static_cast<std::size_t>(out_width))));
-    const scratch_array<float> band
-        = make_scratch_array<float>(static_cast<std::size_t>(band_columns) * static_cast<std::size_t>(column_step));
+    const scratch_array<float> band = make_scratch_array<float>(
+        static_cast<std::size_t>(band_columns) * static_cast<std::size_t>(column_step));
     class_page_target target{nullptr, element_bytes, out_height, type};
     const column_band_sink sink{band.get(), column_step, band_columns, &target, store_band_in_class};
     visit_typed_data(image, [&](const auto* data) {
-        using Element = std::remove_const_t<std::remove_pointer_t<decltype(data)>>;
+        using element_type = std::remove_const_t<std::remove_pointer_t<decltype(data)>>;
         scratch_array<float> converted;
-        if (!std::is_same_v<Element, float>) {
+        if (!std::is_same_v<element_type, float>) {
             converted = make_scratch_array<float>(in_elements);  // written whole per page
         }
         for (int32_t page = 0; page < geometry.pages; ++page) {
-            const Element* page_data = data + in_elements * static_cast<std::size_t>(page);
+            const element_type* page_data = data + in_elements * static_cast<std::size_t>(page);
             const float* pixels = nullptr;
-            if constexpr (std::is_same_v<Element, float>) {
+            if constexpr (std::is_same_v<element_type, float>) {
                 pixels = page_data;
             } else {
                 convert_to_single(page_data, in_elements, converted.get());

@@ -17,10 +17,10 @@
 
 // The longest option text kept; a longer one is cut here, and so stays
 // longer than every option name and matches none.
-constexpr size_t option_text_capacity = 63;
+constexpr size_t kOptionTextCapacity = 63;
 
 // Reads one trailing argument: a char row vector, or an empty char array,
-// as its text (held in text_buffer, option_text_capacity + 1 chars), else
+// as its text (held in text_buffer, kOptionTextCapacity + 1 chars), else
 // whether it is a real numeric or logical scalar and its value. The text is
 // copied from the host's characters, not made by the host, so nothing is
 // left to free on an error. A character outside printable ASCII, an
@@ -34,7 +34,7 @@ inline option_argument read_option_argument(const mxArray* array, char* text_buf
     if (mxIsChar(array)) {
         const size_t length = mxGetNumberOfElements(array);
         if (length == 0 || (mxGetNumberOfDimensions(array) == 2 && mxGetM(array) == 1)) {
-            const size_t kept = length < option_text_capacity ? length : option_text_capacity;
+            const size_t kept = length < kOptionTextCapacity ? length : kOptionTextCapacity;
             const mxChar* chars = kept > 0 ? mxGetChars(array) : nullptr;
             size_t written = 0;
             bool after_non_ascii = false;
@@ -73,10 +73,10 @@ bool read_trailing_options(int count, const mxArray* const* arrays, const module
 {
     try {
         std::vector<option_argument> arguments(static_cast<size_t>(count));
-        std::vector<char> texts(static_cast<size_t>(count) * (option_text_capacity + 1));
+        std::vector<char> texts(static_cast<size_t>(count) * (kOptionTextCapacity + 1));
         for (int k = 0; k < count; ++k) {
             arguments[k] = read_option_argument(
-                arrays[k], texts.data() + static_cast<size_t>(k) * (option_text_capacity + 1));
+                arrays[k], texts.data() + static_cast<size_t>(k) * (kOptionTextCapacity + 1));
         }
         return read(arguments.data(), count, error);
     } catch (const std::exception& failure) {

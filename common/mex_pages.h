@@ -60,7 +60,7 @@ bool resample_pages(const mxArray* image, const page_geometry& geometry, const m
         set_call_error(error, ids.too_large, "the result would have more than 2^31 - 1 elements");
         return false;
     }
-    stored_class type = stored_class::single_class;
+    stored_class type = stored_class::kSingle;
     if (same_class && stored_class_of(mxGetClassID(image), &type)) {
         return resample_pages_in_class(image, geometry, ids, type, out_width, out_height,
             resample_bands, result, error);
@@ -84,15 +84,15 @@ bool resample_pages(const mxArray* image, const page_geometry& geometry, const m
     advise_huge_pages(result_data,
         out_elements * static_cast<size_t>(geometry.pages) * sizeof(float));
     visit_typed_data(image, [&](const auto* data) {
-        using Element = std::remove_const_t<std::remove_pointer_t<decltype(data)>>;
+        using element_type = std::remove_const_t<std::remove_pointer_t<decltype(data)>>;
         scratch_array<float> converted;
-        if (!std::is_same_v<Element, float>) {
+        if (!std::is_same_v<element_type, float>) {
             converted = make_scratch_array<float>(in_elements);  // written whole per page
         }
         for (int32_t page = 0; page < geometry.pages; ++page) {
-            const Element* page_data = data + in_elements * static_cast<size_t>(page);
+            const element_type* page_data = data + in_elements * static_cast<size_t>(page);
             const float* pixels = nullptr;
-            if constexpr (std::is_same_v<Element, float>) {
+            if constexpr (std::is_same_v<element_type, float>) {
                 pixels = page_data;
             } else {
                 convert_to_single(page_data, in_elements, converted.get());

@@ -4,7 +4,7 @@
 // The call block of a module whose one fixed input after the image is a
 // real scalar, as tiltwarp's tilt factor and spinwarp's angle are, and its
 // reader for module_gateway::read_inputs. Scalar names the input:
-//   static constexpr const char* name;          // for the messages
+//   static constexpr const char* kName;         // for the messages
 //   static const char* refusal(float value);    // why a value is refused, or null
 
 #include "common/call_error.h"
@@ -21,6 +21,6 @@ template <typename Scalar, typename Settings>
 bool read_scalar_call(const mxArray* const* inputs, const module_ids& ids,
     scalar_call<Scalar, Settings>* call, call_error* error)
 {
-    return read_scalar_parameter(inputs[1], Scalar::name, Scalar::refusal, ids,
+    return read_scalar_parameter(inputs[1], Scalar::kName, Scalar::refusal, ids,
         &call->parameter, error);
 }

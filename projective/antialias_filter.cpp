@@ -67,7 +67,7 @@ HWY_EXPORT(dispatched_target);
 // the only target the dispatch becomes a direct call into its namespace.
 using namespace warp_antialias;
 
-void antialias_scales(const ProjectiveFrame& f, double* x_scale, double* y_scale)
+void antialias_scales(const projective_frame& f, double* x_scale, double* y_scale)
 {
     // A sampling frame steps ux, vy input pixels per output pixel; an output
     // frame puts ux, vy output pixels on each input pixel.
@@ -128,7 +128,7 @@ std::vector<float> antialias_taps(double scale)
 }
 
 void antialias_image(const_image_view input, const std::vector<float>& x_taps,
-    const std::vector<float>& y_taps, BoundaryMode mode, float background, image_view output)
+    const std::vector<float>& y_taps, boundary_mode mode, float background, image_view output)
 {
     antialias_passes(input, x_taps, y_taps, mode, background, output,
         [](const float* const* lines, const float* taps, int32_t count, int32_t width, float* out) {
@@ -137,7 +137,7 @@ void antialias_image(const_image_view input, const std::vector<float>& x_taps,
 }
 
 void antialias_image_plain(const_image_view input, const std::vector<float>& x_taps,
-    const std::vector<float>& y_taps, BoundaryMode mode, float background, image_view output)
+    const std::vector<float>& y_taps, boundary_mode mode, float background, image_view output)
 {
     antialias_passes(input, x_taps, y_taps, mode, background, output, weigh_lines_plain);
 }

@@ -23,7 +23,7 @@ constexpr double kAntialiasBeta = 5.0;
 
 // The shrink of each axis, input pixels per output pixel, of a frame for
 // which frame_is_separable holds.
-void antialias_scales(const ProjectiveFrame& f, double* x_scale, double* y_scale);
+void antialias_scales(const projective_frame& f, double* x_scale, double* y_scale);
 
 // The filter for shrink s > 1: 2 * floor(kAntialiasReach * s) + 1 taps,
 // symmetric, summing to 1 in double, each rounded once to single.
@@ -39,12 +39,12 @@ std::vector<float> antialias_taps(double scale);
 // to single; the y pass runs first, on the input, and the x pass on its
 // result, so the layout does not change a bit.
 void antialias_image(const_image_view input, const std::vector<float>& x_taps,
-    const std::vector<float>& y_taps, BoundaryMode mode, float background, image_view output);
+    const std::vector<float>& y_taps, boundary_mode mode, float background, image_view output);
 
 // The plain reference of antialias_image, line by line without vectors,
 // which the engine's plain scans take.
 void antialias_image_plain(const_image_view input, const std::vector<float>& x_taps,
-    const std::vector<float>& y_taps, BoundaryMode mode, float background, image_view output);
+    const std::vector<float>& y_taps, boundary_mode mode, float background, image_view output);
 
 // The instruction set a call would run on now (a HWY_* bit).
 int64_t antialias_dispatched_target();

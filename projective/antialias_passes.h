@@ -52,7 +52,7 @@ antialias_lines<Pixel> lines_of(basic_image_view<Pixel> view)
 // Along the lines: each line continued past its ends by the mode, then weighed.
 template <typename Weigh>
 void weigh_along(antialias_lines<const float> from, antialias_lines<float> to, const std::vector<float>& taps,
-    BoundaryMode mode, float background, const Weigh& weigh)
+    boundary_mode mode, float background, const Weigh& weigh)
 {
     const int32_t reach = static_cast<int32_t>(taps.size() / 2);
     const int32_t n = from.length;
@@ -63,7 +63,7 @@ void weigh_along(antialias_lines<const float> from, antialias_lines<float> to, c
         const float* line = from.line(j);
         for (int64_t i = 0; i < static_cast<int64_t>(padded.size()); ++i) {
             const int64_t at = i - reach;
-            padded[static_cast<std::size_t>(i)] = mode == BoundaryMode::fill && (at < 0 || at >= n)
+            padded[static_cast<std::size_t>(i)] = mode == boundary_mode::kFill && (at < 0 || at >= n)
                 ? background
                 : line[extended_index(at, n, mode)];
         }
@@ -75,7 +75,7 @@ void weigh_along(antialias_lines<const float> from, antialias_lines<float> to, c
 // supplying those past the first and last.
 template <typename Weigh>
 void weigh_across(antialias_lines<const float> from, antialias_lines<float> to, const std::vector<float>& taps,
-    BoundaryMode mode, float background, const Weigh& weigh)
+    boundary_mode mode, float background, const Weigh& weigh)
 {
     const int32_t reach = static_cast<int32_t>(taps.size() / 2);
     const int32_t n = from.count;
@@ -84,7 +84,7 @@ void weigh_across(antialias_lines<const float> from, antialias_lines<float> to, 
     for (int32_t j = 0; j < n; ++j) {
         for (int32_t k = 0; k < static_cast<int32_t>(lines.size()); ++k) {
             const int64_t at = static_cast<int64_t>(j) - reach + k;
-            lines[static_cast<std::size_t>(k)] = mode == BoundaryMode::fill && (at < 0 || at >= n)
+            lines[static_cast<std::size_t>(k)] = mode == boundary_mode::kFill && (at < 0 || at >= n)
                 ? background_line.data()
                 : from.line(extended_index(at, n, mode));
         }
@@ -94,7 +94,7 @@ void weigh_across(antialias_lines<const float> from, antialias_lines<float> to, 
 
 template <typename Weigh>
 void antialias_passes(const_image_view input, const std::vector<float>& x_taps,
-    const std::vector<float>& y_taps, BoundaryMode mode, float background, image_view output,
+    const std::vector<float>& y_taps, boundary_mode mode, float background, image_view output,
     const Weigh& weigh)
 {
     const int32_t width = input.width;

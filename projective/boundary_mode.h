@@ -9,31 +9,31 @@
 //   symmetric  c b a | a b c d | d c b   (mirrored about the edge)
 //   mirror     d c b | a b c d | c b a   (mirrored about the edge sample)
 //   circular   b c d | a b c d | a b c   (periodic)
-enum class BoundaryMode : int32_t {
-    fill,
-    replicate,
-    symmetric,
-    mirror,
-    circular
+enum class boundary_mode : int32_t {
+    kFill,
+    kReplicate,
+    kSymmetric,
+    kMirror,
+    kCircular
 };
 
 // The sample of a line of n >= 1 samples that index i stands for under a
 // mode other than fill (fill has no such sample; it gets i clamped). Any
 // int64 index is taken, so far-off points need no clipping first.
-inline int32_t extended_index(int64_t i, int32_t n, BoundaryMode mode)
+inline int32_t extended_index(int64_t i, int32_t n, boundary_mode mode)
 {
     if (i >= 0 && i < n) {
         return static_cast<int32_t>(i);
     }
     const int64_t size = n;
     switch (mode) {
-    case BoundaryMode::symmetric: {
+    case boundary_mode::kSymmetric: {
         const int64_t period = 2 * size;
         int64_t m = i % period;
         if (m < 0) m += period;
         return static_cast<int32_t>(m < size ? m : period - 1 - m);
     }
-    case BoundaryMode::mirror: {
+    case boundary_mode::kMirror: {
         if (size == 1) {
             return 0;
         }
@@ -42,13 +42,13 @@ inline int32_t extended_index(int64_t i, int32_t n, BoundaryMode mode)
         if (m < 0) m += period;
         return static_cast<int32_t>(m < size ? m : period - m);
     }
-    case BoundaryMode::circular: {
+    case boundary_mode::kCircular: {
         int64_t m = i % size;
         if (m < 0) m += size;
         return static_cast<int32_t>(m);
     }
-    case BoundaryMode::fill:
-    case BoundaryMode::replicate:
+    case boundary_mode::kFill:
+    case boundary_mode::kReplicate:
     default:
         return static_cast<int32_t>(i < 0 ? 0 : size - 1);
     }

@@ -160,9 +160,9 @@ line_powers powers_of_length(const double* poles, int32_t pole_count, int32_t n)
 }
 
 void filter_line(double* line, int32_t n, const double* poles, int32_t pole_count,
-    BoundaryMode mode, const line_powers& powers, line_tails* tails)
+    boundary_mode mode, const line_powers& powers, line_tails* tails)
 {
-    if (mode == BoundaryMode::fill || mode == BoundaryMode::mirror) {
+    if (mode == boundary_mode::kFill || mode == boundary_mode::kMirror) {
         prefilter_line(line, n, poles, pole_count);
         return;
     }
@@ -171,7 +171,7 @@ void filter_line(double* line, int32_t n, const double* poles, int32_t pole_coun
     }
     if (n == 1) {
         // Every mode continues one sample into a constant line.
-        if (mode == BoundaryMode::replicate && tails != nullptr) {
+        if (mode == boundary_mode::kReplicate && tails != nullptr) {
             *tails = line_tails{};
             tails->left.constant = line[0];
             tails->right.constant = line[0];
@@ -182,12 +182,12 @@ void filter_line(double* line, int32_t n, const double* poles, int32_t pole_coun
     for (int32_t i = 0; i < n; ++i) {
         line[i] = line[i] * gain;
     }
-    if (mode == BoundaryMode::replicate) {
+    if (mode == boundary_mode::kReplicate) {
         replicate_poles(line, n, poles, pole_count, tails);
         return;
     }
     for (int32_t k = 0; k < pole_count; ++k) {
-        if (mode == BoundaryMode::symmetric) {
+        if (mode == boundary_mode::kSymmetric) {
             symmetric_pole(line, n, poles[k], powers.zn[k]);
         } else {
             circular_pole(line, n, poles[k], powers.zn[k]);
@@ -231,9 +231,9 @@ double tail_coefficient(const exponential_tail& tail, const double* poles,
 }
 
 void prefilter_line_bounded(double* line, int32_t n, const double* poles,
-    int32_t pole_count, BoundaryMode mode, line_tails* tails)
+    int32_t pole_count, boundary_mode mode, line_tails* tails)
 {
-    const bool powers_read = mode == BoundaryMode::symmetric || mode == BoundaryMode::circular;
+    const bool powers_read = mode == boundary_mode::kSymmetric || mode == boundary_mode::kCircular;
     const line_powers powers = powers_read && n > 1 ? powers_of_length(poles, pole_count, n) : line_powers{};
     filter_line(line, n, poles, pole_count, mode, powers, tails);
 }
@@ -269,16 +269,16 @@ double tabled_tail(const exponential_tail& tail, const std::vector<double>& powe
 // A filtered line of n coefficients at line[(pad .. pad + n) * step]
 // continued over the pad on both sides.
 void pad_line(double* line, int32_t n, int32_t pad, const std::vector<double>& powers, int32_t pole_count,
-    BoundaryMode mode, const line_tails& tails, std::ptrdiff_t step = 1)
+    boundary_mode mode, const line_tails& tails, std::ptrdiff_t step = 1)
 {
     const auto c = [line, pad, step](int64_t i) -> double& { return line[(pad + i) * step]; };
     for (int32_t j = 1; j <= pad; ++j) {
         double before = 0.0;
         double after = 0.0;
-        if (mode == BoundaryMode::replicate) {
+        if (mode == boundary_mode::kReplicate) {
             before = tabled_tail(tails.left, powers, pole_count, pad, j);
             after = tabled_tail(tails.right, powers, pole_count, pad, j);
-        } else if (mode != BoundaryMode::fill) {
+        } else if (mode != boundary_mode::kFill) {
             before = c(extended_index(-static_cast<int64_t>(j), n, mode));
             after = c(extended_index(static_cast<int64_t>(n) - 1 + j, n, mode));
         }
@@ -294,11 +294,11 @@ void pad_line(double* line, int32_t n, int32_t pad, const std::vector<double>& p
 // together. tails gets every line's replicate tails.
 constexpr int32_t kBlock = 16;
 
-void filter_block(double* b, int32_t n, const double* poles, int32_t pole_count, BoundaryMode mode,
+void filter_block(double* b, int32_t n, const double* poles, int32_t pole_count, boundary_mode mode,
     const line_powers& powers, line_tails* tails)
 {
     const auto at = [b](int64_t i, int32_t l) -> double& { return b[i * kBlock + l]; };
-    if (mode == BoundaryMode::fill || mode == BoundaryMode::mirror || n < 2) {
+    if (mode == boundary_mode::kFill || mode == boundary_mode::kMirror || n < 2) {
         std::vector<double> line(static_cast<size_t>(n > 0 ? n : 0));
         for (int32_t l = 0; l < kBlock; ++l) {
             for (int32_t i = 0; i < n; ++i) line[i] = at(i, l);
@@ -311,7 +311,7 @@ void filter_block(double* b, int32_t n, const double* poles, int32_t pole_count,
     for (int64_t i = 0; i < static_cast<int64_t>(n) * kBlock; ++i) {
         b[i] = b[i] * gain;
     }
-    if (mode == BoundaryMode::replicate) {
+    if (mode == boundary_mode::kReplicate) {
         for (int32_t l = 0; l < kBlock; ++l) {
             tails[l] = line_tails{};
             tails[l].left.constant = at(0, l);
@@ -324,13 +324,13 @@ void filter_block(double* b, int32_t n, const double* poles, int32_t pole_count,
         // form them; then the recursions of all the lines together.
         double right[kBlock];
         for (int32_t l = 0; l < kBlock; ++l) {
-            if (mode == BoundaryMode::replicate) {
+            if (mode == boundary_mode::kReplicate) {
                 right[l] = tail_sum(tails[l].right, poles, k, z);
                 at(0, l) = at(0, l) + tail_sum(tails[l].left, poles, k, z);
                 continue;
             }
             const double zn = powers.zn[k];
-            if (mode == BoundaryMode::symmetric) {
+            if (mode == boundary_mode::kSymmetric) {
                 double g = 0.0;
                 double power = 1.0;
                 for (int32_t m = 0; m < n && power != 0.0; ++m) {
@@ -363,7 +363,7 @@ void filter_block(double* b, int32_t n, const double* poles, int32_t pole_count,
             }
         }
         for (int32_t l = 0; l < kBlock; ++l) {
-            if (mode == BoundaryMode::symmetric) {
+            if (mode == boundary_mode::kSymmetric) {
                 at(n - 1, l) = (-z / (1.0 - z)) * at(n - 1, l);
             } else {
                 at(n - 1, l) = (-z / (1.0 - z * z)) * (at(n - 1, l) + right[l]);
@@ -374,7 +374,7 @@ void filter_block(double* b, int32_t n, const double* poles, int32_t pole_count,
                 at(i, l) = (at(i + 1, l) - at(i, l)) * z;
             }
         }
-        if (mode == BoundaryMode::replicate) {
+        if (mode == boundary_mode::kReplicate) {
             for (int32_t l = 0; l < kBlock; ++l) {
                 advance_tail(&tails[l].left, poles, k, z, at(0, l));
                 advance_tail(&tails[l].right, poles, k, z, at(n - 1, l));
@@ -386,7 +386,7 @@ void filter_block(double* b, int32_t n, const double* poles, int32_t pole_count,
 }  // namespace
 
 void prefilter_image_bounded_plain(const_image_view input, int32_t order,
-    BoundaryMode mode, int32_t pad, image_view output)
+    boundary_mode mode, int32_t pad, image_view output)
 {
     if (order < 2 || order > 11) {
         throw std::invalid_argument("prefilter_image_bounded_plain: order outside 2..11");
@@ -407,10 +407,10 @@ void prefilter_image_bounded_plain(const_image_view input, int32_t order,
     const int32_t pole_count = order / 2;
     const int32_t padded_width = output.width;
     const size_t w = static_cast<size_t>(padded_width);
-    const std::vector<double> powers = mode == BoundaryMode::replicate
+    const std::vector<double> powers = mode == boundary_mode::kReplicate
         ? tail_powers(poles, pole_count, pad)
         : std::vector<double>();
-    const bool powers_read = mode == BoundaryMode::symmetric || mode == BoundaryMode::circular;
+    const bool powers_read = mode == boundary_mode::kSymmetric || mode == boundary_mode::kCircular;
     const line_powers row_powers = powers_read ? powers_of_length(poles, pole_count, width) : line_powers{};
     const line_powers column_powers = powers_read ? powers_of_length(poles, pole_count, height) : line_powers{};
     // kBlock lines at a time, side by side (filter_block): the rows from

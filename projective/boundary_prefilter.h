@@ -35,7 +35,7 @@ double tail_coefficient(const exponential_tail& tail, const double* poles,
 // (for another mode it is left alone). A line of one sample is its own
 // coefficient under every mode.
 void prefilter_line_bounded(double* line, int32_t n, const double* poles,
-    int32_t pole_count, BoundaryMode mode, line_tails* tails);
+    int32_t pole_count, boundary_mode mode, line_tails* tails);
 
 // How many coefficients replicate's image carries beyond each edge for an
 // order: past them the tails are taken as settled on their constant. A
@@ -59,4 +59,4 @@ int32_t replicate_coefficient_pad(int32_t order);
 // float. Plain line-by-line code: the reference the kernels' passes are
 // held against. A width or height of 0 writes nothing.
 void prefilter_image_bounded_plain(const_image_view input, int32_t order,
-    BoundaryMode mode, int32_t pad, image_view output);
+    boundary_mode mode, int32_t pad, image_view output);

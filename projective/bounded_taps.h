@@ -51,7 +51,7 @@ inline bool bounded_axis_taps(float pos, const FillWeights& fill, float* w, int6
 struct bounded_axis {
     int32_t size;
     int32_t offset;
-    BoundaryMode mode;
+    boundary_mode mode;
 
     int32_t at(int64_t i) const { return extended_index(i + offset, size, mode); }
 };
@@ -60,7 +60,7 @@ struct bounded_axis {
 // replicate's B-splines, the padded coefficient image) and where each axis's
 // taps land in them.
 struct bounded_source {
-    BoundaryMode mode;
+    boundary_mode mode;
     const_image_view source;
     bounded_axis ax;
     bounded_axis ay;
@@ -107,13 +107,13 @@ inline float bounded_interpolate_at(const bounded_source& b, float background, f
 // periodic modes take it modulo their period, replicate clamps it to where
 // every tap has settled on the edge. Taps of a floor that lands inside may
 // then be read in place.
-inline int32_t reduced_floor(int64_t floor, int32_t n, int32_t pad, BoundaryMode mode)
+inline int32_t reduced_floor(int64_t floor, int32_t n, int32_t pad, boundary_mode mode)
 {
     int64_t period = 0;
     switch (mode) {
-    case BoundaryMode::symmetric: period = 2 * static_cast<int64_t>(n); break;
-    case BoundaryMode::mirror: period = n == 1 ? 1 : 2 * static_cast<int64_t>(n) - 2; break;
-    case BoundaryMode::circular: period = n; break;
+    case boundary_mode::kSymmetric: period = 2 * static_cast<int64_t>(n); break;
+    case boundary_mode::kMirror: period = n == 1 ? 1 : 2 * static_cast<int64_t>(n) - 2; break;
+    case boundary_mode::kCircular: period = n; break;
     default: {
         // Beyond pad + 8 every tap (at most 6 away) reads the edge.
         const int64_t reach = static_cast<int64_t>(pad) + 8;
@@ -129,7 +129,7 @@ inline int32_t reduced_floor(int64_t floor, int32_t n, int32_t pad, BoundaryMode
 
 // Order 0: the sample whose square holds the position, its index continued
 // by the mode.
-inline float bounded_nearest_at(const_image_view input, BoundaryMode mode, float background,
+inline float bounded_nearest_at(const_image_view input, boundary_mode mode, float background,
     float xpos, float ypos)
 {
     if (std::isnan(xpos) || std::isnan(ypos)) {

@@ -76,7 +76,7 @@ void finvspline(const PixelBuffer& input, int32_t order, PixelBuffer& output,
 }
 
 void finvspline_view(const_image_view input, int32_t order, image_view output, const call_work& work,
-    BoundaryMode mode)
+    boundary_mode mode)
 {
     const double* poles = poles_of_order(order);
     const int32_t pole_count = order / 2;

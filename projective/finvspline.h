@@ -33,7 +33,7 @@ double causal_init(const double* line, int32_t n, double z);
 // mode: the lines' continuation (see prefilter_image_lanes): fill and
 // mirror, symmetric or circular.
 void finvspline_view(const_image_view input, int32_t order, image_view output,
-    const call_work& work = call_work{}, BoundaryMode mode = BoundaryMode::fill);
+    const call_work& work = call_work{}, boundary_mode mode = boundary_mode::kFill);
 
 // The image pass line by line: every row, then every column, through
 // prefilter_line, with the row results kept as doubles (8 bytes per pixel of

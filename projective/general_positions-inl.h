@@ -21,7 +21,7 @@ namespace HWY_NAMESPACE {
 
 // output_frame_position, lane by lane, from the numerators
 // nx = dx * vy - dy * vx and ny = dx * uy - dy * ux of output_frame_coordinates.
-HWY_INLINE void output_positions(const ProjectiveFrame& f, VF nx, VF ny, VF& xpos, VF& ypos)
+HWY_INLINE void output_positions(const projective_frame& f, VF nx, VF ny, VF& xpos, VF& ypos)
 {
     const VF det = setf(f.det);
     const VD x0 = promote(hn::Add(hn::Div(nx, det), setf(0.5f)));
@@ -41,12 +41,12 @@ HWY_INLINE void output_positions(const ProjectiveFrame& f, VF nx, VF ny, VF& xpo
 // zeros, z = 1 and the quotients give x0 and y0 back; with either one not
 // finite z is NaN and so are both positions, which the outside test turns
 // into the background whatever NaN they hold.
-HWY_INLINE bool frame_is_affine(const ProjectiveFrame& f)
+HWY_INLINE bool frame_is_affine(const projective_frame& f)
 {
     return f.ga == 0.0f && f.gb == 0.0f && (!f.in_output || (f.wd >= 1.0 && f.hd >= 1.0));
 }
 
-HWY_INLINE void affine_output_positions(const ProjectiveFrame& f, VF nx, VF ny, VF& xpos, VF& ypos)
+HWY_INLINE void affine_output_positions(const projective_frame& f, VF nx, VF ny, VF& xpos, VF& ypos)
 {
     const DF df;
     const VF det = setf(f.det);
@@ -63,7 +63,7 @@ HWY_INLINE void affine_output_positions(const ProjectiveFrame& f, VF nx, VF ny, 
 // Output-frame mode: the terms of the numerators nx = dx * vy - dy * vx and
 // ny = dx * uy - dy * ux that belong to one axis, for column (along_y false,
 // dx * vy and dx * uy) or row indices (dy * vx and dy * ux).
-HWY_INLINE void output_terms(const ProjectiveFrame& f, bool along_y, VI index, VF& a, VF& b)
+HWY_INLINE void output_terms(const projective_frame& f, bool along_y, VI index, VF& a, VF& b)
 {
     const DF df;
     const VF d = hn::Sub(hn::ConvertTo(df, index), setf(along_y ? f.p1y : f.p1x));
@@ -71,7 +71,7 @@ HWY_INLINE void output_terms(const ProjectiveFrame& f, bool along_y, VI index, V
     b = hn::Mul(d, setf(along_y ? f.ux : f.uy));
 }
 
-HWY_INLINE void output_frame_positions(const ProjectiveFrame& f, bool affine, VF nx, VF ny,
+HWY_INLINE void output_frame_positions(const projective_frame& f, bool affine, VF nx, VF ny,
     VF& xpos, VF& ypos)
 {
     if (affine) {
@@ -95,7 +95,7 @@ struct term_tables {
 // projective sampling frames, affine_terms for affine ones, output_terms for
 // output frames.
 template <typename First, typename Second, typename MakeTerms>
-term_tables<First, Second> along_line_terms(const ProjectiveFrame& f, bool along_y, int32_t begin, int32_t end,
+term_tables<First, Second> along_line_terms(const projective_frame& f, bool along_y, int32_t begin, int32_t end,
     MakeTerms terms)
 {
     const hn::Rebind<First, DD> d_first;
@@ -126,7 +126,7 @@ term_tables<First, Second> along_line_terms(const ProjectiveFrame& f, bool along
 // y * (gb + 1) in double.
 using sampling_tables = term_tables<float, double>;
 
-HWY_INLINE void sampling_terms(const ProjectiveFrame& f, bool along_y, VI index, VF& term, VD& numerator)
+HWY_INLINE void sampling_terms(const projective_frame& f, bool along_y, VI index, VF& term, VD& numerator)
 {
     const DF df;
     const VF c = demote(hn::Add(promote(hn::ConvertTo(df, index)), setd(0.5)));
@@ -137,7 +137,7 @@ HWY_INLINE void sampling_terms(const ProjectiveFrame& f, bool along_y, VI index,
 
 // sampling_frame_position, lane by lane, from the terms: those along the
 // lines at table index k, those across them of the line.
-HWY_INLINE void tabled_sampling_positions(const ProjectiveFrame& f, bool columns_inner,
+HWY_INLINE void tabled_sampling_positions(const projective_frame& f, bool columns_inner,
     const sampling_tables& along, int32_t k, VF across_term, VD across_numerator, VF& xpos, VF& ypos)
 {
     const DF df;
@@ -160,7 +160,7 @@ HWY_INLINE void tabled_sampling_positions(const ProjectiveFrame& f, bool columns
 // those of y.
 using affine_tables = term_tables<float, float>;
 
-HWY_INLINE void affine_terms(const ProjectiveFrame& f, bool along_y, VI index, VF& x_term, VF& y_term)
+HWY_INLINE void affine_terms(const projective_frame& f, bool along_y, VI index, VF& x_term, VF& y_term)
 {
     const DF df;
     const VF c = demote(hn::Add(promote(hn::ConvertTo(df, index)), setd(0.5)));
@@ -186,7 +186,7 @@ struct position_plan {
     bool in_output;
 };
 
-HWY_INLINE position_plan plan_positions(const ProjectiveFrame& f, bool columns_inner)
+HWY_INLINE position_plan plan_positions(const projective_frame& f, bool columns_inner)
 {
     position_plan p;
     p.columns_inner = columns_inner;
@@ -208,7 +208,7 @@ struct span_terms {
     affine_tables along_output;
 };
 
-inline span_terms make_span_terms(const ProjectiveFrame& f, const position_plan& p, int32_t begin, int32_t whole_end,
+inline span_terms make_span_terms(const projective_frame& f, const position_plan& p, int32_t begin, int32_t whole_end,
     int32_t offset)
 {
     span_terms t;
@@ -231,7 +231,7 @@ struct across_terms {
 };
 
 // line is the frame's index of the line.
-HWY_INLINE across_terms make_across_terms(const ProjectiveFrame& f, const position_plan& p, int32_t line)
+HWY_INLINE across_terms make_across_terms(const projective_frame& f, const position_plan& p, int32_t line)
 {
     const DF df;
     const DI di;
@@ -251,7 +251,7 @@ HWY_INLINE across_terms make_across_terms(const ProjectiveFrame& f, const positi
 
 // The positions of line pixels k0 .. k_end - 1 (whole vectors, within the
 // span's tables) into xs and ys from index 0.
-HWY_INLINE void stretch_positions(const ProjectiveFrame& f, const position_plan& p, const span_terms& span,
+HWY_INLINE void stretch_positions(const projective_frame& f, const position_plan& p, const span_terms& span,
     const across_terms& across, int32_t k0, int32_t k_end, float* xs, float* ys)
 {
     const DF df;

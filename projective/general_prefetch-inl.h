@@ -36,7 +36,7 @@ struct tile_rectangle {
     int32_t fast_count = 0;
 };
 
-tile_rectangle tile_input(const GeneralScanJob& job, bool columns_inner, int32_t line_begin, int32_t line_end,
+tile_rectangle tile_input(const general_scan_job& job, bool columns_inner, int32_t line_begin, int32_t line_end,
     int32_t k_begin, int32_t k_end, int32_t reach)
 {
     tile_rectangle t;

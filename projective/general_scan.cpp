@@ -84,7 +84,7 @@ struct mode_taps {
 
 // The pixel at (xpos, ypos) under the job's order, from the taps `at` reads.
 template <class TapReader>
-float scan_pixel(const GeneralScanJob& job, const TapReader& at, float xpos, float ypos)
+float scan_pixel(const general_scan_job& job, const TapReader& at, float xpos, float ypos)
 {
     switch (job.order) {
     case 0:
@@ -113,7 +113,7 @@ float scan_pixel(const GeneralScanJob& job, const TapReader& at, float xpos, flo
 
 }  // namespace
 
-float general_scan_pixel(const GeneralScanJob& job, float xpos, float ypos)
+float general_scan_pixel(const general_scan_job& job, float xpos, float ypos)
 {
     if (job.bounds != nullptr) {
         return scan_pixel(job, mode_taps{*job.bounds, job.background}, xpos, ypos);
@@ -121,7 +121,7 @@ float general_scan_pixel(const GeneralScanJob& job, float xpos, float ypos)
     return scan_pixel(job, plain_taps{job.source, job.background}, xpos, ypos);
 }
 
-void general_scan_pixels(const GeneralScanJob& job, int32_t line, int32_t from)
+void general_scan_pixels(const general_scan_job& job, int32_t line, int32_t from)
 {
     image_view out = job.output;
     const bool columns_inner = out.y_step == 1 && out.x_step != 1;
@@ -164,9 +164,9 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_HAVE_FLOAT64
 
-void scan_target(const GeneralScanJob* job_pointer)
+void scan_target(const general_scan_job* job_pointer)
 {
-    const GeneralScanJob& job = *job_pointer;
+    const general_scan_job& job = *job_pointer;
     switch (job.order) {
     case 0: walk_lines(job, nearest_chunk{job}); return;
     case 1: walk_lines(job, tap_chunk<linear_lanes>(job, linear_lanes{})); return;
@@ -181,9 +181,9 @@ void scan_target(const GeneralScanJob* job_pointer)
 
 #else  // no double lanes on this target: the per-pixel scan
 
-void scan_target(const GeneralScanJob* job_pointer)
+void scan_target(const general_scan_job* job_pointer)
 {
-    const GeneralScanJob& job = *job_pointer;
+    const general_scan_job& job = *job_pointer;
     const image_view out = job.output;
     const bool columns_inner = out.y_step == 1 && out.x_step != 1;
     const int32_t lines = columns_inner ? out.width : out.height;
@@ -226,7 +226,7 @@ bool offsets_fit_int32(const_image_view v)
 
 }  // namespace
 
-bool general_scan(const GeneralScanJob& job)
+bool general_scan(const general_scan_job& job)
 {
     if (!offsets_fit_int32(job.source)) {
         return false;

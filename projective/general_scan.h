@@ -9,8 +9,8 @@
 
 // The per-pixel scan of projective_resample for frames the separable scan
 // does not take (turned or projective ones), every order, both frame modes.
-struct GeneralScanJob {
-    const ProjectiveFrame* frame;
+struct general_scan_job {
+    const projective_frame* frame;
     int32_t order;            // 0, 1, -3 (Keys), 3, 5, 7, 9 or 11
     float keys_a;             // order -3 only
     const double* table;      // spline_weight_table of the order, orders 5 to 11
@@ -32,14 +32,14 @@ struct GeneralScanJob {
 // best vector target of the running CPU. Returns false, writing nothing, when
 // it does not take the job (source offsets that do not fit the int32_t tap
 // offsets): the caller then scans pixel by pixel.
-bool general_scan(const GeneralScanJob& job);
+bool general_scan(const general_scan_job& job);
 
 // The value of one pixel at input position (xpos, ypos) as the per-pixel scan
 // gives it; the vector scan hands it the pixels whose taps leave the input.
-float general_scan_pixel(const GeneralScanJob& job, float xpos, float ypos);
+float general_scan_pixel(const general_scan_job& job, float xpos, float ypos);
 
 // Pixels from .. of line `line` of the output one by one, as the per-pixel
 // scan makes them: line l is output column l where the columns are the
 // contiguous axis, else output row l. The vector scan hands it the tail of
 // each line that whole vectors do not reach.
-void general_scan_pixels(const GeneralScanJob& job, int32_t line, int32_t from);
+void general_scan_pixels(const general_scan_job& job, int32_t line, int32_t from);

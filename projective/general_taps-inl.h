@@ -52,7 +52,7 @@ HWY_INLINE VF gather(const float* source, VI index)
 
 // Lanes whose pixels are not done by the vector: the per-pixel code, from the
 // same positions.
-HWY_INLINE void finish_lanes(const GeneralScanJob& job, MF take, VF xpos, VF ypos, float* values,
+HWY_INLINE void finish_lanes(const general_scan_job& job, MF take, VF xpos, VF ypos, float* values,
     std::size_t N)
 {
     const DF df;
@@ -72,7 +72,7 @@ HWY_INLINE void finish_lanes(const GeneralScanJob& job, MF take, VF xpos, VF ypo
 // Order 0: the input pixel whose square holds the position.
 struct nearest_chunk {
     static constexpr int32_t kReach = 0;  // taps beyond the position's pixel, each way
-    const GeneralScanJob& job;
+    const general_scan_job& job;
     HWY_INLINE VF operator()(VF xpos, VF ypos, float* values) const
     {
         const DF df;
@@ -119,11 +119,11 @@ template <typename Weights>
 struct tap_chunk {
     static constexpr int kTaps = Weights::kTaps;
     static constexpr int32_t kReach = kTaps / 2;
-    const GeneralScanJob& job;
+    const general_scan_job& job;
     Weights weights;
     int32_t offsets[kTaps * kTaps];  // of tap (r, k) from the top-left tap
 
-    tap_chunk(const GeneralScanJob& j, Weights w)
+    tap_chunk(const general_scan_job& j, Weights w)
         : job(j)
         , weights(w)
     {

@@ -58,7 +58,7 @@ struct line_walk {
     }
 };
 
-HWY_INLINE line_walk plan_line_walk(const GeneralScanJob& job)
+HWY_INLINE line_walk plan_line_walk(const general_scan_job& job)
 {
     const std::size_t N = hn::Lanes(DF());
     line_walk w;
@@ -83,7 +83,7 @@ HWY_INLINE int32_t step_end(int32_t from, int32_t step, int32_t limit)
 // The input of the tile after the one of lines line0 .. line_end - 1 from
 // pixel k0: the next along the lines, or the first of the next band of
 // lines where this one ends the span.
-HWY_INLINE tile_rectangle next_tile_input(const GeneralScanJob& job, const line_walk& w, const span_terms& span,
+HWY_INLINE tile_rectangle next_tile_input(const general_scan_job& job, const line_walk& w, const span_terms& span,
     int32_t line0, int32_t line_end, int32_t k0, int32_t reach)
 {
     const bool band_ends = span.whole_end - k0 <= kTileLength;
@@ -102,7 +102,7 @@ HWY_INLINE tile_rectangle next_tile_input(const GeneralScanJob& job, const line_
 // sampling loop, holding only loads and sums, keeps more of those loads in
 // flight.
 template <typename Chunk>
-HWY_INLINE void walk_stretch(const ProjectiveFrame& f, const line_walk& w, const span_terms& span,
+HWY_INLINE void walk_stretch(const projective_frame& f, const line_walk& w, const span_terms& span,
     const Chunk& chunk, int32_t l, int32_t k0, int32_t k_end)
 {
     const DF df;
@@ -124,7 +124,7 @@ HWY_INLINE void walk_stretch(const ProjectiveFrame& f, const line_walk& w, const
 // the next tile asked for a share per line; the last tile of each line
 // ends it pixel by pixel.
 template <typename Chunk>
-HWY_INLINE void walk_tile(const GeneralScanJob& job, const line_walk& w, const span_terms& span,
+HWY_INLINE void walk_tile(const general_scan_job& job, const line_walk& w, const span_terms& span,
     const Chunk& chunk, int32_t line0, int32_t line_end, int32_t k0)
 {
     const int32_t k_end = step_end(k0, kTileLength, span.whole_end);
@@ -146,7 +146,7 @@ HWY_INLINE void walk_tile(const GeneralScanJob& job, const line_walk& w, const s
 // starts at a multiple of the lanes, so at or before whole; the last one
 // holds the tail of fewer than the lanes that each line ends with, if any.
 template <typename Chunk>
-void walk_lines(const GeneralScanJob& job, const Chunk& the_chunk)
+void walk_lines(const general_scan_job& job, const Chunk& the_chunk)
 {
     // A copy local to the walk, which the output's stores cannot reach, so
     // that its tap offsets need not be read again after each store: 7.1 ms

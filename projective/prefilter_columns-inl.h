@@ -41,7 +41,7 @@ namespace HWY_NAMESPACE {
 // apart, each in a page of its own, where no hardware prefetcher follows, so
 // the two lines of the run kRowsAhead rows on (see prefilter_tuning.h) are
 // fetched beforehand: more rows in flight than the reads alone would keep.
-HWY_INLINE void copy_held_row(const RowResults& r, int32_t x0, int32_t y, double* block)
+HWY_INLINE void copy_held_row(const row_results& r, int32_t x0, int32_t y, double* block)
 {
     if (r.height - y > kRowsAhead) {
         const float* ahead = &r.output.at(held_pixel(r, x0, y + kRowsAhead), y + kRowsAhead);
@@ -78,7 +78,7 @@ HWY_INLINE void join_split_4(image_view out, int32_t x, int32_t y, double* to)
     hn::Store(high[1], d2, to + 3 * kLanes);
 }
 
-HWY_INLINE void load_held_split(const RowResults& r, int32_t x0, double* block)
+HWY_INLINE void load_held_split(const row_results& r, int32_t x0, double* block)
 {
     int32_t y = 0;
     for (; r.height - y >= 16; y += 16) {
@@ -175,7 +175,7 @@ HWY_INLINE void store_panel_columns(const double* panel, image_view out, int32_t
 // is not row-contiguous (those go through filter_row_panels) ready to
 // filter: a panel of its own is filtered where it is; a held one is copied
 // out to `to` first (height * kLanes doubles).
-HWY_INLINE double* column_panel(const RowResults& results, int32_t x0, double* to)
+HWY_INLINE double* column_panel(const row_results& results, int32_t x0, double* to)
 {
     const image_view out = results.output;
     if (x0 >= results.held) {
@@ -232,7 +232,7 @@ HWY_INLINE void with_panel_count(int32_t count, const Body& body)
 }
 
 // How many panels from column x0 go together: 4, 2 or 1.
-HWY_INLINE int32_t panels_at_once(const RowResults& r, int32_t x0)
+HWY_INLINE int32_t panels_at_once(const row_results& r, int32_t x0)
 {
     if (!panels_grouped(r.output)) {
         return 1;
@@ -256,8 +256,8 @@ HWY_INLINE int32_t panels_at_once(const RowResults& r, int32_t x0)
 // kLanes doubles each), so that the reads overlap the sum's arithmetic. The
 // others are filtered where they are.
 template <size_t B, class Sink>
-HWY_INLINE void filter_row_panels(const RowResults& results, int32_t x0, double* block,
-    const double* poles, int32_t pole_count, double gain, BoundaryMode mode, const Sink& sink)
+HWY_INLINE void filter_row_panels(const row_results& results, int32_t x0, double* block,
+    const double* poles, int32_t pole_count, double gain, boundary_mode mode, const Sink& sink)
 {
     const size_t panel_size = static_cast<size_t>(results.height) * kLanes;
     double* blocks[B];
@@ -272,7 +272,7 @@ HWY_INLINE void filter_row_panels(const RowResults& results, int32_t x0, double*
             if (held[b]) copy_held_row(results, x0 + static_cast<int32_t>(b) * kLanes, y, blocks[b]);
         }
     };
-    filter_lanes(blocks, results.height, poles, pole_count, gain, mode, source, sink, nothing_ahead);
+    filter_lanes(blocks, results.height, poles, pole_count, gain, mode, source, sink, kNothingAhead);
 }
 
 // Sinks of a row-contiguous output: the final sample y of `Vectors` vectors
@@ -310,8 +310,8 @@ HWY_INLINE auto stored_row_sink(image_view out, int32_t x0)
 
 // B panels of a row-contiguous output from column x0, streamed or stored.
 template <size_t B>
-HWY_INLINE void filter_row_panels_out(const RowResults& results, int32_t x0, double* block,
-    const double* poles, int32_t pole_count, double gain, BoundaryMode mode, bool stream_lines)
+HWY_INLINE void filter_row_panels_out(const row_results& results, int32_t x0, double* block,
+    const double* poles, int32_t pole_count, double gain, boundary_mode mode, bool stream_lines)
 {
     constexpr size_t G = kLanes / hn::MaxLanes(D());
     if (stream_lines) {
@@ -329,8 +329,8 @@ HWY_INLINE void filter_row_panels_out(const RowResults& results, int32_t x0, dou
 // where the columns cross a cache line (column_phase), so that whole tiles
 // write whole lines.
 template <size_t B>
-HWY_INLINE void filter_column_panels(const RowResults& results, int32_t x0, double* block,
-    int32_t column_phase, bool stream_columns, const double* poles, int32_t pole_count, double gain, BoundaryMode mode)
+HWY_INLINE void filter_column_panels(const row_results& results, int32_t x0, double* block,
+    int32_t column_phase, bool stream_columns, const double* poles, int32_t pole_count, double gain, boundary_mode mode)
 {
     const size_t panel_size = static_cast<size_t>(results.height) * kLanes;
     double* panels[B];
@@ -351,7 +351,7 @@ HWY_INLINE void filter_column_panels(const RowResults& results, int32_t x0, doub
             }
         }
     };
-    filter_lanes(panels, height, poles, pole_count, gain, mode, samples_in_block, sink, nothing_ahead);
+    filter_lanes(panels, height, poles, pole_count, gain, mode, kSamplesInBlock, sink, kNothingAhead);
 }
 
 // Column pass into the output, panels in increasing x0: full panels are
@@ -361,8 +361,8 @@ HWY_INLINE void filter_column_panels(const RowResults& results, int32_t x0, doub
 // the last partial one column by column. A panel is one sequential run of
 // its rows, so the walk down kLanes columns reads memory in order whatever
 // the image's row step.
-HWY_INLINE void filter_columns(const RowResults& results, double* block,
-    const double* poles, int32_t pole_count, double gain, BoundaryMode mode, bool in_place,
+HWY_INLINE void filter_columns(const row_results& results, double* block,
+    const double* poles, int32_t pole_count, double gain, boundary_mode mode, bool in_place,
     int32_t x_begin = 0, int32_t x_end = -1)
 {
     const D d;
@@ -415,7 +415,7 @@ HWY_INLINE void filter_columns(const RowResults& results, double* block,
                 for (size_t g = 0; g < G; ++g) hn::Store(c[g], d, lanes + g * N);
                 for (int32_t l = 0; l < kLanes; ++l) out.at(x0 + l, y) = static_cast<float>(lanes[l]);
             };
-            filter_lanes(panel, height, poles, pole_count, gain, mode, samples_in_block, sink);
+            filter_lanes(panel, height, poles, pole_count, gain, mode, kSamplesInBlock, sink);
             x0 += kLanes;
         }
     }

@@ -46,10 +46,10 @@ namespace HWY_NAMESPACE {
 
 // One lane and no shuffles: the image goes line by line (only where the
 // compiler's portable 128-bit target is unusable and the CPU has no SSE4).
-void PrefilterImage(const_image_view input, image_view output, const double* poles, int32_t pole_count,
-    const call_work&, BoundaryMode mode)
+void prefilter_image(const_image_view input, image_view output, const double* poles, int32_t pole_count,
+    const call_work&, boundary_mode mode)
 {
-    if (mode == BoundaryMode::fill || mode == BoundaryMode::mirror) {
+    if (mode == boundary_mode::kFill || mode == boundary_mode::kMirror) {
         prefilter_image_plain(input, output, poles, pole_count);
         return;
     }
@@ -98,7 +98,7 @@ HWY_INLINE bool views_apart(const_image_view a, const_image_view b)
 constexpr int64_t kPrefilterTilePixels = int64_t{1} << 17;
 
 void prefilter_in_tiles(const_image_view input, image_view output, const double* poles, int32_t pole_count,
-    double gain, BoundaryMode mode, const call_work& work, int32_t row_band, int32_t strip, int32_t workers)
+    double gain, boundary_mode mode, const call_work& work, int32_t row_band, int32_t strip, int32_t workers)
 {
     const int32_t width = input.width;
     const int32_t height = input.height;
@@ -114,12 +114,12 @@ void prefilter_in_tiles(const_image_view input, image_view output, const double*
     const scratch_array<double> panels = make_scratch_array<double>(w * h);
     const scratch_array<double> blocks = make_scratch_array<double>(block_size * static_cast<size_t>(workers));
     const scratch_array<float> stages = make_scratch_array<float>((stage_size > 0 ? stage_size : 1) * static_cast<size_t>(workers));
-    const RowResults results{output, 0, panels.get(), width, height, false};
+    const row_results results{output, 0, panels.get(), width, height, false};
     run_tiles(work, bands, workers, [&](int32_t k, int32_t worker) {
         const int32_t y0 = k * row_band;
         const int32_t rows = height - y0 < row_band ? height - y0 : row_band;
         const const_image_view band{&input.at(0, y0), width, rows, input.x_step, input.y_step};
-        RowResults band_results{output, 0, panels.get(), width, rows, false};
+        row_results band_results{output, 0, panels.get(), width, rows, false};
         band_results.first_row = y0;
         band_results.panel_rows = height;
         filter_rows(band, band_results, blocks.get() + block_size * static_cast<size_t>(worker),
@@ -138,8 +138,8 @@ void prefilter_in_tiles(const_image_view input, image_view output, const double*
 // starts at a multiple of kLanes) is aligned for the widest vector, and the
 // panels, as large as half the image and fresh on every call, in huge pages
 // where the system gives them.
-void PrefilterImage(const_image_view input, image_view output, const double* poles, int32_t pole_count,
-    const call_work& work, BoundaryMode mode)
+void prefilter_image(const_image_view input, image_view output, const double* poles, int32_t pole_count,
+    const call_work& work, boundary_mode mode)
 {
     const double gain = line_gain(poles, pole_count);
     const int32_t width = input.width;
@@ -173,10 +173,11 @@ void PrefilterImage(const_image_view input, image_view output, const double* pol
     int32_t shift_room = 0;
     if (output.x_step == 1 && stream) {
         shift_room = height == 1 || output.y_step % kCacheLineFloats == 0 ? held_shift(output, stream, 0)
-            : kCacheLineFloats - 1;
+                                                                          : kCacheLineFloats - 1;
     }
     const int32_t held = pixels_distinct(output) && width > shift_room
-        ? (width - shift_room) / 2 / kLanes * kLanes : 0;
+        ? (width - shift_room) / 2 / kLanes * kLanes
+        : 0;
     // Apart from the input, the output lets the leftover columns and an
     // image of one row be filtered where their row pass results wait, so the
     // block holds no line of a column's length, nor the one row: a row of
@@ -197,7 +198,7 @@ void PrefilterImage(const_image_view input, image_view output, const double* pol
     const scratch_array<double> panels = make_scratch_array<double>(static_cast<size_t>(width - held) * h);
     const scratch_array<double> block = make_scratch_array<double>(block_size);
     const scratch_array<float> stage = make_scratch_array<float>(stage_floats(input));
-    const RowResults results{output, held, panels.get(), width, height, stream};
+    const row_results results{output, held, panels.get(), width, height, stream};
     filter_rows(input, results, block.get(), stage.get(), poles, pole_count, gain, mode, in_place);
     // The streamed stores are complete before the column pass reads.
     hwy::FlushStream();
@@ -208,7 +209,7 @@ void PrefilterImage(const_image_view input, image_view output, const double* pol
 
 #endif  // HWY_TARGET == HWY_SCALAR
 
-int64_t DispatchedTarget()
+int64_t dispatched_target()
 {
     return HWY_TARGET;
 }
@@ -219,8 +220,8 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 namespace warp_prefilter {
-HWY_EXPORT(PrefilterImage);
-HWY_EXPORT(DispatchedTarget);
+HWY_EXPORT(prefilter_image);
+HWY_EXPORT(dispatched_target);
 }  // namespace warp_prefilter
 
 // The dispatch names the per-target functions unqualified, as from inside
@@ -230,16 +231,16 @@ HWY_EXPORT(DispatchedTarget);
 using namespace warp_prefilter;
 
 void prefilter_image_lanes(const_image_view input, image_view output,
-    const double* poles, int32_t pole_count, const call_work& work, BoundaryMode mode)
+    const double* poles, int32_t pole_count, const call_work& work, boundary_mode mode)
 {
-    if (mode == BoundaryMode::replicate) {
+    if (mode == boundary_mode::kReplicate) {
         throw std::invalid_argument("prefilter_image_lanes: replicate has tails beyond the image");
     }
-    HWY_DYNAMIC_DISPATCH(PrefilterImage)(input, output, poles, pole_count, work, mode);
+    HWY_DYNAMIC_DISPATCH(prefilter_image)(input, output, poles, pole_count, work, mode);
 }
 
 int64_t prefilter_lanes_dispatched_target()
 {
-    return HWY_DYNAMIC_DISPATCH(DispatchedTarget)();
+    return HWY_DYNAMIC_DISPATCH(dispatched_target)();
 }
 #endif  // HWY_ONCE

@@ -25,9 +25,8 @@ constexpr int32_t kLanes = 16;
 // whose coefficients reach past the image, is refused.
 void prefilter_image_lanes(const_image_view input, image_view output,
     const double* poles, int32_t pole_count, const call_work& work = call_work{},
-    BoundaryMode mode = BoundaryMode::fill);
+    boundary_mode mode = boundary_mode::kFill);
 
 // The instruction set a call would run on now (a HWY_* bit); for tests that
 // force each target in turn.
 int64_t prefilter_lanes_dispatched_target();
-

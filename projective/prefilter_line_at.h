@@ -88,16 +88,16 @@ void prefilter_line_at(const Line& line, int32_t n, const double* poles, int32_t
 // start sums read the line in both directions; a line held anywhere is
 // copied out for them (one line of doubles).
 inline void prefilter_line_moded(double* line, int32_t n, const double* poles, int32_t pole_count,
-    BoundaryMode mode)
+    boundary_mode mode)
 {
     prefilter_line_bounded(line, n, poles, pole_count, mode, nullptr);
 }
 
 template <class Line>
 void prefilter_line_moded_at(const Line& line, int32_t n, const double* poles, int32_t pole_count,
-    BoundaryMode mode)
+    boundary_mode mode)
 {
-    if (mode == BoundaryMode::fill || mode == BoundaryMode::mirror) {
+    if (mode == boundary_mode::kFill || mode == boundary_mode::kMirror) {
         prefilter_line_at(line, n, poles, pole_count);
         return;
     }

@@ -194,7 +194,7 @@ HWY_INLINE void anticausal_walk(const lane_blocks<B>& lanes, int32_t n, const po
 // prefilter_line on kLanes interleaved lines of n >= 2 samples in each of B
 // blocks (see lane_blocks). source(i) writes the unscaled sample i of every
 // lane into the blocks when the samples are fetched as the first pole's
-// start sum reaches them; samples_in_block says they are there already.
+// start sum reaches them; kSamplesInBlock says they are there already.
 // sink(i, c) receives the final sample i as vectors c[0 .. B * G - 1],
 // block by block (G = kLanes / N vectors to a block). ahead: see
 // causal_walk.
@@ -210,7 +210,7 @@ HWY_INLINE void anticausal_walk(const lane_blocks<B>& lanes, int32_t n, const po
 // operations in its order, lane by lane.
 template <size_t B, class Source, class Sink, class Ahead>
 HWY_INLINE void filter_lanes_periodic(const lane_blocks<B>& lanes, int32_t n, const double* poles,
-    int32_t pole_count, hn::Vec<D> gain, BoundaryMode mode, const Source& source, const Sink& sink,
+    int32_t pole_count, hn::Vec<D> gain, boundary_mode mode, const Source& source, const Sink& sink,
     const Ahead& ahead)
 {
     const D d;
@@ -229,7 +229,7 @@ HWY_INLINE void filter_lanes_periodic(const lane_blocks<B>& lanes, int32_t n, co
         const V z_v = hn::Set(d, z);
         V c[kVectors];
         V right[kVectors];
-        if (mode == BoundaryMode::symmetric) {
+        if (mode == boundary_mode::kSymmetric) {
             V g[kVectors];
             V h[kVectors];
             for (size_t j = 0; j < kVectors; ++j) {
@@ -283,7 +283,7 @@ HWY_INLINE void filter_lanes_periodic(const lane_blocks<B>& lanes, int32_t n, co
                 hn::Store(c[j], d, lanes.at(i, j));
             }
         }
-        if (mode == BoundaryMode::symmetric) {
+        if (mode == boundary_mode::kSymmetric) {
             const V end_factor = hn::Set(d, -z / (1.0 - z));
             for (size_t j = 0; j < kVectors; ++j) c[j] = hn::Mul(end_factor, c[j]);
         } else {
@@ -296,10 +296,10 @@ HWY_INLINE void filter_lanes_periodic(const lane_blocks<B>& lanes, int32_t n, co
 
 template <size_t B, class Source, class Sink, class Ahead>
 HWY_INLINE void filter_lanes(double* const (&blocks)[B], int32_t n, const double* poles,
-    int32_t pole_count, double gain, BoundaryMode mode, const Source& source, const Sink& sink, const Ahead& ahead)
+    int32_t pole_count, double gain, boundary_mode mode, const Source& source, const Sink& sink, const Ahead& ahead)
 {
     const lane_blocks<B> lanes{blocks};
-    if (mode == BoundaryMode::symmetric || mode == BoundaryMode::circular) {
+    if (mode == boundary_mode::kSymmetric || mode == boundary_mode::kCircular) {
         filter_lanes_periodic(lanes, n, poles, pole_count, hn::Set(D(), gain), mode, source, sink, ahead);
         return;
     }
@@ -315,13 +315,13 @@ HWY_INLINE void filter_lanes(double* const (&blocks)[B], int32_t n, const double
 
 // The source of filter_lanes when the samples are in the block already, and
 // its ahead when nothing is fetched.
-constexpr auto samples_in_block = [](int32_t) {};
-constexpr auto nothing_ahead = [](int32_t) {};
+constexpr auto kSamplesInBlock = [](int32_t) {};
+constexpr auto kNothingAhead = [](int32_t) {};
 
 // filter_lanes on one block.
 template <class Source, class Sink, class Ahead>
 HWY_INLINE void filter_lanes(double* block, int32_t n, const double* poles, int32_t pole_count,
-    double gain, BoundaryMode mode, const Source& source, const Sink& sink, const Ahead& ahead)
+    double gain, boundary_mode mode, const Source& source, const Sink& sink, const Ahead& ahead)
 {
     double* const blocks[1] = {block};
     filter_lanes(blocks, n, poles, pole_count, gain, mode, source, sink, ahead);
@@ -329,9 +329,9 @@ HWY_INLINE void filter_lanes(double* block, int32_t n, const double* poles, int3
 
 template <class Source, class Sink>
 HWY_INLINE void filter_lanes(double* block, int32_t n, const double* poles,
-    int32_t pole_count, double gain, BoundaryMode mode, const Source& source, const Sink& sink)
+    int32_t pole_count, double gain, boundary_mode mode, const Source& source, const Sink& sink)
 {
-    filter_lanes(block, n, poles, pole_count, gain, mode, source, sink, nothing_ahead);
+    filter_lanes(block, n, poles, pole_count, gain, mode, source, sink, kNothingAhead);
 }
 
 // Sink of the recursions: the final samples back into the blocks they came

@@ -60,7 +60,7 @@ namespace HWY_NAMESPACE {
 // interleaved lines read as one sequential run:
 //
 //   panel x0: [ R(x0, 0) .. R(x0+pw-1, 0) ][ R(x0, 1) .. R(x0+pw-1, 1) ] ...
-struct RowResults {
+struct row_results {
     image_view output;
     int32_t held;
     double* panels;
@@ -75,12 +75,13 @@ struct RowResults {
     int32_t panel_rows = height;
 };
 
-HWY_INLINE double* panel_at(const RowResults& r, int32_t x, int32_t y)
+HWY_INLINE double* panel_at(const row_results& r, int32_t x, int32_t y)
 {
     const int32_t x0 = x - x % kLanes;
     const int32_t pw = r.width - x0 < kLanes ? r.width - x0 : kLanes;
-    return r.panels + (static_cast<size_t>(x0 - r.held) * static_cast<size_t>(r.panel_rows)
-        + static_cast<size_t>(r.first_row + y) * static_cast<size_t>(pw) + static_cast<size_t>(x - x0));
+    return r.panels
+        + (static_cast<size_t>(x0 - r.held) * static_cast<size_t>(r.panel_rows)
+            + static_cast<size_t>(r.first_row + y) * static_cast<size_t>(pw) + static_cast<size_t>(x - x0));
 }
 
 // Where the held values of row y begin in a row-contiguous output whose
@@ -100,12 +101,12 @@ HWY_INLINE int32_t held_shift(image_view out, bool stream, int32_t y)
 
 // The output pixel that holds the first half of R(x, y), x < held; the
 // second half is in the next pixel along x.
-HWY_INLINE int32_t held_pixel(const RowResults& r, int32_t x, int32_t y)
+HWY_INLINE int32_t held_pixel(const row_results& r, int32_t x, int32_t y)
 {
     return held_shift(r.output, r.stream, y) + 2 * x;
 }
 
-HWY_INLINE void put_row_result(const RowResults& r, int32_t x, int32_t y, double value)
+HWY_INLINE void put_row_result(const row_results& r, int32_t x, int32_t y, double value)
 {
     if (x < r.held) {
         unsigned char bytes[sizeof value];
@@ -118,7 +119,7 @@ HWY_INLINE void put_row_result(const RowResults& r, int32_t x, int32_t y, double
     }
 }
 
-HWY_INLINE double row_result(const RowResults& r, int32_t x, int32_t y)
+HWY_INLINE double row_result(const row_results& r, int32_t x, int32_t y)
 {
     double value;
     if (x < r.held) {
@@ -139,11 +140,11 @@ HWY_INLINE double row_result(const RowResults& r, int32_t x, int32_t y)
 // which for one row are a single run. The row is filtered there, with no
 // buffer of its length besides.
 struct single_row_line {
-    const RowResults* results;
-    int32_t held;   // results->held, kept here: the line's stores cannot change it
+    const row_results* results;
+    int32_t held;  // results->held, kept here: the line's stores cannot change it
     // The first held pixel of a row-contiguous output, else null.
     unsigned char* held_bytes;
-    double* rest;   // R(held, 0) on
+    double* rest;  // R(held, 0) on
     double get(int32_t x) const
     {
         if (x >= held) {
@@ -168,7 +169,7 @@ struct single_row_line {
     }
 };
 
-HWY_INLINE single_row_line single_row_result(const RowResults& r)
+HWY_INLINE single_row_line single_row_result(const row_results& r)
 {
     unsigned char* held_bytes = nullptr;
     if (r.held > 0 && r.output.x_step == 1) {
@@ -284,7 +285,7 @@ HWY_INLINE void store_tile_split(const double* block, int32_t x0, image_view out
 
 // Tile x0 .. x0 + kLanes - 1 of the filtered block of rows
 // y0 .. y0 + kLanes - 1 to where the column pass expects it.
-HWY_INLINE void store_row_tile(const double* block, const RowResults& results, int32_t y0, int32_t x0)
+HWY_INLINE void store_row_tile(const double* block, const row_results& results, int32_t y0, int32_t x0)
 {
     const image_view out = results.output;
     const bool stream = results.stream;
@@ -311,7 +312,7 @@ HWY_INLINE void store_row_tile(const double* block, const RowResults& results, i
 
 // The columns past the last whole tile (x >= width - width % kLanes), one
 // value at a time.
-HWY_INLINE void store_row_tail(const double* block, const RowResults& results, int32_t y0)
+HWY_INLINE void store_row_tail(const double* block, const row_results& results, int32_t y0)
 {
     for (int32_t x = results.width - results.width % kLanes; x < results.width; ++x) {
         for (int32_t l = 0; l < kLanes; ++l) {
@@ -327,7 +328,7 @@ HWY_INLINE void store_row_tail(const double* block, const RowResults& results, i
 // next groups' first walk, to go out tile by tile as those groups' samples
 // are read in over them: that took longer at every size measured (7% at
 // 4096 columns, 45% at 1024).
-HWY_INLINE void store_rows(const double* block, const RowResults& results, int32_t y0)
+HWY_INLINE void store_rows(const double* block, const row_results& results, int32_t y0)
 {
     for (int32_t x0 = 0; results.width - x0 >= kLanes; x0 += kLanes) {
         store_row_tile(block, results, y0, x0);

@@ -89,7 +89,6 @@ HWY_INLINE void load_any_lines(const_image_view input, int32_t y0, double* block
     }
 }
 
-
 // The rows of the next group while this one is filtered: one cache line
 // per causal step, each of the kLanes rows in turn, which covers the next
 // rows whole (a line holds kLanes floats) by the end of the walk. The reads
@@ -119,8 +118,8 @@ HWY_INLINE void group_blocks(double* block, int32_t width, double* (&blocks)[B])
 // B groups of contiguous rows from row y: read into their blocks, filtered
 // with the rows of the next groups fetched ahead, and stored.
 template <size_t B>
-HWY_INLINE void filter_row_groups(const_image_view input, const RowResults& results, double* block,
-    int32_t y, const double* poles, int32_t pole_count, double gain, BoundaryMode mode)
+HWY_INLINE void filter_row_groups(const_image_view input, const row_results& results, double* block,
+    int32_t y, const double* poles, int32_t pole_count, double gain, boundary_mode mode)
 {
     const int32_t width = input.width;
     double* blocks[B];
@@ -131,11 +130,11 @@ HWY_INLINE void filter_row_groups(const_image_view input, const RowResults& resu
     const int32_t next = y + static_cast<int32_t>(B) * kLanes;
     const int32_t next_groups = (input.height - next) / kLanes;
     if (next_groups > 0) {
-        filter_lanes(blocks, width, poles, pole_count, gain, mode, samples_in_block, sink_into(blocks),
+        filter_lanes(blocks, width, poles, pole_count, gain, mode, kSamplesInBlock, sink_into(blocks),
             next_rows_ahead(&input.at(0, next), input.y_step,
                 next_groups < static_cast<int32_t>(B) ? next_groups : static_cast<int32_t>(B)));
     } else {
-        filter_lanes(blocks, width, poles, pole_count, gain, mode, samples_in_block, sink_into(blocks), nothing_ahead);
+        filter_lanes(blocks, width, poles, pole_count, gain, mode, kSamplesInBlock, sink_into(blocks), kNothingAhead);
     }
     for (size_t b = 0; b < B; ++b) store_rows(blocks[b], results, y + static_cast<int32_t>(b) * kLanes);
 }
@@ -157,7 +156,7 @@ HWY_INLINE void filter_row_groups(const_image_view input, const RowResults& resu
 // Each group is then filtered from its slot, read in order. A column-major
 // output gets the held values of the stripe the same way back: a filtered
 // group leaves them in its own slot (free once the first pole has read it)
-// as the runs of output columns 0 .. 2 * held - 1 (see RowResults), and the
+// as the runs of output columns 0 .. 2 * held - 1 (see row_results), and the
 // stripe goes out column by column, kStripeRows floats to each. Every row of
 // a stripe is read before any is written, so the output may be the input.
 // The next kColumnsAhead columns are fetched ahead of the gathering and of
@@ -246,8 +245,8 @@ inline size_t stage_floats(const_image_view input)
 // their slots together (see kRowGroupsAtOnce) and stored; with `split`, the
 // held values go back into the slots for put_stripe_split.
 template <size_t B>
-HWY_INLINE void filter_staged_groups(const RowResults& results, double* block, float* stage, int32_t y0,
-    int32_t g, bool split, const double* poles, int32_t pole_count, double gain, BoundaryMode mode)
+HWY_INLINE void filter_staged_groups(const row_results& results, double* block, float* stage, int32_t y0,
+    int32_t g, bool split, const double* poles, int32_t pole_count, double gain, boundary_mode mode)
 {
     const int32_t width = results.width;
     const size_t slot = static_cast<size_t>(width) * kLanes;
@@ -260,7 +259,7 @@ HWY_INLINE void filter_staged_groups(const RowResults& results, double* block, f
             widen_lanes(froms[b] + static_cast<size_t>(x) * kLanes, blocks[b] + static_cast<size_t>(x) * kLanes);
         }
     };
-    filter_lanes(blocks, width, poles, pole_count, gain, mode, source, sink_into(blocks), nothing_ahead);
+    filter_lanes(blocks, width, poles, pole_count, gain, mode, source, sink_into(blocks), kNothingAhead);
     for (size_t b = 0; b < B; ++b) {
         const int32_t y = y0 + (g + static_cast<int32_t>(b)) * kLanes;
         if (split) {
@@ -276,8 +275,8 @@ HWY_INLINE void filter_staged_groups(const RowResults& results, double* block, f
 
 // The whole groups of a column-major page, stripe by stripe; returns the
 // first row left over (fewer than kLanes remain).
-HWY_INLINE int32_t filter_column_major_rows(const_image_view input, const RowResults& results,
-    double* block, float* stage, const double* poles, int32_t pole_count, double gain, BoundaryMode mode)
+HWY_INLINE int32_t filter_column_major_rows(const_image_view input, const row_results& results,
+    double* block, float* stage, const double* poles, int32_t pole_count, double gain, boundary_mode mode)
 {
     const int32_t width = input.width;
     const int32_t height = input.height;
@@ -312,8 +311,8 @@ HWY_INLINE int32_t filter_column_major_rows(const_image_view input, const RowRes
 // any other view element by element. in_place: the output shares no memory
 // with the input, and an image of one row is filtered where its result
 // waits (single_row_line) instead of in the block.
-HWY_INLINE void filter_rows(const_image_view input, const RowResults& results, double* block,
-    float* stage, const double* poles, int32_t pole_count, double gain, BoundaryMode mode, bool in_place)
+HWY_INLINE void filter_rows(const_image_view input, const row_results& results, double* block,
+    float* stage, const double* poles, int32_t pole_count, double gain, boundary_mode mode, bool in_place)
 {
     const int32_t width = input.width;
     const int32_t height = input.height;
@@ -339,7 +338,7 @@ HWY_INLINE void filter_rows(const_image_view input, const RowResults& results, d
             } else {
                 double* const blocks[1] = {block};
                 load_any_lines(input, y, block);
-                filter_lanes(block, width, poles, pole_count, gain, mode, samples_in_block, sink_into(blocks));
+                filter_lanes(block, width, poles, pole_count, gain, mode, kSamplesInBlock, sink_into(blocks));
                 store_rows(block, results, y);
                 y += kLanes;
             }

@@ -13,13 +13,13 @@ namespace {
 
 }  // namespace
 
-ProjectiveFrame make_projective_frame(int32_t width, int32_t height,
+projective_frame make_projective_frame(int32_t width, int32_t height,
     int32_t out_width, int32_t out_height, const frame_points& points)
 {
     const float p1x = points.x[0], p1y = points.y[0];
     const float p2x = points.x[1], p2y = points.y[1];
     const float p3x = points.x[2], p3y = points.y[2];
-    ProjectiveFrame f{};
+    projective_frame f{};
     f.in_output = points.in_output;
     const float wd = static_cast<float>(f.in_output ? width : out_width);
     const float hd = static_cast<float>(f.in_output ? height : out_height);

@@ -8,7 +8,7 @@
 // arithmetic: results must be the same to the bit on every build.
 
 // Quantities derived from the frame once per resampling call.
-struct ProjectiveFrame {
+struct projective_frame {
     bool in_output;
     float ux, uy, vx, vy, ga, gb, p1x, p1y;
     float wo, ho;               // float(out_width), float(out_height)
@@ -19,7 +19,7 @@ struct ProjectiveFrame {
 
 // Sampling-frame mode: the frame is where the output corners land in the
 // input.
-inline void sampling_frame_position(const ProjectiveFrame& f, int32_t i, int32_t j,
+inline void sampling_frame_position(const projective_frame& f, int32_t i, int32_t j,
     float& xpos, float& ypos)
 {
     const float x = static_cast<float>(static_cast<double>(static_cast<float>(i)) + 0.5);
@@ -36,7 +36,7 @@ inline void sampling_frame_position(const ProjectiveFrame& f, int32_t i, int32_t
 
 // Output-frame mode, affine part: frame coordinates of the output corner
 // (i, j) in input pixels, shifted by half a pixel.
-inline void output_frame_coordinates(const ProjectiveFrame& f, int32_t i, int32_t j,
+inline void output_frame_coordinates(const projective_frame& f, int32_t i, int32_t j,
     float& x0, float& y0)
 {
     const float dx = static_cast<float>(i) - f.p1x;
@@ -48,7 +48,7 @@ inline void output_frame_coordinates(const ProjectiveFrame& f, int32_t i, int32_
 // Output-frame mode: the frame is where the input corners land in the output,
 // so the map is inverted here. The integer corner (i, j) is mapped, and the
 // half-pixel shift is added in frame coordinates.
-inline void output_frame_position(const ProjectiveFrame& f, int32_t i, int32_t j,
+inline void output_frame_position(const projective_frame& f, int32_t i, int32_t j,
     float& xpos, float& ypos)
 {
     float x0, y0;

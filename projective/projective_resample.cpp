@@ -75,7 +75,7 @@ void require_supported_order(int32_t order)
 // its writes run through memory in order.
 // output's pixel (0, 0) is the frame's output pixel (x_offset, y_offset).
 template <typename ValueAt>
-void scan(const ProjectiveFrame& f, image_view output, int32_t x_offset, int32_t y_offset,
+void scan(const projective_frame& f, image_view output, int32_t x_offset, int32_t y_offset,
     const ValueAt& value_at)
 {
     const bool columns_inner = output.y_step == 1 && output.x_step != 1;
@@ -108,7 +108,7 @@ void scan(const ProjectiveFrame& f, image_view output, int32_t x_offset, int32_t
 // scan then sums the pixels whose support lies inside on its vectors and
 // hands the others to the per-pixel code).
 template <int Taps, typename FillWeights>
-void scan_interpolated(const ProjectiveFrame& f, bool fast_paths, const GeneralScanJob& job,
+void scan_interpolated(const projective_frame& f, bool fast_paths, const general_scan_job& job,
     const_image_view coefficients, float background, const FillWeights& fill,
     const bounded_source* bounds)
 {
@@ -118,7 +118,7 @@ void scan_interpolated(const ProjectiveFrame& f, bool fast_paths, const GeneralS
         return;
     }
     if (fast_paths) {
-        GeneralScanJob bounded_job = job;
+        general_scan_job bounded_job = job;
         bounded_job.bounds = bounds;
         if (general_scan(bounded_job)) {
             return;
@@ -158,13 +158,13 @@ constexpr int32_t kPaddedWidth = 64;
 
 std::ptrdiff_t coefficient_row_step(int32_t width)
 {
-    constexpr std::ptrdiff_t line = kCacheLineFloats;
+    constexpr std::ptrdiff_t kLine = kCacheLineFloats;
     if (width < kPaddedWidth) {
         return width;
     }
-    std::ptrdiff_t step = (static_cast<std::ptrdiff_t>(width) + line - 1) / line * line;
+    std::ptrdiff_t step = (static_cast<std::ptrdiff_t>(width) + kLine - 1) / kLine * kLine;
     if (step % 512 == 0) {
-        step += line;
+        step += kLine;
     }
     return step;
 }
@@ -187,7 +187,7 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     }
     element_count(output.width, output.height);
 
-    const ProjectiveFrame f = make_projective_frame(width, height, output.width, output.height, request.frame);
+    const projective_frame f = make_projective_frame(width, height, output.width, output.height, request.frame);
     if (request.antialias && width > 0 && height > 0) {
         if (!frame_is_separable(f, width, height)) {
             throw std::invalid_argument("projective_resample: antialiasing takes axis-aligned frames only");
@@ -214,28 +214,28 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
         }
     }
     const float bg = request.background;
-    GeneralScanJob job{&f, order, request.keys_a, nullptr, input, output, bg};
+    general_scan_job job{&f, order, request.keys_a, nullptr, input, output, bg};
     // Each tile is a copy of the job, its output the tile at its place in
     // the frame's output.
     const auto bands = [&](const auto& scan_band) {
         make_column_tiles(output, sink, request.work, [&](image_view band, int32_t x_offset) {
-            GeneralScanJob tile = job;
+            general_scan_job tile = job;
             tile.output = band;
             tile.x_offset = x_offset;
             scan_band(tile);
         });
     };
     // An image with no pixels has nothing a mode could continue it with.
-    const BoundaryMode mode = width > 0 && height > 0 ? request.boundary : BoundaryMode::fill;
-    const bool bounded = mode != BoundaryMode::fill;
+    const boundary_mode mode = width > 0 && height > 0 ? request.boundary : boundary_mode::kFill;
+    const bool bounded = mode != boundary_mode::kFill;
     const bounded_source input_bounds{mode, input, {width, 0, mode}, {height, 0, mode}};
     const bounded_source* samples = bounded ? &input_bounds : nullptr;
 
     switch (order) {
     case 0:
-        bands([&](const GeneralScanJob& tile) {
+        bands([&](const general_scan_job& tile) {
             if (fast_paths) {
-                GeneralScanJob bounded_job = tile;
+                general_scan_job bounded_job = tile;
                 bounded_job.bounds = samples;
                 if (general_scan(bounded_job)) {
                     return;
@@ -253,7 +253,7 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
         });
         return;
     case 1:
-        bands([&](const GeneralScanJob& tile) {
+        bands([&](const general_scan_job& tile) {
             scan_interpolated<2>(
                 f, fast_paths, tile, input, bg,
                 [](float* w, float t) { linear_weights(w, t); }, samples);
@@ -261,7 +261,7 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
         return;
     case -3: {
         const float a = request.keys_a;
-        bands([&](const GeneralScanJob& tile) {
+        bands([&](const general_scan_job& tile) {
             scan_interpolated<4>(
                 f, fast_paths, tile, input, bg,
                 [a](float* w, float t) { keys_weights(w, t, a); }, samples);
@@ -277,8 +277,8 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     // circular the same lane pass with their own starting values; replicate
     // its own filter, with its tails over a pad on every side.
     const int32_t spline_order = order;
-    const bool own_filter = mode == BoundaryMode::replicate;
-    const int32_t pad = mode == BoundaryMode::replicate ? replicate_coefficient_pad(spline_order) : 0;
+    const bool own_filter = mode == boundary_mode::kReplicate;
+    const int32_t pad = mode == boundary_mode::kReplicate ? replicate_coefficient_pad(spline_order) : 0;
     if (static_cast<int64_t>(width) + 2 * pad > INT32_MAX || static_cast<int64_t>(height) + 2 * pad > INT32_MAX) {
         throw std::length_error("projective_resample: padded coefficients too large");
     }
@@ -300,7 +300,7 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     const bounded_source* taps = bounded ? &coefficient_bounds : nullptr;
     job.source = coefficients;
     if (spline_order == 3) {
-        bands([&](const GeneralScanJob& tile) {
+        bands([&](const general_scan_job& tile) {
             scan_interpolated<4>(
                 f, fast_paths, tile, coefficients, bg,
                 [](float* w, float t) { cubic_spline_weights(w, t); }, taps);
@@ -313,7 +313,7 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     const auto fill = [&table, spline_order](float* w, float t) {
         spline_weights(w, t, table, spline_order);
     };
-    bands([&](const GeneralScanJob& tile) {
+    bands([&](const general_scan_job& tile) {
         switch (spline_order) {
         case 5: scan_interpolated<6>(f, fast_paths, tile, coefficients, bg, fill, taps); break;
         case 7: scan_interpolated<8>(f, fast_paths, tile, coefficients, bg, fill, taps); break;

@@ -29,7 +29,7 @@ void projective_resample_plain_view(const_image_view input, image_view output, c
 namespace {
 
 template <typename ValueAt>
-void plain_bounded_scan(const ProjectiveFrame& f, image_view output, const ValueAt& value_at)
+void plain_bounded_scan(const projective_frame& f, image_view output, const ValueAt& value_at)
 {
     for (int32_t j = 0; j < output.height; ++j) {
         for (int32_t i = 0; i < output.width; ++i) {
@@ -41,7 +41,7 @@ void plain_bounded_scan(const ProjectiveFrame& f, image_view output, const Value
 }
 
 template <int Taps, typename FillWeights>
-void plain_bounded_interpolated(const ProjectiveFrame& f, const_image_view source, bounded_axis ax,
+void plain_bounded_interpolated(const projective_frame& f, const_image_view source, bounded_axis ax,
     bounded_axis ay, image_view output, float background, const FillWeights& fill)
 {
     const bounded_source b{ax.mode, source, ax, ay};
@@ -53,7 +53,7 @@ void plain_bounded_interpolated(const ProjectiveFrame& f, const_image_view sourc
 }  // namespace
 
 void projective_resample_plain_bounded(const_image_view input, image_view output,
-    const resample_request& request, BoundaryMode mode)
+    const resample_request& request, boundary_mode mode)
 {
     // The per-pixel reference of the modes has no filter pass; antialiasing
     // is held against projective_resample_plain_view instead.
@@ -62,7 +62,7 @@ void projective_resample_plain_bounded(const_image_view input, image_view output
     }
     const int32_t width = input.width;
     const int32_t height = input.height;
-    if (mode == BoundaryMode::fill || width <= 0 || height <= 0) {
+    if (mode == boundary_mode::kFill || width <= 0 || height <= 0) {
         projective_resample_plain_view(input, output, request);
         return;
     }
@@ -70,7 +70,7 @@ void projective_resample_plain_bounded(const_image_view input, image_view output
     if (output.width <= 0 || output.height <= 0) {
         return;
     }
-    const ProjectiveFrame f = make_projective_frame(width, height, output.width, output.height, request.frame);
+    const projective_frame f = make_projective_frame(width, height, output.width, output.height, request.frame);
     const float bg = request.background;
     const bounded_axis ax{width, 0, mode};
     const bounded_axis ay{height, 0, mode};
@@ -99,7 +99,7 @@ void projective_resample_plain_bounded(const_image_view input, image_view output
     default:
         throw std::invalid_argument("projective_resample_plain_bounded: unknown order");
     }
-    const int32_t pad = mode == BoundaryMode::replicate ? replicate_coefficient_pad(order) : 0;
+    const int32_t pad = mode == boundary_mode::kReplicate ? replicate_coefficient_pad(order) : 0;
     const int32_t cw = width + 2 * pad;
     const int32_t ch = height + 2 * pad;
     std::vector<float> storage(static_cast<size_t>(cw) * static_cast<size_t>(ch));

@@ -27,4 +27,4 @@ void projective_resample_plain_view(const_image_view input, image_view output, c
 // projective_resample_plain_view itself, and so is an input with no pixels,
 // which no mode can continue.
 void projective_resample_plain_bounded(const_image_view input, image_view output,
-    const resample_request& request, BoundaryMode mode);
+    const resample_request& request, boundary_mode mode);

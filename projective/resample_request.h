@@ -30,7 +30,7 @@ struct resample_request {
     int32_t order;
     float keys_a;
     float background;
-    BoundaryMode boundary = BoundaryMode::fill;
+    boundary_mode boundary = boundary_mode::kFill;
     call_work work;
     bool antialias = false;
 };

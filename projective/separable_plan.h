@@ -13,7 +13,7 @@
 // Under a separable frame a pixel's column position depends on i alone and
 // its row position on j alone, with the same formulas the per-pixel path
 // uses.
-inline float separable_column_position(const ProjectiveFrame& f, int32_t i)
+inline float separable_column_position(const projective_frame& f, int32_t i)
 {
     float x, y;
     if (f.in_output) {
@@ -24,7 +24,7 @@ inline float separable_column_position(const ProjectiveFrame& f, int32_t i)
     return x;
 }
 
-inline float separable_row_position(const ProjectiveFrame& f, int32_t j)
+inline float separable_row_position(const projective_frame& f, int32_t j)
 {
     float x, y;
     if (f.in_output) {
@@ -97,7 +97,7 @@ inline int32_t plan_axis_taps(float pos, int32_t extent, const bounded_axis* axi
 // pixel (i_offset, j_offset), over coefficients of width x height; bounds
 // null under fill, else what the mode reads.
 template <int Taps, typename FillWeights>
-separable_plan<Taps> make_separable_plan(const ProjectiveFrame& f, int32_t width, int32_t height,
+separable_plan<Taps> make_separable_plan(const projective_frame& f, int32_t width, int32_t height,
     int32_t out_width, int32_t out_height, const FillWeights& fill, int32_t i_offset, int32_t j_offset,
     const bounded_source* bounds)
 {

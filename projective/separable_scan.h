@@ -29,7 +29,7 @@
 // result is the plain scan's to the bit (the tests hold the two side by
 // side, on every vector target).
 
-inline bool frame_is_separable(const ProjectiveFrame& f, int32_t width, int32_t height)
+inline bool frame_is_separable(const projective_frame& f, int32_t width, int32_t height)
 {
     const bool finite = std::isfinite(f.ux) && std::isfinite(f.vy) && std::isfinite(f.p1x)
         && std::isfinite(f.p1y) && std::isfinite(f.det);
@@ -41,7 +41,7 @@ inline bool frame_is_separable(const ProjectiveFrame& f, int32_t width, int32_t 
 // column and row of its pixel (0, 0). The block's plan and row maker, then
 // the driver of its layout.
 template <int Taps, typename FillWeights>
-void separable_scan_block(const ProjectiveFrame& f, const_image_view coefficients, image_view output,
+void separable_scan_block(const projective_frame& f, const_image_view coefficients, image_view output,
     float background, const FillWeights& fill, int32_t i_offset, int32_t j_offset,
     const bounded_source* bounds)
 {
@@ -62,7 +62,7 @@ void separable_scan_block(const ProjectiveFrame& f, const_image_view coefficient
 // mode reads past the edges, the coefficients then being its inner width x
 // height.
 template <int Taps, typename FillWeights>
-void separable_scan(const ProjectiveFrame& f, const_image_view coefficients, image_view output,
+void separable_scan(const projective_frame& f, const_image_view coefficients, image_view output,
     float background, const FillWeights& fill, int32_t x_offset = 0, int32_t y_offset = 0,
     const bounded_source* bounds = nullptr)
 {

@@ -113,13 +113,13 @@ bool sums_equal(float a, float b, float c, float d)
     return left.sum == right.sum && left.err == right.err;
 }
 
-ProjectiveFrame frame_of(const projwarp_points& points, int32_t width, int32_t height,
+projective_frame frame_of(const projwarp_points& points, int32_t width, int32_t height,
     bool in_output)
 {
     return make_projective_frame(width, height, 1, 1, frame_points_of(points, in_output));
 }
 
-bool projective_part_finite(const ProjectiveFrame& f)
+bool projective_part_finite(const projective_frame& f)
 {
     return std::isfinite(f.ga) && std::isfinite(f.gb);
 }
@@ -130,7 +130,7 @@ const char* output_frame_refusal(const projwarp_points& points, int32_t width, i
 {
     // An empty input is sampled nowhere, but the frame is still judged on a
     // size that divides.
-    const ProjectiveFrame f = frame_of(points, width > 0 ? width : 1, height > 0 ? height : 1, true);
+    const projective_frame f = frame_of(points, width > 0 ? width : 1, height > 0 ? height : 1, true);
     // Collinear points can leave a tiny non-zero det after the divisions by
     // the sizes are rounded, so their cross product is tested as well, in
     // double, where it is exactly 0 for points on one line with small
@@ -190,7 +190,7 @@ const char* antialias_refusal(const projwarp_points& points, const projwarp_sett
     if (!settings.antialias || width <= 0 || height <= 0 || out_width <= 0 || out_height <= 0) {
         return nullptr;
     }
-    const ProjectiveFrame f = make_projective_frame(width, height, out_width, out_height,
+    const projective_frame f = make_projective_frame(width, height, out_width, out_height,
         frame_points_of(points, settings.frame_in_output));
     if (frame_is_separable(f, width, height)) {
         return nullptr;

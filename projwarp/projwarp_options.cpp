@@ -14,7 +14,8 @@ constexpr const char* kBadOption = "projwarp:badOption";
 constexpr const char* kOptionNames[] = {"Frame", "Method", "Order", "KeysA", "Background", "Boundary",
     "OutputClass", "Threads", "Antialias"};
 constexpr int kOptionCount = 9;
-enum option_index { kFrame,
+enum option_index {
+    kFrame,
     kMethod,
     kOrder,
     kKeysA,
@@ -22,16 +23,19 @@ enum option_index { kFrame,
     kBoundary,
     kOutputClass,
     kThreads,
-    kAntialias };
+    kAntialias
+};
 
 constexpr const char* kFrameNames[] = {"sampling", "output"};
 constexpr const char* kMethodNames[] = {"nearest", "linear", "keys", "spline"};
-// In BoundaryMode's order.
+// In boundary_mode's order.
 constexpr const char* kBoundaryNames[] = {"fill", "replicate", "symmetric", "mirror", "circular"};
-enum method_index { kNearest,
+enum method_index {
+    kNearest,
     kLinear,
     kKeys,
-    kSpline };
+    kSpline
+};
 
 constexpr double kKeysAMin = -3.0;
 constexpr double kKeysAMax = 0.0;
@@ -67,7 +71,7 @@ bool finite_single(const option_argument& value, const char* name, float* result
 
 projwarp_settings default_projwarp_settings()
 {
-    return projwarp_settings{3, -0.5f, 0.0f, false, BoundaryMode::fill, false, 1, false};
+    return projwarp_settings{3, -0.5f, 0.0f, false, boundary_mode::kFill, false, 1, false};
 }
 
 bool parse_projwarp_options(const option_argument* arguments, int count,
@@ -138,7 +142,7 @@ bool parse_projwarp_options(const option_argument* arguments, int count,
                     "'fill', 'replicate', 'symmetric', 'mirror' or 'circular'", &boundary, error)) {
                 return false;
             }
-            settings->boundary = static_cast<BoundaryMode>(boundary);
+            settings->boundary = static_cast<boundary_mode>(boundary);
             break;
         }
         case kKeysA:

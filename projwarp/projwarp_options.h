@@ -12,14 +12,14 @@
 // (its field, default and reading); the gateway hands the whole block to
 // projwarp_resample_view.
 struct projwarp_settings {
-    int32_t order;          // 0 nearest, 1 linear, -3 Keys, 3..11 B-spline
-    float keys_a;           // Keys' parameter, read at order -3 only
-    float background;       // value outside the input
-    bool frame_in_output;   // the points are where the input's corners land
-    BoundaryMode boundary;  // how the input is continued past its edges
-    bool same_class;        // 'OutputClass', 'same': the result in the input's class
-    int32_t threads;        // 'Threads': at most this many threads of the call's own
-    bool antialias;         // 'Antialias': low-pass the axes the frame shrinks first
+    int32_t order;           // 0 nearest, 1 linear, -3 Keys, 3..11 B-spline
+    float keys_a;            // Keys' parameter, read at order -3 only
+    float background;        // value outside the input
+    bool frame_in_output;    // the points are where the input's corners land
+    boundary_mode boundary;  // how the input is continued past its edges
+    bool same_class;         // 'OutputClass', 'same': the result in the input's class
+    int32_t threads;         // 'Threads': at most this many threads of the call's own
+    bool antialias;          // 'Antialias': low-pass the axes the frame shrinks first
 };
 
 // The defaults: sampling frame, cubic B-spline, background 0, a = -0.5,

@@ -12,7 +12,7 @@
 namespace {
 
 struct rotation_angle {
-    static constexpr const char* name = "angle";
+    static constexpr const char* kName = "angle";
     static const char* refusal(float angle)
     {
         return std::isfinite(angle) ? nullptr : "must be finite";

@@ -11,7 +11,13 @@ namespace {
 
 constexpr const char* kBadOption = "spinwarp:badOption";
 constexpr const char* kWords[] = {"crop", "loose", "Background", "OutputClass", "Threads"};
-enum word_index { kCrop, kLoose, kBackground, kOutputClass, kThreads };
+enum word_index {
+    kCrop,
+    kLoose,
+    kBackground,
+    kOutputClass,
+    kThreads
+};
 
 }  // namespace
 
@@ -31,11 +37,13 @@ bool parse_spinwarp_options(const option_argument* arguments, int count,
             if (word.text != nullptr && *word.text != '\0') {
                 set_call_error(error, kBadOption,
                     "argument %d must be 'crop' or 'loose', or 'Background', 'OutputClass' or "
-                    "'Threads' followed by its value, not '%.64s'", k + 3, word.text);
+                    "'Threads' followed by its value, not '%.64s'",
+                    k + 3, word.text);
             } else {
                 set_call_error(error, kBadOption,
                     "argument %d must be 'crop' or 'loose', or 'Background', 'OutputClass' or "
-                    "'Threads' followed by its value%s", k + 3, word.text != nullptr ? " (it is empty)" : "");
+                    "'Threads' followed by its value%s",
+                    k + 3, word.text != nullptr ? " (it is empty)" : "");
             }
             return false;
         }

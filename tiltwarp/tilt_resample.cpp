@@ -40,7 +40,7 @@ namespace {
 // One output-frame call at order 3, background 0, whose frame puts the
 // input's corners on the output's; with a sink, output gives only the
 // result's size, and the result goes band by band through the sink.
-void resample_tilted(const_image_view input, image_view output, BoundaryMode boundary,
+void resample_tilted(const_image_view input, image_view output, boundary_mode boundary,
     const call_work& work, bool antialias,
     const column_band_sink* sink = nullptr)
 {
@@ -77,11 +77,11 @@ PixelBuffer tilt_resample(const PixelBuffer& input, int32_t width, int32_t heigh
     *out_width = ow;
     *out_height = oh;
     resample_tilted(natural_view(input.data(), width, height), natural_view(output.data(), ow, oh),
-        BoundaryMode::fill, call_work{}, false);
+        boundary_mode::kFill, call_work{}, false);
     return output;
 }
 
-void tilt_resample_view(const_image_view input, float tilt, image_view output, BoundaryMode boundary,
+void tilt_resample_view(const_image_view input, float tilt, image_view output, boundary_mode boundary,
     const call_work& work, bool antialias)
 {
     int32_t ow = 0;
@@ -94,7 +94,7 @@ void tilt_resample_view(const_image_view input, float tilt, image_view output, B
 }
 
 void tilt_resample_bands(const_image_view input, float tilt, const column_band_sink& sink,
-    BoundaryMode boundary, const call_work& work, bool antialias)
+    boundary_mode boundary, const call_work& work, bool antialias)
 {
     int32_t ow = 0;
     int32_t oh = 0;

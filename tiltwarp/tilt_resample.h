@@ -25,8 +25,8 @@ void tilt_output_size(int32_t width, int32_t height, float tilt,
 // rows (tilt > 1), they are low-passed first (projective/antialias_filter.h);
 // else the same bits as without.
 void tilt_resample_view(const_image_view input, float tilt, image_view output,
-    BoundaryMode boundary = BoundaryMode::fill, const call_work& work = call_work{}, bool antialias = false);
+    boundary_mode boundary = boundary_mode::kFill, const call_work& work = call_work{}, bool antialias = false);
 // tilt_resample_view into a result of the size tilt_output_size gives, made
 // band by band through the sink (common/column_bands.h): the same bits.
 void tilt_resample_bands(const_image_view input, float tilt, const column_band_sink& sink,
-    BoundaryMode boundary = BoundaryMode::fill, const call_work& work = call_work{}, bool antialias = false);
+    boundary_mode boundary = boundary_mode::kFill, const call_work& work = call_work{}, bool antialias = false);

@@ -14,7 +14,7 @@ namespace {
 // A tilt of +Inf would give 1 / t = 0 and silently no rows; a zero, negative
 // or NaN tilt has no meaning. Only finite positive factors are taken.
 struct tilt_factor {
-    static constexpr const char* name = "tilt factor";
+    static constexpr const char* kName = "tilt factor";
     static const char* refusal(float tilt)
     {
         return std::isfinite(tilt) && tilt > 0.0f ? nullptr : "must be finite and positive";
@@ -54,7 +54,7 @@ const module_gateway<tiltwarp_call> tiltwarp_gateway = {
     2,
     false,
     read_scalar_call,
-    tiltwarp_takes_options ? parse_tiltwarp_options : nullptr,
+    kTiltwarpTakesOptions ? parse_tiltwarp_options : nullptr,
     nullptr,
     page_size,
     resample_page,

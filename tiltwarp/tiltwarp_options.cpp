@@ -10,18 +10,20 @@ namespace {
 constexpr const char* kBadOption = "tiltwarp:badOption";
 constexpr const char* kWords[] = {"OutputClass", "Boundary", "Threads", "Antialias"};
 constexpr int kWordCount = 4;
-enum word_index { kOutputClass,
+enum word_index {
+    kOutputClass,
     kBoundary,
     kThreads,
-    kAntialias };
-// In BoundaryMode's order.
+    kAntialias
+};
+// In boundary_mode's order.
 constexpr const char* kBoundaryNames[] = {"fill", "replicate", "symmetric", "mirror", "circular"};
 
 }  // namespace
 
 tiltwarp_settings default_tiltwarp_settings()
 {
-    return tiltwarp_settings{false, BoundaryMode::fill, 1, false};
+    return tiltwarp_settings{false, boundary_mode::kFill, 1, false};
 }
 
 bool parse_tiltwarp_options(const option_argument* arguments, int count,
@@ -69,7 +71,7 @@ bool parse_tiltwarp_options(const option_argument* arguments, int count,
                     "the value of 'Boundary' must be 'fill', 'replicate', 'symmetric', 'mirror' or 'circular'");
                 return false;
             }
-            settings->boundary = static_cast<BoundaryMode>(mode);
+            settings->boundary = static_cast<boundary_mode>(mode);
             continue;
         }
         const int same = match_output_class(arguments[++k]);

@@ -11,15 +11,15 @@
 // option is added here and in tiltwarp_options.cpp: its field, its default
 // and its reading; the gateway hands the whole block to its page functions.
 struct tiltwarp_settings {
-    bool same_class;        // 'OutputClass', 'same': the result in the input's class
-    BoundaryMode boundary;  // 'Boundary': how the image is continued past its edges
-    int32_t threads;        // 'Threads': at most this many threads of the call's own
-    bool antialias;         // 'Antialias': the rows low-passed first where t > 1 shrinks them
+    bool same_class;         // 'OutputClass', 'same': the result in the input's class
+    boundary_mode boundary;  // 'Boundary': how the image is continued past its edges
+    int32_t threads;         // 'Threads': at most this many threads of the call's own
+    bool antialias;          // 'Antialias': the rows low-passed first where t > 1 shrinks them
 };
 
 // tiltwarp takes options after t; while this were false, a third input
 // would be a wrong count (tiltwarp:nargin).
-constexpr bool tiltwarp_takes_options = true;
+constexpr bool kTiltwarpTakesOptions = true;
 
 // The two-input call: a single result, background 0 and coefficients 0
 // beyond the edges, no thread, no antialiasing.

@@ -22,10 +22,10 @@
 
 namespace {
 
-constexpr stored_class kClasses[] = {stored_class::single_class, stored_class::double_class,
-    stored_class::int8_class, stored_class::uint8_class, stored_class::int16_class,
-    stored_class::uint16_class, stored_class::int32_class, stored_class::uint32_class,
-    stored_class::int64_class, stored_class::uint64_class, stored_class::logical_class};
+constexpr stored_class kClasses[] = {stored_class::kSingle, stored_class::kDouble,
+    stored_class::kInt8, stored_class::kUint8, stored_class::kInt16,
+    stored_class::kUint16, stored_class::kInt32, stored_class::kUint32,
+    stored_class::kInt64, stored_class::kUint64, stored_class::kLogical};
 
 std::vector<float> special_values()
 {
@@ -99,22 +99,22 @@ TEST(ClassStore, PlainStoreFollowsTheHostsConversion)
     const float inf = std::numeric_limits<float>::infinity();
     const std::vector<float> in = {-0.5f, 0.49999997f, 0.5f, 2.5f, 254.5f, 300.0f, nan, -inf, inf};
     std::vector<uint8_t> u8(in.size());
-    store_single_as_plain(stored_class::uint8_class, in.data(), in.size(), u8.data());
+    store_single_as_plain(stored_class::kUint8, in.data(), in.size(), u8.data());
     EXPECT_EQ((std::vector<uint8_t>{0, 0, 1, 3, 255, 255, 0, 0, 255}), u8);
     std::vector<int8_t> i8(in.size());
-    store_single_as_plain(stored_class::int8_class, in.data(), in.size(), i8.data());
+    store_single_as_plain(stored_class::kInt8, in.data(), in.size(), i8.data());
     EXPECT_EQ((std::vector<int8_t>{-1, 0, 1, 3, 127, 127, 0, -128, 127}), i8);
     std::vector<int32_t> i32(in.size());
-    store_single_as_plain(stored_class::int32_class, in.data(), in.size(), i32.data());
+    store_single_as_plain(stored_class::kInt32, in.data(), in.size(), i32.data());
     EXPECT_EQ((std::vector<int32_t>{-1, 0, 1, 3, 255, 300, 0, INT32_MIN, INT32_MAX}), i32);
     std::vector<uint64_t> u64(in.size());
-    store_single_as_plain(stored_class::uint64_class, in.data(), in.size(), u64.data());
+    store_single_as_plain(stored_class::kUint64, in.data(), in.size(), u64.data());
     EXPECT_EQ((std::vector<uint64_t>{0, 0, 1, 3, 255, 300, 0, 0, UINT64_MAX}), u64);
     std::vector<uint8_t> logical(in.size());
-    store_single_as_plain(stored_class::logical_class, in.data(), in.size(), logical.data());
+    store_single_as_plain(stored_class::kLogical, in.data(), in.size(), logical.data());
     EXPECT_EQ((std::vector<uint8_t>{0, 0, 1, 1, 1, 1, 0, 0, 1}), logical);
     std::vector<double> wide(in.size());
-    store_single_as_plain(stored_class::double_class, in.data(), in.size(), wide.data());
+    store_single_as_plain(stored_class::kDouble, in.data(), in.size(), wide.data());
     EXPECT_EQ(0.49999997f, wide[1]);
     EXPECT_TRUE(std::isnan(wide[6]));
 }

@@ -135,12 +135,12 @@ void antialias(const PixelBuffer& image, int32_t width, int32_t height)
         int32_t out_width = 0, out_height = 0;
         tilt_output_size(width, height, t, &out_width, &out_height);
         PixelBuffer output(static_cast<std::size_t>(out_width) * out_height, 0.0f);
-        tilt_resample_view(input, t, natural_view(output.data(), out_width, out_height), BoundaryMode::fill, call_work{}, true);
+        tilt_resample_view(input, t, natural_view(output.data(), out_width, out_height), boundary_mode::kFill, call_work{}, true);
         print("antialias_tilt_" + std::to_string(t), output);
     }
     const int32_t sizes[][2] = {{width / 3, height / 2}, {width, height / 4}};
     for (const auto& size : sizes) {
-        for (BoundaryMode mode : {BoundaryMode::fill, BoundaryMode::symmetric}) {
+        for (boundary_mode mode : {boundary_mode::kFill, boundary_mode::kSymmetric}) {
             for (int32_t order : {1, 3}) {
                 resample_request request{};
                 request.frame.x[1] = static_cast<float>(width);
@@ -203,7 +203,7 @@ void threaded(int32_t threads)
         int32_t ow = 0, oh = 0;
         tilt_output_size(width, height, t, &ow, &oh);
         PixelBuffer output(static_cast<std::size_t>(ow) * oh, 0.0f);
-        tilt_resample_view(input, t, image_view{output.data(), ow, oh, oh, 1}, BoundaryMode::fill, work);
+        tilt_resample_view(input, t, image_view{output.data(), ow, oh, oh, 1}, boundary_mode::kFill, work);
         print("threaded_tilt_" + std::to_string(t), output);
     }
     const float background = 128.0f;

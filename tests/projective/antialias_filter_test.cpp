@@ -90,8 +90,8 @@ TEST(AntialiasFilter, EveryVectorTargetMatchesThePlainPasses)
         const std::vector<float>* y;
     };
     const Axes axes[] = {{&short_taps, &keep}, {&keep, &long_taps}, {&long_taps, &short_taps}};
-    const BoundaryMode modes[] = {BoundaryMode::fill, BoundaryMode::replicate, BoundaryMode::symmetric,
-        BoundaryMode::mirror, BoundaryMode::circular};
+    const boundary_mode modes[] = {boundary_mode::kFill, boundary_mode::kReplicate, boundary_mode::kSymmetric,
+        boundary_mode::kMirror, boundary_mode::kCircular};
     const int32_t sizes[][2] = {{1, 1}, {7, 3}, {37, 29}, {64, 5}};
     for (const auto& size : sizes) {
         const int32_t width = size[0];
@@ -102,7 +102,7 @@ TEST(AntialiasFilter, EveryVectorTargetMatchesThePlainPasses)
                 ? const_image_view{pixels.data(), width, height, height, 1}
                 : natural_view(pixels.data(), width, height);
             for (const Axes& a : axes) {
-                for (const BoundaryMode mode : modes) {
+                for (const boundary_mode mode : modes) {
                     // The plain passes on the natural layout are the yardstick
                     // for both layouts: the layout changes no bit.
                     std::vector<float> expected(pixels.size());
@@ -130,8 +130,8 @@ TEST(AntialiasFilter, FlatImageStaysFlatUnderEveryMode)
 {
     const std::vector<float> pixels(40 * 30, 100.0f);
     const std::vector<float> taps = antialias_taps(3.0);
-    for (const BoundaryMode mode : {BoundaryMode::replicate, BoundaryMode::symmetric, BoundaryMode::mirror,
-             BoundaryMode::circular}) {
+    for (const boundary_mode mode : {boundary_mode::kReplicate, boundary_mode::kSymmetric, boundary_mode::kMirror,
+             boundary_mode::kCircular}) {
         std::vector<float> out(pixels.size());
         antialias_image(natural_view(pixels.data(), 40, 30), taps, taps, mode, 0.0f, natural_view(out.data(), 40, 30));
         for (const float v : out) ASSERT_NEAR(v, 100.0f, 1e-3f) << static_cast<int>(mode);
@@ -174,7 +174,7 @@ TEST(AntialiasFilter, EngineFramesAndMethods)
         return out;
     };
     for (const int32_t order : {0, 1, -3, 3, 5, 11}) {
-        for (const BoundaryMode mode : {BoundaryMode::fill, BoundaryMode::symmetric}) {
+        for (const boundary_mode mode : {boundary_mode::kFill, boundary_mode::kSymmetric}) {
             // Sampling frames over the input: enlarged, kept, mirrored and kept.
             resample_request keeps[] = {sampling_request(0, 0, 45, 0, 0, 38, order),
                 sampling_request(3, 2, 20, 2, 3, 30, order), sampling_request(45, 0, 0, 0, 45, 38, order)};

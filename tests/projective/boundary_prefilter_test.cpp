@@ -17,17 +17,17 @@
 
 namespace {
 
-constexpr BoundaryMode kExtendingModes[] = {BoundaryMode::replicate, BoundaryMode::symmetric,
-    BoundaryMode::mirror, BoundaryMode::circular};
+constexpr boundary_mode kExtendingModes[] = {boundary_mode::kReplicate, boundary_mode::kSymmetric,
+    boundary_mode::kMirror, boundary_mode::kCircular};
 
-std::string mode_name(BoundaryMode mode)
+std::string mode_name(boundary_mode mode)
 {
     switch (mode) {
-    case BoundaryMode::fill: return "fill";
-    case BoundaryMode::replicate: return "replicate";
-    case BoundaryMode::symmetric: return "symmetric";
-    case BoundaryMode::mirror: return "mirror";
-    case BoundaryMode::circular: return "circular";
+    case boundary_mode::kFill: return "fill";
+    case boundary_mode::kReplicate: return "replicate";
+    case boundary_mode::kSymmetric: return "symmetric";
+    case boundary_mode::kMirror: return "mirror";
+    case boundary_mode::kCircular: return "circular";
     }
     return "?";
 }
@@ -45,7 +45,7 @@ std::vector<double> random_line(int32_t n, unsigned seed)
 // as one long line: its own ends are so far off that their starting values
 // no longer reach the middle (the largest pole, 0.66, to the 3000th power
 // underflows).
-std::vector<double> long_padded_coefficients(const std::vector<double>& line, BoundaryMode mode,
+std::vector<double> long_padded_coefficients(const std::vector<double>& line, boundary_mode mode,
     const double* poles, int32_t pole_count, int32_t reach)
 {
     const int32_t n = static_cast<int32_t>(line.size());
@@ -61,28 +61,28 @@ TEST(ExtendedIndex, EachModeContinuesTheLineAsDrawn)
 {
     // a b c d at 0 1 2 3, read from index -6 to 9.
     const struct {
-        BoundaryMode mode;
+        boundary_mode mode;
         const char* drawn;
     } cases[] = {
-        {BoundaryMode::replicate, "aaaaaa"
-                                  "abcd"
-                                  "dddddd"},
-        {BoundaryMode::symmetric, "cddcba"
-                                  "abcd"
-                                  "dcbaab"},
-        {BoundaryMode::mirror, "abcdcb"
-                               "abcd"
-                               "cbabcd"},
-        {BoundaryMode::circular, "cdabcd"
+        {boundary_mode::kReplicate, "aaaaaa"
+                                    "abcd"
+                                    "dddddd"},
+        {boundary_mode::kSymmetric, "cddcba"
+                                    "abcd"
+                                    "dcbaab"},
+        {boundary_mode::kMirror, "abcdcb"
                                  "abcd"
-                                 "abcdab"},
+                                 "cbabcd"},
+        {boundary_mode::kCircular, "cdabcd"
+                                   "abcd"
+                                   "abcdab"},
     };
     for (const auto& c : cases) {
         std::string read;
         for (int64_t i = -6; i <= 9; ++i) read += static_cast<char>('a' + extended_index(i, 4, c.mode));
         EXPECT_EQ(read, c.drawn) << mode_name(c.mode);
     }
-    for (const BoundaryMode mode : kExtendingModes) {
+    for (const boundary_mode mode : kExtendingModes) {
         for (const int64_t i : {int64_t{-7}, int64_t{-1}, int64_t{5}, int64_t{1} << 40, -(int64_t{1} << 40)}) {
             EXPECT_EQ(extended_index(i, 1, mode), 0) << mode_name(mode);
         }
@@ -91,8 +91,8 @@ TEST(ExtendedIndex, EachModeContinuesTheLineAsDrawn)
             EXPECT_TRUE(e >= 0 && e < 8388608) << mode_name(mode) << " " << i;
         }
     }
-    EXPECT_EQ(extended_index(-3, 2, BoundaryMode::mirror), 1);
-    EXPECT_EQ(extended_index(2, 2, BoundaryMode::mirror), 0);
+    EXPECT_EQ(extended_index(-3, 2, boundary_mode::kMirror), 1);
+    EXPECT_EQ(extended_index(2, 2, boundary_mode::kMirror), 0);
 }
 
 // The closed-form starting values give the coefficients of the infinitely
@@ -105,7 +105,7 @@ TEST(PrefilterLineBounded, EqualsTheLongPaddedLineUnderEveryMode)
     for (int32_t order = 2; order <= 11; ++order) {
         const double* poles = kSplinePoles[order - 2];
         const int32_t pole_count = order / 2;
-        for (const BoundaryMode mode : kExtendingModes) {
+        for (const boundary_mode mode : kExtendingModes) {
             for (const int32_t n : {1, 2, 3, 4, 7, 33, 200}) {
                 const std::vector<double> line = random_line(n, 11 * order + n);
                 const std::vector<double> expected =
@@ -117,7 +117,7 @@ TEST(PrefilterLineBounded, EqualsTheLongPaddedLineUnderEveryMode)
                 for (int32_t i = 0; i < n; ++i) {
                     ASSERT_NEAR(filtered[i], expected[reach + i], bound) << where << " at " << i;
                 }
-                if (mode != BoundaryMode::replicate) continue;
+                if (mode != boundary_mode::kReplicate) continue;
                 for (int32_t j = 0; j <= 60; ++j) {
                     ASSERT_NEAR(tail_coefficient(tails.left, poles, pole_count, j), expected[reach - j], bound)
                         << where << " left " << j;
@@ -133,7 +133,7 @@ TEST(PrefilterLineBounded, EqualsTheLongPaddedLineUnderEveryMode)
 TEST(PrefilterLineBounded, FillAndMirrorAreTheWholeSampleMirrorFilter)
 {
     const double* poles = kSplinePoles[9];
-    for (const BoundaryMode mode : {BoundaryMode::fill, BoundaryMode::mirror}) {
+    for (const boundary_mode mode : {boundary_mode::kFill, boundary_mode::kMirror}) {
         std::vector<double> a = random_line(19, 3);
         std::vector<double> b = a;
         prefilter_line(a.data(), 19, poles, 5);
@@ -166,7 +166,7 @@ TEST(PrefilterImageBoundedPlain, SplinePassesThroughTheContinuedImage)
         const int reach = order / 2 + 1;
         std::vector<long double> kernel(2 * reach + 1);
         for (int k = -reach; k <= reach; ++k) kernel[k + reach] = exact_bspline(order, k);
-        for (const BoundaryMode mode : kExtendingModes) {
+        for (const boundary_mode mode : kExtendingModes) {
             for (const PaddedCase& c : cases) {
                 PixelBuffer input(static_cast<size_t>(c.width) * c.height);
                 for (int32_t y = 0; y < c.height; ++y)
@@ -203,7 +203,7 @@ TEST(PrefilterImageBoundedPlain, ConstantImageGivesTheConstantEverywhere)
     PixelBuffer input(static_cast<size_t>(width) * height, value);
     PixelBuffer padded(static_cast<size_t>(width + 2 * pad) * (height + 2 * pad));
     for (int32_t order = 2; order <= 11; ++order) {
-        for (const BoundaryMode mode : kExtendingModes) {
+        for (const boundary_mode mode : kExtendingModes) {
             prefilter_image_bounded_plain(natural_view(input.data(), width, height), order, mode, pad,
                 natural_view(padded.data(), width + 2 * pad, height + 2 * pad));
             for (const float c : padded) {
@@ -227,7 +227,7 @@ TEST(PrefilterImageBoundedPlain, FillIsFinvsplineWithZerosAround)
         PixelBuffer expected(input.size());
         finvspline(input, order, expected, width, height);
         PixelBuffer padded(static_cast<size_t>(pw) * ph, -1.0f);
-        prefilter_image_bounded_plain(natural_view(input.data(), width, height), order, BoundaryMode::fill, pad,
+        prefilter_image_bounded_plain(natural_view(input.data(), width, height), order, boundary_mode::kFill, pad,
             natural_view(padded.data(), pw, ph));
         for (int32_t y = 0; y < ph; ++y) {
             for (int32_t x = 0; x < pw; ++x) {
@@ -244,11 +244,11 @@ TEST(PrefilterImageBoundedPlain, RefusesAnOutputOfAnotherSizeAndABadOrderOrPad)
     PixelBuffer input(12, 1.0f);
     PixelBuffer output(100, 5.0f);
     const const_image_view in = natural_view(input.data(), 4, 3);
-    EXPECT_THROW(prefilter_image_bounded_plain(in, 3, BoundaryMode::symmetric, 2, natural_view(output.data(), 8, 6)),
+    EXPECT_THROW(prefilter_image_bounded_plain(in, 3, boundary_mode::kSymmetric, 2, natural_view(output.data(), 8, 6)),
         std::invalid_argument);
-    EXPECT_THROW(prefilter_image_bounded_plain(in, 12, BoundaryMode::symmetric, 2, natural_view(output.data(), 8, 7)),
+    EXPECT_THROW(prefilter_image_bounded_plain(in, 12, boundary_mode::kSymmetric, 2, natural_view(output.data(), 8, 7)),
         std::invalid_argument);
-    EXPECT_THROW(prefilter_image_bounded_plain(in, 3, BoundaryMode::symmetric, -1, natural_view(output.data(), 2, 1)),
+    EXPECT_THROW(prefilter_image_bounded_plain(in, 3, boundary_mode::kSymmetric, -1, natural_view(output.data(), 2, 1)),
         std::invalid_argument);
     for (const float c : output) EXPECT_EQ(c, 5.0f);
 }
@@ -260,14 +260,14 @@ TEST(PrefilterImageBoundedPlain, RefusesAnOutputOfAnotherSizeAndABadOrderOrPad)
 TEST(PrefilterImageBoundedPlain, EqualsTheLineFilterLineByLineBitForBit)
 {
     const int32_t sizes[][2] = {{37, 21}, {5, 40}, {17, 16}, {1, 3}};
-    for (const BoundaryMode mode : {BoundaryMode::fill, BoundaryMode::replicate, BoundaryMode::symmetric,
-             BoundaryMode::mirror, BoundaryMode::circular}) {
+    for (const boundary_mode mode : {boundary_mode::kFill, boundary_mode::kReplicate, boundary_mode::kSymmetric,
+             boundary_mode::kMirror, boundary_mode::kCircular}) {
         for (const int32_t order : {3, 7, 11}) {
             const double* poles = kSplinePoles[order - 2];
             const int32_t pole_count = order / 2;
             for (const auto& size : sizes) {
                 const int32_t width = size[0], height = size[1];
-                const int32_t pad = mode == BoundaryMode::replicate ? replicate_coefficient_pad(order) : 2;
+                const int32_t pad = mode == boundary_mode::kReplicate ? replicate_coefficient_pad(order) : 2;
                 const int32_t pw = width + 2 * pad, ph = height + 2 * pad;
                 std::mt19937 rng(static_cast<unsigned>(order * 31 + width));
                 std::uniform_real_distribution<float> value(-50.0f, 300.0f);
@@ -281,8 +281,8 @@ TEST(PrefilterImageBoundedPlain, EqualsTheLineFilterLineByLineBitForBit)
                     line_tails t{};
                     prefilter_line_bounded(row + pad, width, poles, pole_count, mode, &t);
                     for (int32_t j = 1; j <= pad; ++j) {
-                        const bool tails = mode == BoundaryMode::replicate;
-                        const bool zeros = mode == BoundaryMode::fill;
+                        const bool tails = mode == boundary_mode::kReplicate;
+                        const bool zeros = mode == boundary_mode::kFill;
                         row[pad - j] = tails ? tail_coefficient(t.left, poles, pole_count, j)
                             : zeros          ? 0.0
                                              : row[pad + extended_index(-j, width, mode)];
@@ -298,8 +298,8 @@ TEST(PrefilterImageBoundedPlain, EqualsTheLineFilterLineByLineBitForBit)
                     line_tails t{};
                     prefilter_line_bounded(column.data() + pad, height, poles, pole_count, mode, &t);
                     for (int32_t j = 1; j <= pad; ++j) {
-                        const bool tails = mode == BoundaryMode::replicate;
-                        const bool zeros = mode == BoundaryMode::fill;
+                        const bool tails = mode == boundary_mode::kReplicate;
+                        const bool zeros = mode == boundary_mode::kFill;
                         column[pad - j] = tails ? tail_coefficient(t.left, poles, pole_count, j)
                             : zeros             ? 0.0
                                                 : column[pad + extended_index(-j, height, mode)];

@@ -52,7 +52,7 @@ int main()
     }
     std::vector<float> output(static_cast<size_t>(out_width) * static_cast<size_t>(out_height));
     projective_resample_plain_bounded(natural_view(input.data(), width, height),
-        natural_view(output.data(), out_width, out_height), r, static_cast<BoundaryMode>(head[5]));
+        natural_view(output.data(), out_width, out_height), r, static_cast<boundary_mode>(head[5]));
     std::fwrite(output.data(), sizeof(float), output.size(), stdout);
     return 0;
 }

@@ -19,11 +19,11 @@
 namespace {
 
 constexpr int32_t kAllOrders[] = {0, 1, -3, 3, 5, 7, 9, 11};
-constexpr BoundaryMode kExtendingModes[] = {BoundaryMode::replicate, BoundaryMode::symmetric,
-    BoundaryMode::mirror, BoundaryMode::circular};
+constexpr boundary_mode kExtendingModes[] = {boundary_mode::kReplicate, boundary_mode::kSymmetric,
+    boundary_mode::kMirror, boundary_mode::kCircular};
 constexpr const char* kModeNames[] = {"fill", "replicate", "symmetric", "mirror", "circular"};
 
-std::string where(BoundaryMode mode, int32_t order, bool in_output)
+std::string where(boundary_mode mode, int32_t order, bool in_output)
 {
     return std::string(kModeNames[static_cast<int>(mode)]) + " order " + std::to_string(order)
         + (in_output ? " output frame" : " sampling frame");
@@ -46,7 +46,7 @@ resample_request request_of(int32_t order, bool in_output, const float (&x)[4], 
 }
 
 PixelBuffer run(const PixelBuffer& input, int32_t width, int32_t height, int32_t out_width,
-    int32_t out_height, const resample_request& r, BoundaryMode mode)
+    int32_t out_height, const resample_request& r, boundary_mode mode)
 {
     PixelBuffer output(static_cast<size_t>(out_width) * out_height, -12345.0f);
     projective_resample_plain_bounded(natural_view(input.data(), width, height),
@@ -74,7 +74,7 @@ TEST(ProjectiveResamplePlainBounded, ConstantImageStaysConstantEverywhere)
         {{-8, 20, -3, 25}, {-6, -2, 15, 19}, true},       // projective
     };
     const float bound = 8 * std::ldexp(1.0f, -16);  // 8 ulps of 200
-    for (const BoundaryMode mode : kExtendingModes) {
+    for (const boundary_mode mode : kExtendingModes) {
         for (const int32_t order : kAllOrders) {
             for (const bool in_output : {false, true}) {
                 for (const auto& fr : frames) {
@@ -103,7 +103,7 @@ TEST(ProjectiveResamplePlainBounded, IdentityFrameReproducesTheImageToItsEdges)
             input[x + width * y] = 127.5f + 127.5f * std::sin(0.9f * x + 0.4f * y);
     const float ex[4] = {0, static_cast<float>(width), 0, 0};
     const float ey[4] = {0, 0, static_cast<float>(height), 0};
-    for (const BoundaryMode mode : kExtendingModes) {
+    for (const boundary_mode mode : kExtendingModes) {
         for (const int32_t order : kAllOrders) {
             const float bound = order >= 5 ? 255e-6f : 4 * std::ldexp(255.0f, -24);
             const PixelBuffer out = run(input, width, height, width, height,
@@ -122,13 +122,13 @@ TEST(ProjectiveResamplePlainBounded, ShiftedFramesReadTheContinuedSamples)
     const int32_t width = 4, height = 1;
     const PixelBuffer input = {10, 20, 30, 40};
     const struct {
-        BoundaryMode mode;
+        boundary_mode mode;
         float expected[12];  // from pixel -4 to 7
     } cases[] = {
-        {BoundaryMode::replicate, {10, 10, 10, 10, 10, 20, 30, 40, 40, 40, 40, 40}},
-        {BoundaryMode::symmetric, {40, 30, 20, 10, 10, 20, 30, 40, 40, 30, 20, 10}},
-        {BoundaryMode::mirror, {30, 40, 30, 20, 10, 20, 30, 40, 30, 20, 10, 20}},
-        {BoundaryMode::circular, {10, 20, 30, 40, 10, 20, 30, 40, 10, 20, 30, 40}},
+        {boundary_mode::kReplicate, {10, 10, 10, 10, 10, 20, 30, 40, 40, 40, 40, 40}},
+        {boundary_mode::kSymmetric, {40, 30, 20, 10, 10, 20, 30, 40, 40, 30, 20, 10}},
+        {boundary_mode::kMirror, {30, 40, 30, 20, 10, 20, 30, 40, 30, 20, 10, 20}},
+        {boundary_mode::kCircular, {10, 20, 30, 40, 10, 20, 30, 40, 10, 20, 30, 40}},
     };
     const float x[4] = {-4, 8, -4, 0};
     const float y[4] = {0, 0, 1, 0};
@@ -155,9 +155,9 @@ TEST(ProjectiveResamplePlainBounded, FillAndEmptyImagesAreThePlainScan)
         PixelBuffer expected(80, -12345.0f);
         projective_resample_plain_view(natural_view(input.data(), width, height),
             natural_view(expected.data(), 10, 8), r);
-        const PixelBuffer out = run(input, width, height, 10, 8, r, BoundaryMode::fill);
+        const PixelBuffer out = run(input, width, height, 10, 8, r, boundary_mode::kFill);
         for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], expected[i]) << "order " << order;
-        for (const BoundaryMode mode : kExtendingModes) {
+        for (const boundary_mode mode : kExtendingModes) {
             const PixelBuffer empty = run(input, 0, height, 10, 8, r, mode);
             for (const float v : empty) ASSERT_EQ(v, -999.0f) << where(mode, order, false);
         }
@@ -208,9 +208,9 @@ TEST(ProjectiveResampleBounded, EngineMatchesThePlainReferenceBitForBit)
         {false, 13, 10, {-3, 12, 2, 0}, {-4, 2, 11, 0}, false},    // turned: per-pixel
         {false, 13, 10, {-3, 14, -1, 16}, {-2, -3, 9, 12}, true},  // projective
     };
-    const BoundaryMode modes[] = {BoundaryMode::replicate, BoundaryMode::symmetric, BoundaryMode::mirror,
-        BoundaryMode::circular};
-    for (const BoundaryMode mode : modes) {
+    const boundary_mode modes[] = {boundary_mode::kReplicate, boundary_mode::kSymmetric, boundary_mode::kMirror,
+        boundary_mode::kCircular};
+    for (const boundary_mode mode : modes) {
         for (const int32_t order : kAllOrders) {
             for (const auto& fr : frames) {
                 resample_request r = request_of(order, fr.in_output, fr.x, fr.y, fr.has_fourth);

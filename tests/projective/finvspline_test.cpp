@@ -730,7 +730,7 @@ TEST(FinvsplineView, SymmetricAndCircularGiveTheBoundedFilterBitsInEveryBuild)
     const Case cases[] = {{1, 1, 1}, {2, 17, 1}, {17, 2, 1}, {1, 40, 1}, {40, 1, 1}, {31, 33, 1},
         {67, 40, 1}, {33, 130, 1}, {100, 129, 1}, {67, 181, 1}, {40, 80, 1}, {600, 530, 3}};
     const std::vector<int64_t> targets = runnable_vector_targets();
-    for (const BoundaryMode mode : {BoundaryMode::symmetric, BoundaryMode::circular}) {
+    for (const boundary_mode mode : {boundary_mode::kSymmetric, boundary_mode::kCircular}) {
         for (int32_t order : {2, 3, 5, 8, 11}) {
             const std::vector<double>& poles = stored_poles[order - 2];
             for (const Case& c : cases) {
@@ -780,6 +780,6 @@ TEST(FinvsplineView, SymmetricAndCircularGiveTheBoundedFilterBitsInEveryBuild)
     }
     PixelBuffer image(16, 1.0f);
     EXPECT_THROW(prefilter_image_lanes(natural_view(image.data(), 4, 4), natural_view(image.data(), 4, 4),
-                     stored_poles[1].data(), 1, call_work{}, BoundaryMode::replicate),
+                     stored_poles[1].data(), 1, call_work{}, boundary_mode::kReplicate),
         std::invalid_argument);
 }

@@ -482,7 +482,7 @@ TEST(ProjectiveResample, ProjectiveRatiosUseTheRoundedCoefficients)
     // ga is stored in single before ga / (ga + 1) is formed in double; an
     // optimiser once skipped that rounding. Expected values worked out apart.
     const float p4x = 90.0f, p4y = 75.0f;
-    const ProjectiveFrame f = make_projective_frame(97, 61, 80, 70,
+    const projective_frame f = make_projective_frame(97, 61, 80, 70,
         frame_points{true, true, {3.0f, 95.0f, -7.0f, p4x}, {-4.0f, 10.0f, 66.0f, p4y}});
     EXPECT_EQ(f.ga, 0x1.55deecp-4f);
     EXPECT_EQ(f.ga_ratio, 0x1.3b88e9cf21ea8p-4);

@@ -190,7 +190,7 @@ void random_image_both_ways(int32_t w, int32_t h, unsigned seed, std::vector<flo
 
 // The per-pixel path over the whole output of frame f, natural order.
 template <int Taps, typename FillWeights>
-std::vector<float> per_pixel_scan(const ProjectiveFrame& f, const_image_view c, int32_t ow, int32_t oh,
+std::vector<float> per_pixel_scan(const projective_frame& f, const_image_view c, int32_t ow, int32_t oh,
     const FillWeights& fill)
 {
     std::vector<float> expected(static_cast<size_t>(ow) * oh);
@@ -235,7 +235,7 @@ void expect_separable_scan_matches_per_pixel_scan(const Build& build)
         random_image_both_ways(w, h, Taps + 100, natural, transposed);
         const const_image_view coefficient_views[] = {
             {natural.data(), w, h, 1, w}, {transposed.data(), w, h, h, 1}};
-        const ProjectiveFrame f = make_projective_frame(w, h, fr.ow, fr.oh,
+        const projective_frame f = make_projective_frame(w, h, fr.ow, fr.oh,
             frame_points{fr.in_output, false, {fr.p1x, fr.p2x, fr.p1x}, {fr.p1y, fr.p1y, fr.p3y}});
         ASSERT_TRUE(frame_is_separable(f, w, h));
         for (const const_image_view& c : coefficient_views) {
@@ -289,7 +289,7 @@ TEST(SeparableScan, StreamedColumnMajorOutputsMatchThePerPixelScan)
         const int32_t w = size[0], h = size[1], ow = w, oh = 2 * h;
         std::vector<float> natural, transposed;
         random_image_both_ways(w, h, 7, natural, transposed);
-        const ProjectiveFrame f = make_projective_frame(w, h, ow, oh, tilt_frame(ow, oh));
+        const projective_frame f = make_projective_frame(w, h, ow, oh, tilt_frame(ow, oh));
         ASSERT_TRUE(frame_is_separable(f, w, h));
         const const_image_view coefficient_views[] = {{natural.data(), w, h, 1, w}, {transposed.data(), w, h, h, 1}};
         for (const const_image_view& c : coefficient_views) {
@@ -339,7 +339,7 @@ TEST(SeparableScan, OutputsLongerThanABlockMatchThePerPixelScan)
             const int32_t oh = along_x ? 3 : side;
             std::vector<float> natural, transposed;
             random_image_both_ways(w, h, 5, natural, transposed);
-            const ProjectiveFrame f = scaled
+            const projective_frame f = scaled
                 ? make_projective_frame(w, h, ow, oh,
                     frame_points{false, false, {0.0f, static_cast<float>(w), 0.0f}, {0.0f, 0.0f, static_cast<float>(h)}})
                 : make_projective_frame(w, h, ow, oh, tilt_frame(ow, oh));
@@ -383,7 +383,7 @@ TEST(SeparableScan, InfinitiesAndNaNsReachTheirPixelsOnEveryTarget)
     const Bad bad_pairs[][2] = {{{0, 0, 0.0f}, {0, 0, 0.0f}}, {{40, 50, inf}, {41, 50, -inf}},
         {{120, 33, nan}, {7, 0, inf}}};
     for (int32_t oh : {h / 2, 2 * h}) {
-        const ProjectiveFrame f = make_projective_frame(w, h, w, oh, tilt_frame(w, oh));
+        const projective_frame f = make_projective_frame(w, h, w, oh, tilt_frame(w, oh));
         ASSERT_TRUE(frame_is_separable(f, w, h));
         for (const auto& bad : bad_pairs) {
             std::vector<float> natural, transposed;

@@ -78,15 +78,15 @@ TEST(ProjwarpOptions, BoundaryModes)
 {
     const struct {
         std::vector<option_argument> arguments;
-        BoundaryMode mode;
+        boundary_mode mode;
     } cases[] = {
-        {{}, BoundaryMode::fill},
-        {{text("Boundary"), text("replicate")}, BoundaryMode::replicate},
-        {{text("bo"), text("SYM")}, BoundaryMode::symmetric},
-        {{text("BOUND"), text("mirror")}, BoundaryMode::mirror},
-        {{text("boundary"), text("c")}, BoundaryMode::circular},
-        {{text("Boundary"), text("circular"), text("Boundary"), text("f")}, BoundaryMode::fill},
-        {{text("Boundary"), text("r"), text("Method"), text("nearest")}, BoundaryMode::replicate},
+        {{}, boundary_mode::kFill},
+        {{text("Boundary"), text("replicate")}, boundary_mode::kReplicate},
+        {{text("bo"), text("SYM")}, boundary_mode::kSymmetric},
+        {{text("BOUND"), text("mirror")}, boundary_mode::kMirror},
+        {{text("boundary"), text("c")}, boundary_mode::kCircular},
+        {{text("Boundary"), text("circular"), text("Boundary"), text("f")}, boundary_mode::kFill},
+        {{text("Boundary"), text("r"), text("Method"), text("nearest")}, boundary_mode::kReplicate},
     };
     for (const auto& c : cases) {
         const parsed p = parse(c.arguments);

@@ -103,7 +103,7 @@ TEST(ThreadCounts, ProjectiveResampleEveryOrderFrameAndMode)
     const std::vector<float> image = random_image(width, height);
     for (const frame_case& f : kFrames) {
         for (int32_t order : {0, 1, -3, 3, 7}) {
-            for (BoundaryMode mode : {BoundaryMode::fill, BoundaryMode::replicate}) {
+            for (boundary_mode mode : {boundary_mode::kFill, boundary_mode::kReplicate}) {
                 resample_request request{};
                 request.frame = f.frame;
                 request.order = order;
@@ -156,11 +156,11 @@ TEST(ThreadCounts, TiltSqueezeAndStretch)
         tilt_resample_view(host_view(image, width, height), tilt, host_view(one, ow, oh));
         for (int32_t n : kCounts) {
             std::vector<float> many(one.size());
-            tilt_resample_view(host_view(image, width, height), tilt, host_view(many, ow, oh), BoundaryMode::fill, threads(n));
+            tilt_resample_view(host_view(image, width, height), tilt, host_view(many, ow, oh), boundary_mode::kFill, threads(n));
             EXPECT_TRUE(same_bits(one, many)) << "tilt " << tilt << ", " << n << " threads";
         }
         shared_capture capture(ow, oh, 16);
-        tilt_resample_bands(host_view(image, width, height), tilt, capture.sink, BoundaryMode::fill, threads(4));
+        tilt_resample_bands(host_view(image, width, height), tilt, capture.sink, boundary_mode::kFill, threads(4));
         EXPECT_TRUE(same_bits(one, capture.page)) << "tilt " << tilt << ", bands on 4 threads";
     }
 }

@@ -38,8 +38,9 @@ TEST(TiltwarpOptions, OutputClassAndNothingElse)
     for (const auto& c : cases) {
         tiltwarp_settings settings = default_tiltwarp_settings();
         call_error error{nullptr, {0}};
-        ASSERT_EQ(parse_tiltwarp_options(c.arguments.data(), static_cast<int>(c.arguments.size()), &settings,
-                      &error), c.ok);
+        ASSERT_EQ(parse_tiltwarp_options(c.arguments.data(), static_cast<int>(c.arguments.size()),
+                      &settings, &error),
+            c.ok);
         if (c.ok) {
             EXPECT_EQ(settings.same_class, c.same_class);
         } else {
@@ -55,25 +56,26 @@ TEST(TiltwarpOptions, BoundaryModes)
     const struct {
         std::vector<option_argument> arguments;
         bool ok;
-        BoundaryMode mode;
+        boundary_mode mode;
         bool same_class;
     } cases[] = {
-        {{}, true, BoundaryMode::fill, false},
-        {{text("Boundary"), text("replicate")}, true, BoundaryMode::replicate, false},
-        {{text("bo"), text("SYM")}, true, BoundaryMode::symmetric, false},
-        {{text("b"), text("m"), text("o"), text("same")}, true, BoundaryMode::mirror, true},
-        {{text("OutputClass"), text("same"), text("Boundary"), text("circ")}, true, BoundaryMode::circular, true},
-        {{text("Boundary"), text("circular"), text("Boundary"), text("fill")}, true, BoundaryMode::fill, false},
-        {{text("Boundary")}, false, BoundaryMode::fill, false},
-        {{text("Boundary"), text("wrap")}, false, BoundaryMode::fill, false},
-        {{text("Boundary"), number(1)}, false, BoundaryMode::fill, false},
-        {{text("Boundary"), text("")}, false, BoundaryMode::fill, false},
+        {{}, true, boundary_mode::kFill, false},
+        {{text("Boundary"), text("replicate")}, true, boundary_mode::kReplicate, false},
+        {{text("bo"), text("SYM")}, true, boundary_mode::kSymmetric, false},
+        {{text("b"), text("m"), text("o"), text("same")}, true, boundary_mode::kMirror, true},
+        {{text("OutputClass"), text("same"), text("Boundary"), text("circ")}, true, boundary_mode::kCircular, true},
+        {{text("Boundary"), text("circular"), text("Boundary"), text("fill")}, true, boundary_mode::kFill, false},
+        {{text("Boundary")}, false, boundary_mode::kFill, false},
+        {{text("Boundary"), text("wrap")}, false, boundary_mode::kFill, false},
+        {{text("Boundary"), number(1)}, false, boundary_mode::kFill, false},
+        {{text("Boundary"), text("")}, false, boundary_mode::kFill, false},
     };
     for (const auto& c : cases) {
         tiltwarp_settings settings = default_tiltwarp_settings();
         call_error error{nullptr, {0}};
-        ASSERT_EQ(parse_tiltwarp_options(c.arguments.data(), static_cast<int>(c.arguments.size()), &settings,
-                      &error), c.ok);
+        ASSERT_EQ(parse_tiltwarp_options(c.arguments.data(), static_cast<int>(c.arguments.size()),
+                      &settings, &error),
+            c.ok);
         if (c.ok) {
             EXPECT_EQ(settings.boundary, c.mode);
             EXPECT_EQ(settings.same_class, c.same_class);
