@@ -27,6 +27,7 @@
 #include "projective/boundary_mode.h"
 #include "projective/lane_helpers-inl.h"
 #include "projective/prefilter_lanes.h"
+#include "projective/prefilter_line_at.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace warp_prefilter {
@@ -348,6 +349,77 @@ HWY_INLINE auto sink_into(double* const (&blocks)[B])
             for (size_t g = 0; g < G; ++g) hn::Store(c[b * G + g], d, to + g * N);
         }
     };
+}
+
+// prefilter_line_at on Count lines of n samples at once, in lockstep:
+// lines.get(l, i) and lines.set(l, i, v) read and write sample i of line l.
+// Each line sees prefilter_line_at's operations in its order, so its bits;
+// the lines' chains overlap, each held in a register (Count is a constant
+// for that), and each step visits every line's sample i together, which for
+// lines that lie side by side is one place in memory rather than Count.
+// Built with the target's code, so that the accessors inline.
+template <int32_t Count, class Lines>
+HWY_INLINE void prefilter_lines_at(const Lines& lines, int32_t n, const double* poles, int32_t pole_count)
+{
+    if (n < 2) {
+        return;
+    }
+    const double gain = line_gain(poles, pole_count);
+    for (int32_t i = 0; i < n; ++i) {
+        for (int32_t l = 0; l < Count; ++l) lines.set(l, i, lines.get(l, i) * gain);
+    }
+    double c[Count];
+    for (int32_t k = 0; k < pole_count; ++k) {
+        const double z = poles[k];
+        // causal_init_at, line by line.
+        const double p = correctly_rounded_power(z, n - 1);
+        const double r = 1.0 / z;
+        double u = p * p * r;
+        double v = z;
+        for (int32_t l = 0; l < Count; ++l) c[l] = p * lines.get(l, n - 1) + lines.get(l, 0);
+        for (int32_t i = 1; i <= n - 2; ++i) {
+            const double weight = u + v;
+            for (int32_t l = 0; l < Count; ++l) c[l] = c[l] + weight * lines.get(l, i);
+            u = u * r;
+            v = v * z;
+        }
+        const double denominator = 1.0 - v * v;
+        for (int32_t l = 0; l < Count; ++l) {
+            c[l] = c[l] / denominator;
+            lines.set(l, 0, c[l]);
+        }
+        for (int32_t i = 1; i < n; ++i) {
+            for (int32_t l = 0; l < Count; ++l) {
+                c[l] = c[l] * z + lines.get(l, i);
+                lines.set(l, i, c[l]);
+            }
+        }
+        const double end_factor = z / (z * z - 1.0);
+        for (int32_t l = 0; l < Count; ++l) {
+            c[l] = end_factor * (z * lines.get(l, n - 2) + lines.get(l, n - 1));
+            lines.set(l, n - 1, c[l]);
+        }
+        for (int32_t i = n - 2; i >= 0; --i) {
+            for (int32_t l = 0; l < Count; ++l) {
+                c[l] = (c[l] - lines.get(l, i)) * z;
+                lines.set(l, i, c[l]);
+            }
+        }
+    }
+}
+
+// prefilter_lines_at on `count` lines, 1 to kLanes - 1: one build for each.
+template <class Lines, int32_t Count = kLanes - 1>
+HWY_INLINE void prefilter_few_lines_at(const Lines& lines, int32_t count, int32_t n, const double* poles,
+    int32_t pole_count)
+{
+    if constexpr (Count > 1) {
+        if (count < Count) {
+            prefilter_few_lines_at<Lines, Count - 1>(lines, count, n, poles, pole_count);
+            return;
+        }
+    }
+    prefilter_lines_at<Count>(lines, n, poles, pole_count);
 }
 
 #endif  // HWY_TARGET != HWY_SCALAR

@@ -304,8 +304,99 @@ HWY_INLINE int32_t filter_column_major_rows(const_image_view input, const row_re
     return y0;
 }
 
+// ---- Images of kLanes to 2 * kLanes - 1 rows. Their one group of rows
+// fills a block of kLanes whole rows, as large as half the image or more, so
+// the row pass result waits in panels alone (none held in the output: see
+// PrefilterImage) and the group is filtered in the panels' own memory: its
+// block becomes their first kLanes rows, and the rows past it are filtered
+// where they wait, all together, with no block besides.
+inline bool rows_in_panels(int32_t width, int32_t height)
+{
+    return width >= 2 && height >= kLanes && height < 2 * kLanes;
+}
+
+// Rows y0 .. y0 + count - 1 of the row pass result in the panels, as lines
+// for prefilter_lines_at: R(x, y0 + l) is element x % kLanes of row y0 + l
+// of panel x0 = x - x % kLanes (held 0, so panel x0 starts at x0 * height);
+// the last panel, past the whole ones, has rows of its own width. The rows'
+// samples x of a panel lie side by side, kLanes apart.
+struct panel_row_lines {
+    double* first;           // R(0, y0)
+    std::size_t panel_step;  // doubles from one whole panel to the next
+    int32_t tail_x0;         // the first column past the whole panels
+    double* tail;            // R(tail_x0, y0)
+    std::size_t tail_width;
+    HWY_INLINE double& at(int32_t l, int32_t x) const
+    {
+        if (x >= tail_x0) {
+            return tail[static_cast<std::size_t>(l) * tail_width + static_cast<std::size_t>(x - tail_x0)];
+        }
+        const std::size_t u = static_cast<std::size_t>(x);
+        return first[u / kLanes * panel_step + static_cast<std::size_t>(l) * kLanes + u % kLanes];
+    }
+    HWY_INLINE double get(int32_t l, int32_t x) const { return at(l, x); }
+    HWY_INLINE void set(int32_t l, int32_t x, double value) const { at(l, x) = value; }
+};
+
+HWY_INLINE panel_row_lines panel_row_lines_from(const row_results& r, int32_t y0)
+{
+    const int32_t tail_x0 = r.width - r.width % kLanes;
+    return panel_row_lines{r.panels + static_cast<std::size_t>(r.first_row + y0) * kLanes,
+        static_cast<std::size_t>(r.panel_rows) * kLanes, tail_x0,
+        tail_x0 < r.width ? panel_at(r, tail_x0, y0) : nullptr, static_cast<std::size_t>(r.width - tail_x0)};
+}
+
+// The filtered block of rows 0 .. kLanes - 1, lying at the start of the
+// panels, into their first kLanes rows. Tile x0 of the block lies at
+// x0 * kLanes and its rows go to x0 * height, no lower: the columns past the
+// last whole tile go first, from a copy, then the tiles from the last one
+// down, each read whole by store_row_tile before its rows go out, so that no
+// tile is written over before it is read.
+HWY_INLINE void store_rows_over_block(const double* block, const row_results& results)
+{
+    const int32_t width = results.width;
+    const int32_t tail_x0 = width - width % kLanes;
+    HWY_ALIGN double tail[(kLanes - 1) * kLanes];
+    const size_t tail_size = static_cast<size_t>(width - tail_x0) * kLanes;
+    std::memcpy(tail, block + static_cast<size_t>(tail_x0) * kLanes, tail_size * sizeof(double));
+    for (int32_t x = tail_x0; x < width; ++x) {
+        for (int32_t l = 0; l < kLanes; ++l) {
+            put_row_result(results, x, l, tail[static_cast<size_t>(x - tail_x0) * kLanes + l]);
+        }
+    }
+    for (int32_t x0 = tail_x0 - kLanes; x0 >= 0; x0 -= kLanes) {
+        store_row_tile(block, results, 0, x0);
+    }
+}
+
+HWY_INLINE void filter_rows_in_panels(const_image_view input, const row_results& results,
+    const double* poles, int32_t pole_count, double gain)
+{
+    const int32_t width = input.width;
+    double* const block = results.panels;
+    double* const blocks[1] = {block};
+    if (input.x_step == 1) {
+        load_rows(&input.at(0, 0), input.y_step, width, block);
+    } else {
+        load_any_lines(input, 0, block);
+    }
+    filter_lanes(block, width, poles, pole_count, gain, samples_in_block, sink_into(blocks));
+    store_rows_over_block(block, results);
+    // The rows past the group, filtered together where they wait.
+    const int32_t rest = input.height - kLanes;
+    if (rest == 0) {
+        return;
+    }
+    const panel_row_lines lines = panel_row_lines_from(results, kLanes);
+    for (int32_t x = 0; x < width; ++x) {
+        for (int32_t l = 0; l < rest; ++l) lines.set(l, x, static_cast<double>(input.at(x, kLanes + l)));
+    }
+    prefilter_few_lines_at(lines, rest, width, poles, pole_count);
+}
+
 // Row pass. Groups of kLanes rows are filtered together as interleaved lines;
-// leftover rows go through prefilter_line one by one. Contiguous rows are
+// leftover rows go through prefilter_line one by one (images of
+// rows_in_panels go through filter_rows_in_panels instead). Contiguous rows are
 // read as 16 sequential streams; a column-major page in stripes of whole
 // column runs (see kStripeRows), through `stage` (stage_floats floats);
 // any other view element by element. in_place: the output shares no memory

@@ -783,3 +783,41 @@ TEST(FinvsplineView, SymmetricAndCircularGiveTheBoundedFilterBitsInEveryBuild)
                      stored_poles[1].data(), 1, call_work{}, boundary_mode::kReplicate),
         std::invalid_argument);
 }
+
+// Images of 16 to 31 rows keep their row pass result in panels alone, the
+// one group of rows filtered in the panels' own memory and moved into them
+// over itself: every height of that range with tails of several widths,
+// widths large enough for the panels to lie far past the block and for the
+// row pass result to be streamed (past 16 MiB), natural and column-major
+// input, apart from the output and in place, in every build.
+TEST(FinvsplineView, ImagesOfSixteenToThirtyOneRowsKeepTheBitsInEveryBuild)
+{
+    const std::vector<Build> builds = every_build();
+    struct Size { int32_t width, height; };
+    std::vector<Size> sizes = {{140003, 16}, {88000, 24}, {70001, 31}};
+    for (int32_t height = 16; height < 32; ++height) sizes.push_back({301 + 16 * (height % 3) + height, height});
+    for (const Size& size : sizes) {
+        const int32_t width = size.width;
+        const int32_t height = size.height;
+        const int32_t order = height % 2 == 0 ? 3 : 8;
+        const std::vector<double>& poles = stored_poles[order - 2];
+        const PixelBuffer input = test_image(width, height);
+        const PixelBuffer expected = reference_coefficients(input, poles.data(), order / 2, width, height);
+        for (const Build& build : builds) {
+            if (build.target == 0) continue;
+            for (Layout layout : {Layout::kNatural, Layout::kTransposed}) {
+                LaidOut in = lay_out(input, layout, width, height);
+                for (bool in_place : {false, true}) {
+                    LaidOut out(Layout::kNatural, width, height, -7.0f);
+                    const image_view o = in_place ? in.view(width, height) : out.view(width, height);
+                    run_build(build, in.view(width, height), o, poles.data(), order / 2);
+                    bool gaps_untouched = false;
+                    const PixelBuffer got = gather(in_place ? in : out, width, height, &gaps_untouched);
+                    ASSERT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0)
+                        << build.name << " order " << order << " " << width << "x" << height << " "
+                        << layout_name(layout) << (in_place ? " in place" : "");
+                }
+            }
+        }
+    }
+}
