@@ -207,7 +207,7 @@ void PrefilterImage(const_image_view input, image_view output, const double* pol
     const scratch_array<float> stage = make_scratch_array<float>(stage_floats(input));
     const row_results results{output, held, panels.get(), width, height, stream};
     if (group_in_panels) {
-        filter_rows_in_panels(input, results, poles, pole_count, gain);
+        filter_rows_in_panels(input, results, poles, pole_count, gain, mode);
     } else {
         filter_rows(input, results, block.get(), stage.get(), poles, pole_count, gain, mode, in_place);
     }

@@ -309,7 +309,9 @@ HWY_INLINE int32_t filter_column_major_rows(const_image_view input, const row_re
 // the row pass result waits in panels alone (none held in the output: see
 // PrefilterImage) and the group is filtered in the panels' own memory: its
 // block becomes their first kLanes rows, and the rows past it are filtered
-// where they wait, all together, with no block besides.
+// where they wait, all together, with no block besides (under fill and
+// mirror, whose mirror starts prefilter_lines_at takes; PrefilterImage
+// sends the other modes down filter_rows).
 inline bool rows_in_panels(int32_t width, int32_t height)
 {
     return width >= 2 && height >= kLanes && height < 2 * kLanes;
@@ -370,7 +372,7 @@ HWY_INLINE void store_rows_over_block(const double* block, const row_results& re
 }
 
 HWY_INLINE void filter_rows_in_panels(const_image_view input, const row_results& results,
-    const double* poles, int32_t pole_count, double gain)
+    const double* poles, int32_t pole_count, double gain, boundary_mode mode)
 {
     const int32_t width = input.width;
     double* const block = results.panels;
@@ -380,7 +382,7 @@ HWY_INLINE void filter_rows_in_panels(const_image_view input, const row_results&
     } else {
         load_any_lines(input, 0, block);
     }
-    filter_lanes(block, width, poles, pole_count, gain, samples_in_block, sink_into(blocks));
+    filter_lanes(block, width, poles, pole_count, gain, mode, samples_in_block, sink_into(blocks));
     store_rows_over_block(block, results);
     // The rows past the group, filtered together where they wait.
     const int32_t rest = input.height - kLanes;
