@@ -46,8 +46,8 @@ namespace HWY_NAMESPACE {
 
 // One lane and no shuffles: the image goes line by line (only where the
 // compiler's portable 128-bit target is unusable and the CPU has no SSE4).
-void PrefilterImage(const_image_view input, image_view output, const double* poles, int32_t pole_count,
-    const call_work&, BoundaryMode mode)
+void prefilter_image(const_image_view input, image_view output, const double* poles, int32_t pole_count,
+    const call_work&, boundary_mode mode)
 {
     if (mode == boundary_mode::kFill || mode == boundary_mode::kMirror) {
         prefilter_image_plain(input, output, poles, pole_count);
@@ -98,7 +98,7 @@ HWY_INLINE bool views_apart(const_image_view a, const_image_view b)
 constexpr int64_t kPrefilterTilePixels = int64_t{1} << 17;
 
 void prefilter_in_tiles(const_image_view input, image_view output, const double* poles, int32_t pole_count,
-    double gain, BoundaryMode mode, const call_work& work, int32_t row_band, int32_t strip, int32_t workers)
+    double gain, boundary_mode mode, const call_work& work, int32_t row_band, int32_t strip, int32_t workers)
 {
     const int32_t width = input.width;
     const int32_t height = input.height;
@@ -138,8 +138,8 @@ void prefilter_in_tiles(const_image_view input, image_view output, const double*
 // starts at a multiple of kLanes) is aligned for the widest vector, and the
 // panels, as large as half the image and fresh on every call, in huge pages
 // where the system gives them.
-void PrefilterImage(const_image_view input, image_view output, const double* poles, int32_t pole_count,
-    const call_work& work, BoundaryMode mode)
+void prefilter_image(const_image_view input, image_view output, const double* poles, int32_t pole_count,
+    const call_work& work, boundary_mode mode)
 {
     const double gain = line_gain(poles, pole_count);
     const int32_t width = input.width;
@@ -173,16 +173,16 @@ void PrefilterImage(const_image_view input, image_view output, const double* pol
     int32_t shift_room = 0;
     if (output.x_step == 1 && stream) {
         shift_room = height == 1 || output.y_step % kCacheLineFloats == 0 ? held_shift(output, stream, 0)
-            : kCacheLineFloats - 1;
+                                                                          : kCacheLineFloats - 1;
     }
     // An image of kLanes to 2 * kLanes - 1 rows holds nothing: its row pass
     // result waits in the panels alone (8 bytes a pixel), which serve as the
     // row pass's block too (see rows_in_panels); a block of kLanes whole
     // rows beside panels of half the result took 4 to 8 bytes a pixel more.
-    const bool group_in_panels = rows_in_panels(width, height)
-        && (mode == boundary_mode::kFill || mode == boundary_mode::kMirror);
+    const bool group_in_panels = rows_in_panels(width, height) && (mode == boundary_mode::kFill || mode == boundary_mode::kMirror);
     const int32_t held = !group_in_panels && pixels_distinct(output) && width > shift_room
-        ? (width - shift_room) / 2 / kLanes * kLanes : 0;
+        ? (width - shift_room) / 2 / kLanes * kLanes
+        : 0;
     // Apart from the input, the output lets the leftover columns and an
     // image of one row be filtered where their row pass results wait, so the
     // block holds no line of a column's length, nor the one row: a row of
@@ -220,7 +220,7 @@ void PrefilterImage(const_image_view input, image_view output, const double* pol
 
 #endif  // HWY_TARGET == HWY_SCALAR
 
-int64_t DispatchedTarget()
+int64_t dispatched_target()
 {
     return HWY_TARGET;
 }
@@ -231,8 +231,8 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 namespace warp_prefilter {
-HWY_EXPORT(PrefilterImage);
-HWY_EXPORT(DispatchedTarget);
+HWY_EXPORT(prefilter_image);
+HWY_EXPORT(dispatched_target);
 }  // namespace warp_prefilter
 
 // The dispatch names the per-target functions unqualified, as from inside
@@ -242,16 +242,16 @@ HWY_EXPORT(DispatchedTarget);
 using namespace warp_prefilter;
 
 void prefilter_image_lanes(const_image_view input, image_view output,
-    const double* poles, int32_t pole_count, const call_work& work, BoundaryMode mode)
+    const double* poles, int32_t pole_count, const call_work& work, boundary_mode mode)
 {
-    if (mode == BoundaryMode::replicate) {
+    if (mode == boundary_mode::kReplicate) {
         throw std::invalid_argument("prefilter_image_lanes: replicate has tails beyond the image");
     }
-    HWY_DYNAMIC_DISPATCH(PrefilterImage)(input, output, poles, pole_count, work, mode);
+    HWY_DYNAMIC_DISPATCH(prefilter_image)(input, output, poles, pole_count, work, mode);
 }
 
 int64_t prefilter_lanes_dispatched_target()
 {
-    return HWY_DYNAMIC_DISPATCH(DispatchedTarget)();
+    return HWY_DYNAMIC_DISPATCH(dispatched_target)();
 }
 #endif  // HWY_ONCE

@@ -382,7 +382,7 @@ HWY_INLINE void filter_rows_in_panels(const_image_view input, const row_results&
     } else {
         load_any_lines(input, 0, block);
     }
-    filter_lanes(block, width, poles, pole_count, gain, mode, samples_in_block, sink_into(blocks));
+    filter_lanes(block, width, poles, pole_count, gain, mode, kSamplesInBlock, sink_into(blocks));
     store_rows_over_block(block, results);
     // The rows past the group, filtered together where they wait.
     const int32_t rest = input.height - kLanes;

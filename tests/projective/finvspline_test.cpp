@@ -793,7 +793,9 @@ TEST(FinvsplineView, SymmetricAndCircularGiveTheBoundedFilterBitsInEveryBuild)
 TEST(FinvsplineView, ImagesOfSixteenToThirtyOneRowsKeepTheBitsInEveryBuild)
 {
     const std::vector<Build> builds = every_build();
-    struct Size { int32_t width, height; };
+    struct Size {
+        int32_t width, height;
+    };
     std::vector<Size> sizes = {{140003, 16}, {88000, 24}, {70001, 31}};
     for (int32_t height = 16; height < 32; ++height) sizes.push_back({301 + 16 * (height % 3) + height, height});
     for (const Size& size : sizes) {
