@@ -17,13 +17,16 @@
 
 namespace {
 
+// M_PI is POSIX, not C++: MinGW-w64's <cmath> leaves it out.
+constexpr double kPi = 3.14159265358979323846;
+
 // The taps' response, in double, at f cycles per input pixel.
 double response(const std::vector<float>& taps, double f)
 {
     const int32_t reach = static_cast<int32_t>(taps.size() / 2);
     double sum = 0.0;
     for (int32_t k = -reach; k <= reach; ++k) {
-        sum += static_cast<double>(taps[static_cast<std::size_t>(k + reach)]) * std::cos(2.0 * M_PI * f * k);
+        sum += static_cast<double>(taps[static_cast<std::size_t>(k + reach)]) * std::cos(2.0 * kPi * f * k);
     }
     return sum;
 }
