@@ -111,7 +111,10 @@ TEST(CallWork, PendingInterruptStopsTheTilesFromTheCallingThread)
             std::atomic<int> tiles_run{0};
             EXPECT_THROW(run_tiles(work, 100000, workers, [&](int32_t, int32_t) {
                 tiles_run.fetch_add(1);
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                // Milliseconds, not less: Windows sleeps in whole ticks, and a
+                // shorter sleep there returns at once, so every tile could
+                // end before the calling thread's first poll.
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }),
                 call_interrupted);
             EXPECT_FALSE(state.other_thread.load());
