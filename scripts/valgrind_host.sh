@@ -89,8 +89,8 @@ function valgrind_batch()
   test_bad_calls();
   test_projwarp_bad_calls();
   printf('bad calls refused\n');
-  test_special_matrices();
-  printf('special matrices read as full ones\n');
+  test_compact_matrices();
+  printf('compact matrices read as full ones\n');
 end
 
 function image = sample_image(shape, class_name)

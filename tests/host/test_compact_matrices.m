@@ -1,4 +1,4 @@
-function test_special_matrices()
+function test_compact_matrices()
   % Octave holds ranges, diagonal and permutation matrices and find's index
   % lists in compact forms of their own (its scalars are always plain). In
   % every argument position the modules read them as the full matrix they
