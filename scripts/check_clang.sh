@@ -9,13 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${WARP_JOBS:-$(nproc)}"
 
-if ! command -v clang++ >/dev/null; then
-  echo "installing: clang"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends clang
-fi
+bash scripts/install_deps.sh packages clang
 
 # The GCC digest, from the main build (configured here if it is not yet).
 [ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=Release

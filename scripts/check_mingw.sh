@@ -13,18 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${WARP_JOBS:-$(nproc)}"
 
-packages=(g++-mingw-w64-x86-64-posix wine64 googletest)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+bash scripts/install_deps.sh packages g++-mingw-w64-x86-64-posix wine64 googletest
 
 # The Linux digest and vector targets, from the main build (configured here
 # if it is not yet).

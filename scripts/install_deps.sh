@@ -3,6 +3,7 @@
 # does nothing when all are present.
 #
 #   bash scripts/install_deps.sh [demo|batch|test]
+#   bash scripts/install_deps.sh packages NAME...
 #
 # demo   what building the modules and running the demo needs: the compiler,
 #        make, CMake, Octave and its headers and mkoctfile, and Google
@@ -13,6 +14,7 @@
 #        (GoogleTest, Google Benchmark) that scripts/run_tests.sh builds,
 #        mpmath, which judges the correctly rounded functions, and
 #        clang-format and clang-tidy 14, which scripts/check_style.sh runs.
+# packages  the Debian packages NAME... (the check scripts' own needs).
 #
 # A package counts as present when dpkg has it or when what it provides is
 # found anyway (a command on the PATH, a header, an Octave package). Where
@@ -27,8 +29,9 @@ case "$job" in
   batch) packages=("${demo_packages[@]}" octave-parallel) ;;
   test) packages=("${demo_packages[@]}" libgtest-dev libbenchmark-dev python3-mpmath python3-scipy
     clang-format-14 clang-tidy-14) ;;
+  packages) packages=("${@:2}") ;;
   *)
-    echo "usage: bash scripts/install_deps.sh [demo|batch|test]" >&2
+    echo "usage: bash scripts/install_deps.sh [demo|batch|test | packages NAME...]" >&2
     exit 2
     ;;
 esac
@@ -49,6 +52,7 @@ provided() {  # what the package gives is there without dpkg knowing of it
     python3-scipy) /usr/bin/python3 -c 'import scipy.ndimage' ;;
     clang-format-14) command -v clang-format-14 ;;
     clang-tidy-14) command -v clang-tidy-14 ;;
+    clang) command -v clang++ ;;
     *) false ;;
   esac
 }
