@@ -22,22 +22,27 @@ if [ ! -f "$build/bench/warp_bench_probe.mex" ]; then
     exit 1
 fi
 paths="addpath('$build/mex'); addpath('$build/bench'); addpath('$root/bench');"
+fresh_pages="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.mmap_threshold=1048576"
+defaults="${GLIBC_TUNABLES:-}"
+# octave_eval TUNABLES EXPRESSION: EXPRESSION in octave-cli under glibc's
+# TUNABLES ($fresh_pages or $defaults), with the bench folders on the path.
+octave_eval() {
+    GLIBC_TUNABLES=$1 octave-cli --norc --no-gui --no-history --eval "$paths $2"
+}
 echo "Fresh pages (every buffer of 1 MB or more mapped anew):"
-GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.mmap_threshold=1048576" \
-    octave-cli --norc --no-gui --no-history --eval "$paths module_calls()"
+octave_eval "$fresh_pages" 'module_calls()'
 echo
 echo "The allocator's defaults (pages recycled as it happens):"
-octave-cli --norc --no-gui --no-history --eval "$paths module_calls('no_memory')"
+octave_eval "$defaults" "module_calls('no_memory')"
 echo
 echo "Long thin shapes beside a square, and long results (bench/thin_calls.m):"
-octave-cli --norc --no-gui --no-history --eval "$paths thin_calls()"
+octave_eval "$defaults" 'thin_calls()'
 echo
 echo "'OutputClass', 'same' beside 'single' on uint8 RGB pictures (bench/class_calls.m), fresh pages:"
-GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.mmap_threshold=1048576" \
-    octave-cli --norc --no-gui --no-history --eval "$paths class_calls()"
+octave_eval "$fresh_pages" 'class_calls()'
 echo
 echo "The same with the allocator's defaults:"
-octave-cli --norc --no-gui --no-history --eval "$paths class_calls()"
+octave_eval "$defaults" 'class_calls()'
 echo
 threads=${WARP_BENCH_THREADS:-8}
 side=${WARP_BENCH_SIDE:-4096}
@@ -45,4 +50,4 @@ echo "The cores on $threads threads against 1 (bench/thread_speedup):"
 "$build/bench/thread_speedup" "$side" "$threads"
 echo
 echo "The module calls on 'Threads', $threads against 1 (bench/thread_calls.m):"
-octave-cli --norc --no-gui --no-history --eval "$paths thread_calls($side, $threads)"
+octave_eval "$defaults" "thread_calls($side, $threads)"
