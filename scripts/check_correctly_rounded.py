@@ -27,23 +27,30 @@ import mpmath
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def nearest_double(v):
-    """The double nearest the rational v, ties to even."""
-    if v == 0:
-        return 0.0
-    sign = -1.0 if v < 0 else 1.0
-    v = abs(v)
+def round_to_binary(v, fraction_bits, lowest_ulp):
+    """The positive rational v rounded, ties to even, to a binary number of
+    fraction_bits bits after its leading one and no unit smaller than
+    2**lowest_ulp (subnormals): (whole, ulp) with value whole * 2**ulp."""
     e = v.numerator.bit_length() - v.denominator.bit_length()
     while Fraction(2) ** e > v:
         e -= 1
     while Fraction(2) ** (e + 1) <= v:
         e += 1
-    ulp = max(e - 52, -1074)
+    ulp = max(e - fraction_bits, lowest_ulp)
     q = v / Fraction(2) ** ulp
     whole = q.numerator // q.denominator
     rest = q - whole
     if rest > Fraction(1, 2) or (rest == Fraction(1, 2) and whole % 2 == 1):
         whole += 1
+    return whole, ulp
+
+
+def nearest_double(v):
+    """The double nearest the rational v, ties to even."""
+    if v == 0:
+        return 0.0
+    sign = -1.0 if v < 0 else 1.0
+    whole, ulp = round_to_binary(abs(v), 52, -1074)
     if whole >= 2 ** 53 and ulp > 971:
         return sign * math.inf
     return sign * math.ldexp(whole, ulp)
@@ -53,18 +60,7 @@ def nearest_float(x):
     """The float (binary32) nearest the double x, as a Python number."""
     if x == 0 or math.isinf(x):
         return x
-    v = abs(Fraction(x))
-    e = v.numerator.bit_length() - v.denominator.bit_length()
-    while Fraction(2) ** e > v:
-        e -= 1
-    while Fraction(2) ** (e + 1) <= v:
-        e += 1
-    ulp = max(e - 23, -149)
-    q = v / Fraction(2) ** ulp
-    whole = q.numerator // q.denominator
-    rest = q - whole
-    if rest > Fraction(1, 2) or (rest == Fraction(1, 2) and whole % 2 == 1):
-        whole += 1
+    whole, ulp = round_to_binary(abs(Fraction(x)), 23, -149)
     return math.copysign(math.ldexp(whole, ulp), x)
 
 
