@@ -67,23 +67,9 @@ function picture = picture_of(n)
   picture = uint8(cat(3, grey, 255 - grey, grey .* x));
 end
 
-% Runs one call in a fresh octave-cli, so that nothing of this process's
-% history hides under the high-water mark; returns its extra bytes.
 function extra = fresh_process_peak_extra(n, c, output_class)
-  octave = fullfile(OCTAVE_HOME(), 'bin', 'octave-cli');
-  if ! exist(octave, 'file')
-    octave = 'octave-cli';
-  end
-  paths = {fileparts(which('tiltwarp')), fileparts(mfilename('fullpath'))};
-  adds = sprintf('addpath(''%s''); ', paths{:});
-  command = sprintf('%s --norc --no-gui --no-history --eval "%s class_calls(''memory'', %d, %d, ''%s'')" 2>/dev/null', ...
-                    octave, adds, n, c, output_class);
-  [status, output] = system(command);
-  token = regexp(output, 'peak_extra_bytes=(-?\d+)', 'tokens', 'once');
-  if status != 0 || isempty(token)
-    error('class_calls: the memory run failed: %s', output);
-  end
-  extra = str2double(token{1});
+  extra = fresh_octave_peak_extra('class_calls', ...
+                                  sprintf("class_calls('memory', %d, %d, '%s')", n, c, output_class));
 end
 
 function peak_extra_of_one_call(~, n, c, output_class)
@@ -91,24 +77,6 @@ function peak_extra_of_one_call(~, n, c, output_class)
   call = calls{c, 2};
   picture = picture_of(n);
   call(picture(1:8, 1:8, :), 'OutputClass', output_class);   % loads the module
-  reset_high_water_mark();
-  before_kb = resident_kb();
-  result = call(picture, 'OutputClass', output_class);
-  peak_kb = getrusage().maxrss;
-  printf('peak_extra_bytes=%d\n', round((peak_kb - before_kb) * 1024));
-end
-
-% Linux lets a process set its high-water mark back to its resident size,
-% so that the mark after the call is the call's own peak.
-function reset_high_water_mark()
-  file = fopen('/proc/self/clear_refs', 'w');
-  if file >= 0
-    fputs(file, '5');
-    fclose(file);
-  end
-end
-
-function kb = resident_kb()
-  status = fileread('/proc/self/status');
-  kb = str2double(regexp(status, 'VmRSS:\s*(\d+)', 'tokens', 'once'){1});
+  extra = call_peak_extra(@() call(picture, 'OutputClass', output_class));
+  printf('peak_extra_bytes=%d\n', round(extra));
 end

@@ -100,24 +100,8 @@ function calls = call_table()
   };
 end
 
-% Runs one call in a fresh octave-cli, so that nothing of this process's
-% history hides under the high-water mark; returns its extra bytes.
 function extra = fresh_process_peak_extra(mode, a, b)
-  octave = fullfile(OCTAVE_HOME(), 'bin', 'octave-cli');
-  if ! exist(octave, 'file')
-    octave = 'octave-cli';
-  end
-  paths = {fileparts(which('tiltwarp')), fileparts(which('warp_bench_probe')), ...
-           fileparts(mfilename('fullpath'))};
-  adds = sprintf('addpath(''%s''); ', paths{:});
-  command = sprintf('%s --norc --no-gui --no-history --eval "%s module_calls(''%s'', %d, %d)" 2>/dev/null', ...
-                    octave, adds, mode, a, b);
-  [status, output] = system(command);
-  token = regexp(output, 'peak_extra_bytes=(-?\d+)', 'tokens', 'once');
-  if status != 0 || isempty(token)
-    error('module_calls: the memory run failed: %s', output);
-  end
-  extra = str2double(token{1});
+  extra = fresh_octave_peak_extra('module_calls', sprintf("module_calls('%s', %d, %d)", mode, a, b));
 end
 
 function peak_extra_of_one_call(mode, a, b)
@@ -138,25 +122,6 @@ function peak_extra_of_one_call(mode, a, b)
     warp_bench_probe('floor', 8, 8);
     call = @() warp_bench_probe('floor', a, b);
   end
-  reset_high_water_mark();
-  before_kb = resident_kb();
-  result = call();
-  peak_kb = getrusage().maxrss;
-  extra = (peak_kb - before_kb) * 1024 - numel(result) * 4;
-  printf('peak_extra_bytes=%d\n', round(extra));
-end
-
-% Linux lets a process set its high-water mark back to its resident size,
-% so that the mark after the call is the call's own peak.
-function reset_high_water_mark()
-  file = fopen('/proc/self/clear_refs', 'w');
-  if file >= 0
-    fputs(file, '5');
-    fclose(file);
-  end
-end
-
-function kb = resident_kb()
-  status = fileread('/proc/self/status');
-  kb = str2double(regexp(status, 'VmRSS:\s*(\d+)', 'tokens', 'once'){1});
+  [extra, result] = call_peak_extra(call);
+  printf('peak_extra_bytes=%d\n', round(extra - numel(result) * 4));
 end

@@ -116,23 +116,9 @@ function long = long_table()
   };
 end
 
-% One call in a fresh octave-cli, so that nothing of this process's history
-% hides under the high-water mark; s < 0 is entry -s of the long table.
+% s < 0 is entry -s of the long table.
 function extra = fresh_process_peak_extra(s, c)
-  octave = fullfile(OCTAVE_HOME(), 'bin', 'octave-cli');
-  if ! exist(octave, 'file')
-    octave = 'octave-cli';
-  end
-  paths = {fileparts(which('tiltwarp')), fileparts(mfilename('fullpath'))};
-  adds = sprintf('addpath(''%s''); ', paths{:});
-  command = sprintf('%s --norc --no-gui --no-history --eval "%s thin_calls(''one'', %d, %d)" 2>/dev/null', ...
-                    octave, adds, s, c);
-  [status, output] = system(command);
-  token = regexp(output, 'peak_extra_bytes=(-?\d+)', 'tokens', 'once');
-  if status != 0 || isempty(token)
-    error('thin_calls: the memory run failed: %s', output);
-  end
-  extra = str2double(token{1});
+  extra = fresh_octave_peak_extra('thin_calls', sprintf("thin_calls('one', %d, %d)", s, c));
 end
 
 function print_peak_extra(s, c)
@@ -147,12 +133,6 @@ function print_peak_extra(s, c)
   end
   tiltwarp(rand(8, 8, 'single'), 1);  % loads the modules
   projwarp(rand(8, 8, 'single'), [0 0; 8 0; 0 8], [8 8]);
-  file = fopen('/proc/self/clear_refs', 'w');  % the high-water mark back to the resident size
-  fputs(file, '5');
-  fclose(file);
-  status = fileread('/proc/self/status');
-  before_kb = str2double(regexp(status, 'VmRSS:\s*(\d+)', 'tokens', 'once'){1});
-  result = call();
-  peak_kb = getrusage().maxrss;
-  printf('peak_extra_bytes=%d\n', round((peak_kb - before_kb) * 1024 - numel(result) * 4));
+  [extra, result] = call_peak_extra(call);
+  printf('peak_extra_bytes=%d\n', round(extra - numel(result) * 4));
 end
