@@ -20,19 +20,14 @@ cache="${1:-build/highway-source}"
 mkdir -p "$cache"
 cache="$(cd "$cache" && pwd)"
 tarball="$cache/highway_$version.orig.tar.gz"
-# Tests that build on the source run in parallel and may each call this:
-# one fetches while the others wait for its tarball, since concurrent apt
-# runs on one private state would pull its lists from under each other.
-exec 9>"$cache/.fetch.lock"
-flock 9
-
 have_tarball() { [ -f "$tarball" ] && echo "$sha256  $tarball" | sha256sum -c --status; }
 if have_tarball; then
   echo "$tarball"
   exit 0
 fi
-# Runs at once (tests in parallel) fetch one after the other: the first
-# fetches, the others then find its tarball.
+# Tests that build on the source run in parallel and may each call this:
+# one fetches while the others wait for its tarball, since concurrent apt
+# runs on one private state would pull its lists from under each other.
 if command -v flock >/dev/null; then
   exec 9>"$cache/.fetch.lock"
   flock 9
