@@ -19,8 +19,9 @@ function out_dir = build_matlab(out_dir, varargin)
 %   SHA-256) or its unpacked folder (OUT_DIR may be [] for the default);
 %   else the release is downloaded from GitHub (websave or urlwrite) and
 %   checked. A tarball is unpacked into build/highway-source at the
-%   repository's top. Highway's library sources are then compiled into
-%   each module, which needs no Highway library at run time.
+%   repository's top. Highway's library sources are then compiled once,
+%   with the shared sources, and linked into each module, which needs no
+%   Highway library at run time.
 %
 %   DIR = BUILD_MATLAB(...) returns the folder's full path. Then
 %
@@ -73,22 +74,35 @@ function out_dir = build_matlab(out_dir, varargin)
     if ~exist(staging, 'dir') && ~mkdir(staging)
       error('build_matlab:outDir', 'build_matlab: cannot make the folder %s', fullfile(top, staging));
     end
-    remove_staging = onCleanup(@() remove_folder(fullfile(top, staging)));
+    remove_staging = onCleanup(@() remove_folder(fullfile(top, staging), true));
     include_dir = '.';
   else
     include_dir = top;
   end
 
+  % The shared folders' sources and Highway's are compiled once, and each
+  % module is linked from its own sources and these objects.
+  if in_octave
+    object_dir = fullfile(staging, 'objects');   % removed with the staging folder
+  else
+    object_dir = tempname();
+    remove_objects = onCleanup(@() remove_folder(object_dir, false));
+  end
+  make_folder(object_dir);
+  shared = [shared_sources(top, include_dir), highway.sources];
+  objects = compile_objects(shared, [flags, {['-I' include_dir]}], object_dir, in_octave);
+
   for k = 1:numel(modules)
     name = modules{k};
-    sources = [module_sources(top, name, include_dir), highway.sources];
+    sources = [module_sources(top, name, include_dir), objects];
     module_file = [name '.' mexext()];
     if in_octave
       output = {'-o', fullfile(staging, module_file)};
     else
       output = {'-outdir', out_dir, '-output', name};
     end
-    fprintf('build_matlab: %s from %d sources\n', name, numel(sources));
+    fprintf('build_matlab: %s from %d sources and %d shared objects\n', name, ...
+            numel(sources) - numel(objects), numel(objects));
     clear(name);   % a module loaded from an earlier build is let go first
     try
       mex(flags{:}, ['-I' include_dir], output{:}, sources{:});
@@ -258,7 +272,7 @@ function highway = highway_build(top, source, in_octave)
   names = names(cellfun(@isempty, regexp(names, '_test\.cc$', 'once')));
   highway.sources = cellfun(@(n) fullfile(include, 'hwy', n), names, 'UniformOutput', false);
   highway.flags = {'-DHWY_STATIC_DEFINE', ['-I' include]};
-  fprintf('build_matlab: Highway %s from %s, compiled into each module\n', version, folder_on_disk);
+  fprintf('build_matlab: Highway %s from %s, linked into each module\n', version, folder_on_disk);
 end
 
 function hex = file_sha256(path, in_octave)
@@ -291,26 +305,63 @@ function make_folder(folder)
 end
 
 function sources = module_sources(top, name, base)
-  % The same selection as package/Makefile (keep the two consistent): the
-  % module's gateway NAME/NAME_gateway.cpp, and every .cpp file of the shared
-  % folders (SHARED_DIRS in package/Makefile) and of the module's folder
-  % except the gateways (*_gateway.cpp) and the files only the project's
-  % tests use (*_reference.cpp, *_plain.cpp). New source files need no edit.
-  % The paths returned start with BASE (the top itself, or '.' from there).
+  % The module's gateway NAME/NAME_gateway.cpp and the sources of its folder
+  % (folder_sources). The paths returned start with BASE (the top itself,
+  % or '.' from there).
   gateway = fullfile(name, [name '_gateway.cpp']);
   if ~exist(fullfile(top, gateway), 'file')
     error('build_matlab:noGateway', 'build_matlab: no gateway %s', fullfile(top, gateway));
   end
-  sources = {fullfile(base, gateway)};
-  for folder = [shared_dirs(top), {name}]
-    listing = dir(fullfile(top, folder{1}, '*.cpp'));
-    names = sort({listing.name});
-    for k = 1:numel(names)
-      if isempty(regexp(names{k}, '_(gateway|reference|plain)\.cpp$', 'once'))
-        sources{end + 1} = fullfile(base, folder{1}, names{k}); %#ok<AGROW>
-      end
-    end
+  sources = [{fullfile(base, gateway)}, folder_sources(top, name, base)];
+end
+
+function sources = shared_sources(top, base)
+  % The sources of the folders every module draws on (folder_sources).
+  sources = {};
+  for folder = shared_dirs(top)
+    sources = [sources, folder_sources(top, folder{1}, base)]; %#ok<AGROW>
   end
+end
+
+function sources = folder_sources(top, folder, base)
+  % The same selection as package/Makefile (keep the two consistent): every
+  % .cpp file of FOLDER except the gateways (*_gateway.cpp) and the files
+  % only the project's tests use (*_reference.cpp, *_plain.cpp). New
+  % source files need no edit.
+  listing = dir(fullfile(top, folder, '*.cpp'));
+  names = sort({listing.name});
+  names = names(cellfun(@isempty, regexp(names, '_(gateway|reference|plain)\.cpp$', 'once')));
+  sources = cellfun(@(n) fullfile(base, folder, n), names, 'UniformOutput', false);
+end
+
+function objects = compile_objects(sources, flags, object_dir, in_octave)
+  % Compiles SOURCES (mex -c) into the empty folder OBJECT_DIR and returns
+  % the objects' paths. The objects are named after their sources' file
+  % names, which are therefore distinct.
+  fprintf('build_matlab: compiling %d shared sources once\n', numel(sources));
+  try
+    if in_octave
+      % Octave's mex takes the object's name (-o) for one source at a time.
+      for k = 1:numel(sources)
+        [~, stem] = fileparts(sources{k});
+        mex(flags{:}, '-c', sources{k}, '-o', fullfile(object_dir, [stem '.o']));
+      end
+    else
+      mex(flags{:}, '-c', '-outdir', object_dir, sources{:});
+    end
+  catch failure
+    error('build_matlab:mexFailed', 'build_matlab: mex failed for the shared sources: %s', ...
+          failure.message);
+  end
+  % .o, or .obj on Windows.
+  listing = dir(object_dir);
+  listing = listing(~cellfun(@isempty, regexp({listing.name}, '\.(o|obj)$', 'once')));
+  if numel(listing) ~= numel(sources)
+    error('build_matlab:objects', ...
+          'build_matlab: %d objects from %d shared sources in %s: two sources share a file name', ...
+          numel(listing), numel(sources), object_dir);
+  end
+  objects = cellfun(@(n) fullfile(object_dir, n), sort({listing.name}), 'UniformOutput', false);
 end
 
 function dirs = shared_dirs(top)
@@ -368,11 +419,15 @@ function write_text(path, text)
   fclose(file);
 end
 
-function remove_folder(folder)
+function remove_folder(folder, in_octave)
   if exist(folder, 'dir')
-    asked = confirm_recursive_rmdir(false);   % Octave would ask first
-    rmdir(folder, 's');
-    confirm_recursive_rmdir(asked);
+    if in_octave
+      asked = confirm_recursive_rmdir(false);   % Octave would ask first
+      rmdir(folder, 's');
+      confirm_recursive_rmdir(asked);
+    else
+      rmdir(folder, 's');
+    end
   end
 end
 
