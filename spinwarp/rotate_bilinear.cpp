@@ -60,10 +60,7 @@ void rotation_canvas(int32_t width, int32_t height, const float* angle,
     const void* keep_size, int32_t* out_width, int32_t* out_height)
 {
     // The canvas depends on the sizes alone: no pixels to check against them.
-    float c, s, off_x, off_y;
-    int32_t x_min, y_min, out_count;
-    prepare_rotation(SIZE_MAX, width, height, *angle, keep_size != nullptr, &c, &s,
-        &x_min, &y_min, &off_x, &off_y, out_width, out_height, &out_count);
+    prepare_rotation(SIZE_MAX, width, height, *angle, keep_size != nullptr, out_width, out_height);
 }
 
 void rotate_bilinear_view(const_image_view input, image_view output,
@@ -77,8 +74,7 @@ void rotate_bilinear_bands(const_image_view input, const column_band_sink& sink,
     const float* angle, const float* background, const void* keep_size, const call_work& work)
 {
     int32_t ow = 0, oh = 0;
-    rotation_canvas(input.width, input.height, angle, keep_size, &ow, &oh);
+    const rotation_frame frame = prepare_rotation(SIZE_MAX, input.width, input.height, *angle, keep_size != nullptr, &ow, &oh);
     const image_view size_only{nullptr, ow, oh, oh, 1};
-    const rotation_frame frame = frame_onto_view(input, size_only, *angle, keep_size != nullptr);
     turn_tiles(input, size_only, &sink, frame, *background, work);
 }

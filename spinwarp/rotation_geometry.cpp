@@ -50,10 +50,8 @@ int32_t side_length(int32_t low, int32_t high)
 
 }  // namespace
 
-void prepare_rotation(std::size_t input_pixels, int32_t width, int32_t height,
-    float angle, bool keep_size, float* c, float* s,
-    int32_t* x_min, int32_t* y_min, float* off_x, float* off_y,
-    int32_t* out_width, int32_t* out_height, int32_t* out_count)
+rotation_frame prepare_rotation(std::size_t input_pixels, int32_t width, int32_t height, float angle,
+    bool keep_size, int32_t* out_width, int32_t* out_height)
 {
     // A non-finite angle would turn the corners into undefined conversions.
     if (!std::isfinite(angle)) {
@@ -120,12 +118,5 @@ void prepare_rotation(std::size_t input_pixels, int32_t width, int32_t height,
     if (!keep_size || in_count > 0) {
         require_rotation_sides(width, height);
     }
-    *out_count = static_cast<int32_t>(canvas_count);
-
-    *c = cf;
-    *s = sf;
-    *x_min = x_low;
-    *y_min = y_low;
-    *off_x = ox;
-    *off_y = oy;
+    return {cf, sf, x_low, y_low, ox, oy};
 }

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/pixel_buffer.h"
+#include "spinwarp/rotation_frame.h"
 
 // Everything a rotation scan needs before its first output pixel, shared by
 // the fast scan and the plain reference scan so that both see the same canvas.
@@ -16,10 +16,8 @@
 // *out_height, and only after that refuses a canvas whose element count does
 // not fit in int32_t (std::length_error).
 //
-// On return (c, s) are the rounded cosine and sine, (x_min, y_min) is the
-// frame point of output pixel (0, 0), (off_x, off_y) the source offsets and
-// *out_count the number of output pixels.
-void prepare_rotation(std::size_t input_pixels, int32_t width, int32_t height,
-    float angle, bool keep_size, float* c, float* s,
-    int32_t* x_min, int32_t* y_min, float* off_x, float* off_y,
-    int32_t* out_width, int32_t* out_height, int32_t* out_count);
+// Returns the frame: (c, s) the rounded cosine and sine, (x_min, y_min) the
+// frame point of output pixel (0, 0), (off_x, off_y) the source offsets. The
+// canvas holds *out_width * *out_height pixels, which fits in int32_t.
+rotation_frame prepare_rotation(std::size_t input_pixels, int32_t width, int32_t height, float angle,
+    bool keep_size, int32_t* out_width, int32_t* out_height);
