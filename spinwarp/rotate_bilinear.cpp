@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "spinwarp/band_walk.h"
 #include "spinwarp/rotation_frame.h"
@@ -35,12 +36,31 @@ void turn_view(const_image_view in, image_view out, const rotation_frame& frame,
     }
 }
 
-// turn_view over tiles of columns (common/column_bands.h), spread as work
-// allows: a tile at column x_offset is the canvas from frame column
-// x_min + x_offset, by the same rule as the blocks.
+// The same pixels with x and y swapped.
+image_view swapped(image_view view)
+{
+    return {view.data, view.height, view.width, view.y_step, view.x_step};
+}
+
+// turn_view over tiles (common/column_bands.h), spread as work allows: a
+// tile at column x_offset is the canvas from frame column x_min + x_offset,
+// by the same rule as the blocks. An output whose contiguous lines are rows
+// is tiled by rows instead (column tiles of the swapped view), so that the
+// walk's lines stay whole: tiles of columns cut every row into pieces of an
+// eighth of the width or less, each piece split into runs and filled on its
+// own, which made a turn of 512 x 512 by 30 degrees 1.6 times as slow on one
+// thread. A sink's bands are columns.
 void turn_tiles(const_image_view in, image_view out, const column_band_sink* sink,
     const rotation_frame& frame, float background, const call_work& work)
 {
+    if (sink == nullptr && std::abs(out.x_step) < std::abs(out.y_step)) {
+        make_column_tiles(swapped(out), nullptr, work, [&](image_view band, int32_t y_offset) {
+            rotation_frame band_frame = frame;
+            band_frame.y_min = frame.y_min + y_offset;
+            turn_view(in, swapped(band), band_frame, background);
+        });
+        return;
+    }
     make_column_tiles(out, sink, work, [&](image_view band, int32_t x_offset) {
         rotation_frame band_frame = frame;
         band_frame.x_min = frame.x_min + x_offset;

@@ -588,6 +588,43 @@ TEST(RotateBilinearView, LargeCanvasesMatchThePlainScan)
     }
 }
 
+// The page in tiles spread over threads: tiles of rows where the output's
+// contiguous lines are rows, of columns where they are columns, each tile
+// walked with its own frame. Canvases of several tiles in every layout, at a
+// turn walked along the input's lines, one walked across and a quarter turn
+// (transposed tiles, whose bands start on cache lines from the tile's first
+// row): the plain scan's bits for every thread count, nothing written
+// outside the view.
+TEST(RotateBilinearView, TilesOnSeveralThreadsMatchThePlainScan)
+{
+    const int32_t w = 640, h = 480;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
+    PixelBuffer in(static_cast<size_t>(w) * h);
+    for (float& p : in) {
+        p = value(rng);
+    }
+    const float bg = -3.5f, marker = -31337.0f;
+    for (const float angle : {30.0f, -71.5f, 90.0f, 200.0f}) {
+        PixelBuffer plain;
+        int32_t ow = -1, oh = -1;
+        rotate_bilinear_reference(in, plain, w, h, &ow, &oh, &angle, &bg, nullptr);
+        for (const Layout& layout : layouts) {
+            const Placed source = place(in, w, h, layout, 0.0f);
+            for (const int32_t threads : {1, 3, 8}) {
+                SCOPED_TRACE(testing::Message() << "angle " << angle << ", " << layout.name << ", " << threads
+                                                << " threads");
+                call_work work;
+                work.threads = threads;
+                Placed turned = place(ow, oh, layout, marker);
+                rotate_bilinear_view(source.view, turned.view, &angle, &bg, nullptr, work);
+                ASSERT_TRUE(same_bits(natural_copy(turned.view), plain));
+                ASSERT_TRUE(padding_untouched(turned, marker));
+            }
+        }
+    }
+}
+
 // The canvas rotation_canvas reports is the one rotate_bilinear makes, empty
 // inputs included, and it refuses what rotate_bilinear refuses.
 TEST(RotateBilinearView, RotationCanvasAgreesWithRotateBilinear)
