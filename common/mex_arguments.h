@@ -8,10 +8,14 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <type_traits>
 
 #include "common/call_checks.h"
 #include "common/call_error.h"
+#include "common/host_layout.h"
+#include "common/image_view.h"
 #include "common/mex_api.h"
+#include "common/scratch_array.h"
 #include "common/value_text.h"
 
 // Calls visit with the array's data as a pointer to its element type, for a
@@ -43,6 +47,34 @@ bool visit_typed_data(const mxArray* array, Visit&& visit)
     case mxLOGICAL_CLASS: visit(static_cast<const mxLogical*>(data)); return true;
     default: return false;
     }
+}
+
+// Calls visit_page(page, input) for every page of the image in turn, input
+// a view of the page in single: the image's own data where it is single,
+// else one page of scratch that each page is converted into, in memory
+// order.
+template <typename VisitPage>
+void visit_single_pages(const mxArray* image, const page_geometry& geometry, VisitPage&& visit_page)
+{
+    const std::size_t in_elements = static_cast<std::size_t>(geometry.rows) * geometry.columns;
+    visit_typed_data(image, [&](const auto* data) {
+        using element_type = std::remove_const_t<std::remove_pointer_t<decltype(data)>>;
+        scratch_array<float> converted;
+        if (!std::is_same_v<element_type, float>) {
+            converted = make_scratch_array<float>(in_elements);  // written whole per page
+        }
+        for (int32_t page = 0; page < geometry.pages; ++page) {
+            const element_type* page_data = data + in_elements * static_cast<std::size_t>(page);
+            const float* pixels = nullptr;
+            if constexpr (std::is_same_v<element_type, float>) {
+                pixels = page_data;
+            } else {
+                convert_to_single(page_data, in_elements, converted.get());
+                pixels = converted.get();
+            }
+            visit_page(page, host_page_view(pixels, geometry.rows, geometry.columns));
+        }
+    });
 }
 
 // Octave makes the full matrix of a range or a diagonal or permutation

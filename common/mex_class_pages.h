@@ -13,15 +13,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <type_traits>
 #include <vector>
 
+#include "common/cache_line.h"
 #include "common/call_checks.h"
 #include "common/call_error.h"
 #include "common/class_store.h"
 #include "common/column_bands.h"
 #include "common/fresh_pages.h"
-#include "common/host_layout.h"
 #include "common/image_view.h"
 #include "common/mex_api.h"
 #include "common/mex_arguments.h"
@@ -46,18 +45,19 @@ inline bool stored_class_of(mxClassID id, stored_class* type)
     }
 }
 
-// A real array of the image's class shaped like the image with each page
-// out_height x out_width. A numeric one is left unset (every element is
-// stored); a logical one is made by the host's logical creator, which
-// zeroes it (the typed-data API has no uninitialised logical array).
-inline mxArray* create_result_like(const mxArray* image, int32_t out_width, int32_t out_height)
+// A real array of class id shaped like the image with each page
+// out_height x out_width. A numeric one is left unset (the cores write or
+// store every element); a logical one is made by the host's logical
+// creator, which zeroes it (the typed-data API has no uninitialised logical
+// array).
+inline mxArray* create_result_like(const mxArray* image, int32_t out_width, int32_t out_height,
+    mxClassID id)
 {
     const mwSize dim_count = mxGetNumberOfDimensions(image);
     const mwSize* image_dims = mxGetDimensions(image);
     std::vector<mwSize> dims(image_dims, image_dims + dim_count);
     dims[0] = out_height;
     dims[1] = out_width;
-    const mxClassID id = mxGetClassID(image);
     if (id == mxLOGICAL_CLASS) {
         return mxCreateLogicalArray(dim_count, dims.data());
     }
@@ -70,10 +70,9 @@ inline mxArray* create_result_like(const mxArray* image, int32_t out_width, int3
 constexpr std::size_t kClassBandBytes = std::size_t{1024} << 10;
 
 // Where the bands of one page go: its first element in the result, the
-// bytes of one element and the page's rows.
+// page's rows and the result's class.
 struct class_page_target {
     unsigned char* page;
-    std::size_t element_bytes;
     int32_t rows;
     stored_class type;
 };
@@ -83,9 +82,10 @@ inline void store_band_in_class(void* context, int32_t first, int32_t columns, c
 {
     const class_page_target& target = *static_cast<const class_page_target*>(context);
     const std::size_t rows = static_cast<std::size_t>(target.rows);
+    const std::size_t column_bytes = rows * stored_class_bytes(target.type);
     for (int32_t c = 0; c < columns; ++c) {
         store_single_as(target.type, band + c * column_step, rows,
-            target.page + (static_cast<std::size_t>(first) + c) * rows * target.element_bytes);
+            target.page + (static_cast<std::size_t>(first) + c) * column_bytes);
     }
 }
 
@@ -102,12 +102,11 @@ bool resample_pages_in_class(const mxArray* image, const page_geometry& geometry
     mxArray** result, call_error* error)
 {
     try {
-        *result = create_result_like(image, out_width, out_height);
+        *result = create_result_like(image, out_width, out_height, mxGetClassID(image));
     } catch (const std::exception& failure) {
         set_call_error(error, ids.out_of_memory, "out of memory (%s)", failure.what());
         return false;
     }
-    const std::size_t in_elements = static_cast<std::size_t>(geometry.rows) * geometry.columns;
     const std::size_t out_elements = static_cast<std::size_t>(out_width) * out_height;
     if (out_elements == 0 || geometry.pages == 0) {
         return true;
@@ -117,33 +116,18 @@ bool resample_pages_in_class(const mxArray* image, const page_geometry& geometry
     advise_huge_pages(result_data, out_elements * static_cast<std::size_t>(geometry.pages) * element_bytes);
     // Columns a whole number of cache lines apart, as many as fill the band
     // (at least one, however tall the page).
-    constexpr std::ptrdiff_t kLine = 16;
+    constexpr std::ptrdiff_t kLine = kCacheLineFloats;
     const std::ptrdiff_t column_step = (static_cast<std::ptrdiff_t>(out_height) + kLine - 1) / kLine * kLine;
     const std::size_t fitting = kClassBandBytes / (static_cast<std::size_t>(column_step) * sizeof(float));
     const int32_t band_columns = static_cast<int32_t>(
         std::max<std::size_t>(1, std::min<std::size_t>(fitting, static_cast<std::size_t>(out_width))));
     const scratch_array<float> band = make_scratch_array<float>(
         static_cast<std::size_t>(band_columns) * static_cast<std::size_t>(column_step));
-    class_page_target target{nullptr, element_bytes, out_height, type};
+    class_page_target target{nullptr, out_height, type};
     const column_band_sink sink{band.get(), column_step, band_columns, &target, store_band_in_class};
-    visit_typed_data(image, [&](const auto* data) {
-        using element_type = std::remove_const_t<std::remove_pointer_t<decltype(data)>>;
-        scratch_array<float> converted;
-        if (!std::is_same_v<element_type, float>) {
-            converted = make_scratch_array<float>(in_elements);  // written whole per page
-        }
-        for (int32_t page = 0; page < geometry.pages; ++page) {
-            const element_type* page_data = data + in_elements * static_cast<std::size_t>(page);
-            const float* pixels = nullptr;
-            if constexpr (std::is_same_v<element_type, float>) {
-                pixels = page_data;
-            } else {
-                convert_to_single(page_data, in_elements, converted.get());
-                pixels = converted.get();
-            }
-            target.page = result_data + out_elements * static_cast<std::size_t>(page) * element_bytes;
-            resample_bands(host_page_view(pixels, geometry.rows, geometry.columns), out_width, out_height, sink);
-        }
+    visit_single_pages(image, geometry, [&](int32_t page, const_image_view input) {
+        target.page = result_data + out_elements * static_cast<std::size_t>(page) * element_bytes;
+        resample_bands(input, out_width, out_height, sink);
     });
     return true;
 }

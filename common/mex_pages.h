@@ -7,33 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <type_traits>
-#include <vector>
 
 #include "common/call_checks.h"
 #include "common/call_error.h"
 #include "common/fresh_pages.h"
-#include "common/host_layout.h"
 #include "common/image_view.h"
 #include "common/mex_api.h"
 #include "common/mex_arguments.h"
 #include "common/mex_class_pages.h"
-#include "common/scratch_array.h"
-
-// A real single array shaped like the image with each page out_height x
-// out_width. Its elements are left unset: the cores write every one.
-inline mxArray* create_result(const mxArray* image, int32_t out_width, int32_t out_height)
-{
-    const mwSize dim_count = mxGetNumberOfDimensions(image);
-    if (dim_count <= 2) {
-        return mxCreateUninitNumericMatrix(out_height, out_width, mxSINGLE_CLASS, mxREAL);
-    }
-    const mwSize* image_dims = mxGetDimensions(image);
-    std::vector<mwSize> dims(image_dims, image_dims + dim_count);
-    dims[0] = out_height;
-    dims[1] = out_width;
-    return mxCreateUninitNumericArray(dim_count, dims.data(), mxSINGLE_CLASS, mxREAL);
-}
 
 // Runs the core on every page, reading the image and writing *result in
 // place; an image of another class than single goes through one page of
@@ -66,14 +47,13 @@ bool resample_pages(const mxArray* image, const page_geometry& geometry, const m
             resample_bands, result, error);
     }
     try {
-        *result = create_result(image, out_width, out_height);
+        *result = create_result_like(image, out_width, out_height, mxSINGLE_CLASS);
     } catch (const std::exception& failure) {
         // Octave's creator throws when it cannot allocate; MATLAB's ends the
         // call itself.
         set_call_error(error, ids.out_of_memory, "out of memory (%s)", failure.what());
         return false;
     }
-    const size_t in_elements = static_cast<size_t>(geometry.rows) * geometry.columns;
     const size_t out_elements = static_cast<size_t>(out_width) * out_height;
     if (out_elements == 0 || geometry.pages == 0) {
         return true;
@@ -83,26 +63,9 @@ bool resample_pages(const mxArray* image, const page_geometry& geometry, const m
     // first writes fault once per 2 MiB instead of once per 4 KiB.
     advise_huge_pages(result_data,
         out_elements * static_cast<size_t>(geometry.pages) * sizeof(float));
-    visit_typed_data(image, [&](const auto* data) {
-        using element_type = std::remove_const_t<std::remove_pointer_t<decltype(data)>>;
-        scratch_array<float> converted;
-        if (!std::is_same_v<element_type, float>) {
-            converted = make_scratch_array<float>(in_elements);  // written whole per page
-        }
-        for (int32_t page = 0; page < geometry.pages; ++page) {
-            const element_type* page_data = data + in_elements * static_cast<size_t>(page);
-            const float* pixels = nullptr;
-            if constexpr (std::is_same_v<element_type, float>) {
-                pixels = page_data;
-            } else {
-                convert_to_single(page_data, in_elements, converted.get());
-                pixels = converted.get();
-            }
-            const const_image_view input = host_page_view(pixels, geometry.rows, geometry.columns);
-            const image_view output = host_page_view(
-                result_data + out_elements * static_cast<size_t>(page), out_height, out_width);
-            resample_page(input, output);
-        }
+    visit_single_pages(image, geometry, [&](int32_t page, const_image_view input) {
+        resample_page(input,
+            host_page_view(result_data + out_elements * static_cast<size_t>(page), out_height, out_width));
     });
     return true;
 }
