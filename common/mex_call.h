@@ -6,7 +6,9 @@
 // page loop, and the error raised once nothing with a destructor is left.
 // A module describes itself in a module_gateway and keeps what one call
 // reads in a plain block of its own (Call), which the steps fill in turn;
-// the block's member `settings` is the module's options block.
+// the block's member `settings` is the module's options block, whose
+// `same_class` says whether the result takes the image's class
+// ('OutputClass', 'same').
 
 #include <exception>
 #include <type_traits>
@@ -48,14 +50,11 @@ struct module_gateway {
         int32_t* out_height);
     // One page through the core; output has the size page_size gives.
     void (*resample_page)(const_image_view input, const Call& call, image_view output);
-    // Whether the call asks for its result in the image's class
-    // ('OutputClass', 'same'); null where no call does.
-    bool (*same_class)(const Call& call) = nullptr;
     // One page through the core band by band into the sink
     // (common/column_bands.h), the result's page being out_width x
     // out_height: what a result of another class than single is made by.
     void (*resample_bands)(const_image_view input, const Call& call, int32_t out_width,
-        int32_t out_height, const column_band_sink& sink) = nullptr;
+        int32_t out_height, const column_band_sink& sink);
 };
 
 // Everything of one call except raising the error, which serve_call does
@@ -109,8 +108,7 @@ void run_call(const module_gateway<Call>& module, int nlhs, mxArray* plhs[], int
                                         int32_t out_height, const column_band_sink& sink) {
             module.resample_bands(input, *call, out_width, out_height, sink);
         };
-        const bool same_class = module.same_class != nullptr && module.same_class(*call);
-        if (resample_pages(image, geometry, ids, page_size, resample_page, same_class,
+        if (resample_pages(image, geometry, ids, page_size, resample_page, call->settings.same_class,
                 resample_bands, &result, error)) {
             plhs[0] = result;
             return;

@@ -118,11 +118,6 @@ void resample_page(const_image_view input, const projwarp_call& call, image_view
         host_call_work(call.settings.threads));
 }
 
-bool same_class(const projwarp_call& call)
-{
-    return call.settings.same_class;
-}
-
 // As resample_page, band by band.
 void resample_bands(const_image_view input, const projwarp_call& call, int32_t out_width,
     int32_t out_height, const column_band_sink& sink)
@@ -152,7 +147,6 @@ const module_gateway<projwarp_call> projwarp_gateway = {
     settle_frame,
     page_size,
     resample_page,
-    same_class,
     resample_bands,
 };
 

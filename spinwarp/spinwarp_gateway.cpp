@@ -42,11 +42,6 @@ void resample_page(const_image_view input, const spinwarp_call& call, image_view
         keep_size_flag(call.settings), host_call_work(call.settings.threads));
 }
 
-bool same_class(const spinwarp_call& call)
-{
-    return call.settings.same_class;
-}
-
 void resample_bands(const_image_view input, const spinwarp_call& call, int32_t, int32_t,
     const column_band_sink& sink)
 {
@@ -64,7 +59,6 @@ const module_gateway<spinwarp_call> spinwarp_gateway = {
     nullptr,
     page_size,
     resample_page,
-    same_class,
     resample_bands,
 };
 

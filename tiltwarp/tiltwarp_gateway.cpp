@@ -36,11 +36,6 @@ void resample_page(const_image_view input, const tiltwarp_call& call, image_view
         host_call_work(call.settings.threads), call.settings.antialias);
 }
 
-bool same_class(const tiltwarp_call& call)
-{
-    return call.settings.same_class;
-}
-
 void resample_bands(const_image_view input, const tiltwarp_call& call, int32_t, int32_t,
     const column_band_sink& sink)
 {
@@ -54,11 +49,10 @@ const module_gateway<tiltwarp_call> tiltwarp_gateway = {
     2,
     false,
     read_scalar_call,
-    kTiltwarpTakesOptions ? parse_tiltwarp_options : nullptr,
+    parse_tiltwarp_options,
     nullptr,
     page_size,
     resample_page,
-    same_class,
     resample_bands,
 };
 

@@ -17,10 +17,6 @@ struct tiltwarp_settings {
     bool antialias;          // 'Antialias': the rows low-passed first where t > 1 shrinks them
 };
 
-// tiltwarp takes options after t; while this were false, a third input
-// would be a wrong count (tiltwarp:nargin).
-constexpr bool kTiltwarpTakesOptions = true;
-
 // The two-input call: a single result, background 0 and coefficients 0
 // beyond the edges, no thread, no antialiasing.
 tiltwarp_settings default_tiltwarp_settings();
