@@ -9,6 +9,7 @@
 #include <sched.h>
 #endif
 
+#include "common/call_error.h"
 #include "common/option_names.h"
 
 // The cores this process may run on: its affinity mask where the system
@@ -51,5 +52,14 @@ inline bool read_thread_count(const option_argument& value, int32_t* threads)
     return true;
 }
 
-// The text of the refusal, for every module's message.
-#define WARP_THREADS_EXPECTED "a positive whole number or 'auto'"
+// The value of 'Threads' (read_thread_count), refused in every module's
+// words.
+inline bool read_threads(const option_argument& value, const char* bad_option, int32_t* threads,
+    call_error* error)
+{
+    if (!read_thread_count(value, threads)) {
+        set_call_error(error, bad_option, "the value of 'Threads' must be a positive whole number or 'auto'");
+        return false;
+    }
+    return true;
+}

@@ -1,11 +1,11 @@
 #include "common/exact_arithmetic.h"
 #include "projwarp/projwarp_options.h"
 
-#include <cmath>
-
+#include "common/boundary_option.h"
 #include "common/option_names.h"
-#include "common/thread_option.h"
+#include "common/option_values.h"
 #include "common/output_class_option.h"
+#include "common/thread_option.h"
 
 namespace {
 
@@ -28,8 +28,6 @@ enum option_index {
 
 constexpr const char* kFrameNames[] = {"sampling", "output"};
 constexpr const char* kMethodNames[] = {"nearest", "linear", "keys", "spline"};
-// In boundary_mode's order.
-constexpr const char* kBoundaryNames[] = {"fill", "replicate", "symmetric", "mirror", "circular"};
 enum method_index {
     kNearest,
     kLinear,
@@ -39,33 +37,6 @@ enum method_index {
 
 constexpr double kKeysAMin = -3.0;
 constexpr double kKeysAMax = 0.0;
-
-// The text value of option `name`, matched against `values`; false with the
-// error set when it is not text or not one of them.
-bool text_choice(const option_argument& value, const char* name, const char* const* values,
-    int count, const char* expected, int* choice, call_error* error)
-{
-    const int k = value.text != nullptr ? match_option_name(value.text, values, count) : -1;
-    if (k < 0) {
-        set_call_error(error, kBadOption, "the value of '%s' must be %s", name, expected);
-        return false;
-    }
-    *choice = k;
-    return true;
-}
-
-// A real finite scalar that converts to a finite single.
-bool finite_single(const option_argument& value, const char* name, float* result,
-    call_error* error)
-{
-    const float converted = static_cast<float>(value.number);
-    if (value.text != nullptr || !value.real_scalar || !std::isfinite(converted)) {
-        set_call_error(error, kBadOption, "the value of '%s' must be a finite real scalar", name);
-        return false;
-    }
-    *result = converted;
-    return true;
-}
 
 }  // namespace
 
@@ -112,16 +83,16 @@ bool parse_projwarp_options(const option_argument* arguments, int count,
         switch (option) {
         case kFrame: {
             int frame = 0;
-            if (!text_choice(value, canonical, kFrameNames, 2, "'sampling' or 'output'", &frame,
-                    error)) {
+            if (!read_text_choice(value, canonical, kFrameNames, 2, "'sampling' or 'output'",
+                    kBadOption, &frame, error)) {
                 return false;
             }
             settings->frame_in_output = frame == 1;
             break;
         }
         case kMethod:
-            if (!text_choice(value, canonical, kMethodNames, 4,
-                    "'nearest', 'linear', 'keys' or 'spline'", &method, error)) {
+            if (!read_text_choice(value, canonical, kMethodNames, 4,
+                    "'nearest', 'linear', 'keys' or 'spline'", kBadOption, &method, error)) {
                 return false;
             }
             break;
@@ -136,15 +107,11 @@ bool parse_projwarp_options(const option_argument* arguments, int count,
             order_given = true;
             break;
         }
-        case kBoundary: {
-            int boundary = 0;
-            if (!text_choice(value, canonical, kBoundaryNames, 5,
-                    "'fill', 'replicate', 'symmetric', 'mirror' or 'circular'", &boundary, error)) {
+        case kBoundary:
+            if (!read_boundary(value, kBadOption, &settings->boundary, error)) {
                 return false;
             }
-            settings->boundary = static_cast<boundary_mode>(boundary);
             break;
-        }
         case kKeysA:
             // Within [-3, 0] Keys' kernel keeps the shape of an
             // interpolation kernel: its central lobe falls monotonically
@@ -163,30 +130,23 @@ bool parse_projwarp_options(const option_argument* arguments, int count,
             settings->keys_a = static_cast<float>(value.number);
             keys_a_given = true;
             break;
-        case kOutputClass: {
-            const int same = match_output_class(value);
-            if (same < 0) {
-                set_call_error(error, kBadOption, "the value of 'OutputClass' must be 'single' or 'same'");
+        case kOutputClass:
+            if (!read_output_class(value, kBadOption, &settings->same_class, error)) {
                 return false;
             }
-            settings->same_class = same == 1;
             break;
-        }
         case kAntialias:
-            if (!read_switch_value(value, &settings->antialias)) {
-                set_call_error(error, kBadOption, "the value of 'Antialias' must be true or false (1 or 0)");
+            if (!read_switch(value, canonical, kBadOption, &settings->antialias, error)) {
                 return false;
             }
             break;
         case kThreads:
-            if (!read_thread_count(value, &settings->threads)) {
-                set_call_error(error, kBadOption,
-                    "the value of 'Threads' must be " WARP_THREADS_EXPECTED);
+            if (!read_threads(value, kBadOption, &settings->threads, error)) {
                 return false;
             }
             break;
         default:
-            if (!finite_single(value, canonical, &settings->background, error)) {
+            if (!read_finite_single(value, canonical, kBadOption, &settings->background, error)) {
                 return false;
             }
             break;

@@ -1,9 +1,8 @@
 #include "common/exact_arithmetic.h"
 #include "spinwarp/spinwarp_options.h"
 
-#include <cmath>
-
 #include "common/option_names.h"
+#include "common/option_values.h"
 #include "common/output_class_option.h"
 #include "common/thread_option.h"
 
@@ -34,17 +33,9 @@ bool parse_spinwarp_options(const option_argument* arguments, int count,
         const option_argument& word = arguments[k];
         const int which = word.text != nullptr ? match_option_name(word.text, kWords, 5) : -1;
         if (which < 0) {
-            if (word.text != nullptr && *word.text != '\0') {
-                set_call_error(error, kBadOption,
-                    "argument %d must be 'crop' or 'loose', or 'Background', 'OutputClass' or "
-                    "'Threads' followed by its value, not '%.64s'",
-                    k + 3, word.text);
-            } else {
-                set_call_error(error, kBadOption,
-                    "argument %d must be 'crop' or 'loose', or 'Background', 'OutputClass' or "
-                    "'Threads' followed by its value%s",
-                    k + 3, word.text != nullptr ? " (it is empty)" : "");
-            }
+            refuse_option_word(word, k + 3,
+                "'crop' or 'loose', or 'Background', 'OutputClass' or 'Threads' followed by its value",
+                kBadOption, error);
             return false;
         }
         if (which == kCrop || which == kLoose) {
@@ -56,30 +47,12 @@ bool parse_spinwarp_options(const option_argument* arguments, int count,
             return false;
         }
         const option_argument& value = arguments[++k];
-        if (which == kOutputClass) {
-            const int same = match_output_class(value);
-            if (same < 0) {
-                set_call_error(error, kBadOption, "the value of 'OutputClass' must be 'single' or 'same'");
-                return false;
-            }
-            settings->same_class = same == 1;
-            continue;
-        }
-        if (which == kThreads) {
-            if (!read_thread_count(value, &settings->threads)) {
-                set_call_error(error, kBadOption,
-                    "the value of 'Threads' must be " WARP_THREADS_EXPECTED);
-                return false;
-            }
-            continue;
-        }
-        const float background = static_cast<float>(value.number);
-        if (value.text != nullptr || !value.real_scalar || !std::isfinite(background)) {
-            set_call_error(error, kBadOption,
-                "the value of 'Background' must be a finite real scalar");
+        const bool read = which == kOutputClass ? read_output_class(value, kBadOption, &settings->same_class, error)
+            : which == kThreads                 ? read_threads(value, kBadOption, &settings->threads, error)
+                                                : read_finite_single(value, "Background", kBadOption, &settings->background, error);
+        if (!read) {
             return false;
         }
-        settings->background = background;
     }
     return true;
 }

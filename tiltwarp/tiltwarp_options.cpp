@@ -1,7 +1,9 @@
 #include "common/exact_arithmetic.h"
 #include "tiltwarp/tiltwarp_options.h"
 
+#include "common/boundary_option.h"
 #include "common/option_names.h"
+#include "common/option_values.h"
 #include "common/output_class_option.h"
 #include "common/thread_option.h"
 
@@ -16,8 +18,6 @@ enum word_index {
     kThreads,
     kAntialias
 };
-// In boundary_mode's order.
-constexpr const char* kBoundaryNames[] = {"fill", "replicate", "symmetric", "mirror", "circular"};
 
 }  // namespace
 
@@ -33,53 +33,23 @@ bool parse_tiltwarp_options(const option_argument* arguments, int count,
         const option_argument& word = arguments[k];
         const int which = word.text != nullptr ? match_option_name(word.text, kWords, kWordCount) : -1;
         if (which < 0) {
-            if (word.text != nullptr && *word.text != '\0') {
-                set_call_error(error, kBadOption,
-                    "argument %d must be 'OutputClass', 'Boundary', 'Threads' or 'Antialias' followed by its value, "
-                    "not '%.64s'",
-                    k + 3, word.text);
-            } else {
-                set_call_error(error, kBadOption,
-                    "argument %d must be 'OutputClass', 'Boundary', 'Threads' or 'Antialias' followed by its value%s",
-                    k + 3, word.text != nullptr ? " (it is empty)" : "");
-            }
+            refuse_option_word(word, k + 3,
+                "'OutputClass', 'Boundary', 'Threads' or 'Antialias' followed by its value", kBadOption,
+                error);
             return false;
         }
         if (k + 1 >= count) {
             set_call_error(error, kBadOption, "the option '%s' has no value", kWords[which]);
             return false;
         }
-        if (which == kAntialias) {
-            if (!read_switch_value(arguments[++k], &settings->antialias)) {
-                set_call_error(error, kBadOption, "the value of 'Antialias' must be true or false (1 or 0)");
-                return false;
-            }
-            continue;
-        }
-        if (which == kThreads) {
-            if (!read_thread_count(arguments[++k], &settings->threads)) {
-                set_call_error(error, kBadOption, "the value of 'Threads' must be " WARP_THREADS_EXPECTED);
-                return false;
-            }
-            continue;
-        }
-        if (which == kBoundary) {
-            const option_argument& value = arguments[++k];
-            const int mode = value.text != nullptr ? match_option_name(value.text, kBoundaryNames, 5) : -1;
-            if (mode < 0) {
-                set_call_error(error, kBadOption,
-                    "the value of 'Boundary' must be 'fill', 'replicate', 'symmetric', 'mirror' or 'circular'");
-                return false;
-            }
-            settings->boundary = static_cast<boundary_mode>(mode);
-            continue;
-        }
-        const int same = match_output_class(arguments[++k]);
-        if (same < 0) {
-            set_call_error(error, kBadOption, "the value of 'OutputClass' must be 'single' or 'same'");
+        const option_argument& value = arguments[++k];
+        const bool read = which == kAntialias ? read_switch(value, "Antialias", kBadOption, &settings->antialias, error)
+            : which == kThreads               ? read_threads(value, kBadOption, &settings->threads, error)
+            : which == kBoundary              ? read_boundary(value, kBadOption, &settings->boundary, error)
+                                              : read_output_class(value, kBadOption, &settings->same_class, error);
+        if (!read) {
             return false;
         }
-        settings->same_class = same == 1;
     }
     return true;
 }
