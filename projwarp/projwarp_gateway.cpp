@@ -104,14 +104,19 @@ void page_size(int32_t width, int32_t height, const projwarp_call& call, int32_t
 }
 
 // An empty page is sampled nowhere, so its result is all background.
+void fill_background(image_view output, const projwarp_call& call)
+{
+    for (int32_t x = 0; x < output.width; ++x) {
+        for (int32_t y = 0; y < output.height; ++y) {
+            output.at(x, y) = call.settings.background;
+        }
+    }
+}
+
 void resample_page(const_image_view input, const projwarp_call& call, image_view output)
 {
     if (input.width == 0 || input.height == 0) {
-        for (int32_t y = 0; y < output.height; ++y) {
-            for (int32_t x = 0; x < output.width; ++x) {
-                output.at(x, y) = call.settings.background;
-            }
-        }
+        fill_background(output, call);
         return;
     }
     projwarp_resample_view(input, output, call.points, call.settings,
@@ -124,13 +129,7 @@ void resample_bands(const_image_view input, const projwarp_call& call, int32_t o
 {
     if (input.width == 0 || input.height == 0) {
         const image_view size_only{nullptr, out_width, out_height, out_height, 1};
-        make_column_bands(size_only, &sink, [&](image_view band, int32_t) {
-            for (int32_t x = 0; x < band.width; ++x) {
-                for (int32_t y = 0; y < band.height; ++y) {
-                    band.at(x, y) = call.settings.background;
-                }
-            }
-        });
+        make_column_bands(size_only, &sink, [&](image_view band, int32_t) { fill_background(band, call); });
         return;
     }
     projwarp_resample_bands(input, out_width, out_height, sink, call.points, call.settings,
