@@ -27,15 +27,9 @@ namespace correctly_rounded_detail {
 // z as m 2^t with m odd, for z != 0 finite (sign ignored).
 inline void odd_part(double z, uint64_t* m, int* t)
 {
-    uint64_t bits = 0;
-    std::memcpy(&bits, &z, sizeof bits);
-    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
-    uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
-    int exponent = -1074;
-    if (biased != 0) {
-        mantissa |= uint64_t{1} << 52;
-        exponent = biased - 1075;
-    }
+    const multi_limb::double_parts parts = multi_limb::parts_of(z);
+    uint64_t mantissa = parts.mantissa;
+    int exponent = parts.exponent;
     while ((mantissa & 1) == 0) {
         mantissa >>= 1;
         ++exponent;

@@ -20,7 +20,6 @@
 #include "common/quarter_pi_constants.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace correctly_rounded_detail {
 
@@ -50,15 +49,9 @@ inline quarter_turns reduce_to_quarter_turns(double x)
 {
     using multi_limb::kFractionBits;
     using multi_limb::kLimbs;
-    uint64_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
-    uint64_t m = bits & ((uint64_t{1} << 52) - 1);
-    int e = -1074;
-    if (biased != 0) {
-        m |= uint64_t{1} << 52;
-        e = biased - 1075;
-    }
+    const multi_limb::double_parts parts = multi_limb::parts_of(x);
+    const uint64_t m = parts.mantissa;
+    const int e = parts.exponent;
     // x * 2/pi = m * 2^e * sum of b_i 2^-i. A bit b_i with i <= e - 2 adds a
     // multiple of 4 and drops out; the bits after i = e + 320 add less than
     // m * 2^-320 < 2^-267. So x * 2/pi mod 4 is m * W * 2^-320 mod 4, with W
@@ -70,16 +63,8 @@ inline quarter_turns reduce_to_quarter_turns(double x)
         w[k] = two_over_pi_chunk(last - 32 * k - 31);
     }
     const uint32_t m_limbs[2] = {static_cast<uint32_t>(m), static_cast<uint32_t>(m >> 32)};
-    uint32_t product[kLimbs + 2] = {};
-    for (int i = 0; i < 2; ++i) {
-        uint64_t carry = 0;
-        for (int j = 0; j < kLimbs; ++j) {
-            const uint64_t t = static_cast<uint64_t>(m_limbs[i]) * w[j] + product[i + j] + carry;
-            product[i + j] = static_cast<uint32_t>(t);
-            carry = t >> 32;
-        }
-        product[i + kLimbs] = static_cast<uint32_t>(carry);
-    }
+    uint32_t product[kLimbs + 2];
+    multi_limb::multiply_limbs(m_limbs, 2, w, kLimbs, product);
     multi_limb::fixed_point fraction{};
     for (int k = 0; k < multi_limb::kFractionLimbs; ++k) {
         fraction[k] = product[k];
@@ -94,29 +79,19 @@ inline quarter_turns reduce_to_quarter_turns(double x)
     return turns;
 }
 
-// sin r and cos r for |r| <= 0.786 by Horner's rule on the Taylor series,
-// T = 1 - t T / ((2j)(2j + 1)) with t = r^2 (cosine: (2j - 1)(2j)). The
-// terms after j = 14 are below 2^-111 of the result.
-inline dd::double_double sine_series(dd::double_double r)
+// sin r (sine true) or cos r for |r| <= 0.786 by Horner's rule on the
+// Taylor series, T = 1 - t T / ((2j)(2j + 1)) with t = r^2 (cosine:
+// (2j - 1)(2j)). The terms after j = 14 are below 2^-111 of the result.
+inline dd::double_double double_double_series(dd::double_double r, bool sine)
 {
     const dd::double_double t = dd::multiply(r, r);
     dd::double_double sum{1.0, 0.0};
     for (int j = 14; j >= 1; --j) {
-        const double divisor = static_cast<double>((2 * j) * (2 * j + 1));
+        const double divisor = sine ? static_cast<double>((2 * j) * (2 * j + 1))
+                                    : static_cast<double>((2 * j - 1) * (2 * j));
         sum = dd::add({1.0, 0.0}, dd::negate(dd::divide(dd::multiply(t, sum), divisor)));
     }
-    return dd::multiply(r, sum);
-}
-
-inline dd::double_double cosine_series(dd::double_double r)
-{
-    const dd::double_double t = dd::multiply(r, r);
-    dd::double_double sum{1.0, 0.0};
-    for (int j = 14; j >= 1; --j) {
-        const double divisor = static_cast<double>((2 * j - 1) * (2 * j));
-        sum = dd::add({1.0, 0.0}, dd::negate(dd::divide(dd::multiply(t, sum), divisor)));
-    }
-    return sum;
+    return sine ? dd::multiply(r, sum) : sum;
 }
 
 // The same series in fixed point for 0 <= r <= 0.786; terms after j = 34
@@ -203,7 +178,7 @@ inline double cos_or_sin(double x, bool sine, bool use_fixed_point)
             r = dd::multiply(fraction_to_double_double(turns.magnitude),
                 {quarter_pi_constants::kHalfPiHigh, quarter_pi_constants::kHalfPiLow});
         }
-        const dd::double_double value = series_is_sine ? sine_series(r) : cosine_series(r);
+        const dd::double_double value = double_double_series(r, series_is_sine);
         const double magnitude = value.high < 0.0 ? -value.high : value.high;
         if (dd::rounds_to_high(value, magnitude * 0x1p-90)) {
             return negative ? -value.high : value.high;

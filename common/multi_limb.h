@@ -20,6 +20,46 @@ constexpr int kFractionBits = 32 * kFractionLimbs;
 // limb[kFractionLimbs] is the integer part and one unit of limb[0] is 2^-320.
 using fixed_point = std::array<uint32_t, kLimbs>;
 
+// A finite double's magnitude as mantissa * 2^exponent: the mantissa with
+// its leading bit (none for a subnormal), the exponent that of its lowest
+// bit.
+struct double_parts {
+    uint64_t mantissa;
+    int exponent;
+};
+
+inline double_parts parts_of(double x)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    double_parts parts{bits & ((uint64_t{1} << 52) - 1), -1074};
+    if (biased != 0) {
+        parts.mantissa |= uint64_t{1} << 52;
+        parts.exponent = biased - 1075;
+    }
+    return parts;
+}
+
+// The whole product of the integers in a (a_count limbs) and b (b_count
+// limbs), into product (a_count + b_count limbs).
+inline void multiply_limbs(const uint32_t* a, int a_count, const uint32_t* b, int b_count,
+    uint32_t* product)
+{
+    for (int k = 0; k < a_count + b_count; ++k) {
+        product[k] = 0;
+    }
+    for (int i = 0; i < a_count; ++i) {
+        uint64_t carry = 0;
+        for (int j = 0; j < b_count; ++j) {
+            const uint64_t t = static_cast<uint64_t>(a[i]) * b[j] + product[i + j] + carry;
+            product[i + j] = static_cast<uint32_t>(t);
+            carry = t >> 32;
+        }
+        product[i + b_count] = static_cast<uint32_t>(carry);
+    }
+}
+
 inline fixed_point fixed_from_whole(uint32_t whole)
 {
     fixed_point a{};
@@ -40,19 +80,11 @@ inline fixed_point fixed_from_units(uint64_t units)
 // exactly.
 inline fixed_point fixed_from_double(double x)
 {
-    uint64_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
-    uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
-    int exponent = -1074;  // of the mantissa's lowest bit
-    if (biased != 0) {
-        mantissa |= uint64_t{1} << 52;
-        exponent = biased - 1075;
-    }
+    const double_parts parts = parts_of(x);
     fixed_point a{};
     for (int bit = 0; bit < 53; ++bit) {
-        if ((mantissa >> bit) & 1) {
-            const int position = exponent + bit + kFractionBits;  // bit index in the limbs
+        if ((parts.mantissa >> bit) & 1) {
+            const int position = parts.exponent + bit + kFractionBits;  // bit index in the limbs
             if (position >= 0 && position < 32 * kLimbs) {
                 a[position / 32] |= uint32_t{1} << (position % 32);
             }
@@ -100,16 +132,8 @@ inline bool less(const fixed_point& a, const fixed_point& b)
 // 2^-320. The product must be below 2^32.
 inline fixed_point multiply(const fixed_point& a, const fixed_point& b)
 {
-    uint32_t wide[2 * kLimbs] = {};
-    for (int i = 0; i < kLimbs; ++i) {
-        uint64_t carry = 0;
-        for (int j = 0; j < kLimbs; ++j) {
-            const uint64_t t = static_cast<uint64_t>(a[i]) * b[j] + wide[i + j] + carry;
-            wide[i + j] = static_cast<uint32_t>(t);
-            carry = t >> 32;
-        }
-        wide[i + kLimbs] = static_cast<uint32_t>(carry);
-    }
+    uint32_t wide[2 * kLimbs];
+    multiply_limbs(a.data(), kLimbs, b.data(), kLimbs, wide);
     fixed_point product{};
     for (int i = 0; i < kLimbs; ++i) {
         product[i] = wide[i + kFractionLimbs];
