@@ -9,26 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/option_arguments.h"
+
 namespace {
 
-option_argument text(const char* t) { return option_argument{t, false, 0.0}; }
-option_argument number(double v) { return option_argument{nullptr, true, v}; }
-option_argument not_scalar() { return option_argument{nullptr, false, 0.0}; }
+using parsed = parsed_options<projwarp_settings>;
 
-struct parsed {
-    bool ok;
-    projwarp_settings settings;
-    std::string id;
-};
-
-parsed parse(std::vector<option_argument> arguments)
+parsed parse(const std::vector<option_argument>& arguments)
 {
-    parsed p{false, default_projwarp_settings(), ""};
-    call_error error{nullptr, {0}};
-    p.ok = parse_projwarp_options(arguments.data(), static_cast<int>(arguments.size()),
-        &p.settings, &error);
-    p.id = error.id != nullptr ? error.id : "";
-    return p;
+    return parse_options(parse_projwarp_options, default_projwarp_settings(), arguments);
 }
 
 }  // namespace

@@ -5,19 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/option_arguments.h"
+
 namespace {
 
-option_argument text(const char* t) { return option_argument{t, false, 0.0}; }
-option_argument number(double v) { return option_argument{nullptr, true, v}; }
-
-bool parse(std::vector<option_argument> arguments, spinwarp_settings* settings, const char** id)
+parsed_options<spinwarp_settings> parse(const std::vector<option_argument>& arguments)
 {
-    *settings = default_spinwarp_settings();
-    call_error error{nullptr, {0}};
-    const bool ok = parse_spinwarp_options(arguments.data(), static_cast<int>(arguments.size()),
-        settings, &error);
-    *id = error.id;
-    return ok;
+    return parse_options(parse_spinwarp_options, default_spinwarp_settings(), arguments);
 }
 
 }  // namespace
@@ -37,11 +31,10 @@ TEST(SpinwarpOptions, CropLooseAndBackground)
         {{text("crop"), text("Background"), number(-1.5)}, true, -1.5f},
     };
     for (const auto& c : cases) {
-        spinwarp_settings settings;
-        const char* id = nullptr;
-        ASSERT_TRUE(parse(c.arguments, &settings, &id));
-        EXPECT_EQ(settings.keep_size, c.keep_size);
-        EXPECT_EQ(settings.background, c.background);
+        const auto p = parse(c.arguments);
+        ASSERT_TRUE(p.ok);
+        EXPECT_EQ(p.settings.keep_size, c.keep_size);
+        EXPECT_EQ(p.settings.background, c.background);
     }
 }
 
@@ -57,10 +50,9 @@ TEST(SpinwarpOptions, AnythingElseIsRefused)
         {text("")},
     };
     for (const auto& c : cases) {
-        spinwarp_settings settings;
-        const char* id = nullptr;
-        EXPECT_FALSE(parse(c, &settings, &id));
-        EXPECT_STREQ(id, "spinwarp:badOption");
+        const auto p = parse(c);
+        EXPECT_FALSE(p.ok);
+        EXPECT_EQ(p.id, "spinwarp:badOption");
     }
 }
 
@@ -82,13 +74,12 @@ TEST(SpinwarpOptions, OutputClassSingleOrSameTheLastCounting)
         {{text("OutputClass")}, false, false},
     };
     for (const auto& c : cases) {
-        spinwarp_settings settings;
-        const char* id = nullptr;
-        ASSERT_EQ(parse(c.arguments, &settings, &id), c.ok);
+        const auto p = parse(c.arguments);
+        ASSERT_EQ(p.ok, c.ok);
         if (c.ok) {
-            EXPECT_EQ(settings.same_class, c.same_class);
+            EXPECT_EQ(p.settings.same_class, c.same_class);
         } else {
-            EXPECT_STREQ(id, "spinwarp:badOption");
+            EXPECT_EQ(p.id, "spinwarp:badOption");
         }
     }
 }

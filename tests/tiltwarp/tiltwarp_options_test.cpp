@@ -1,14 +1,17 @@
 #include "tiltwarp/tiltwarp_options.h"
 
-#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/common/option_arguments.h"
+
 namespace {
 
-option_argument text(const char* t) { return option_argument{t, false, 0.0}; }
-option_argument number(double v) { return option_argument{nullptr, true, v}; }
+parsed_options<tiltwarp_settings> parse(const std::vector<option_argument>& arguments)
+{
+    return parse_options(parse_tiltwarp_options, default_tiltwarp_settings(), arguments);
+}
 
 }  // namespace
 
@@ -36,15 +39,12 @@ TEST(TiltwarpOptions, OutputClassAndNothingElse)
         {{text("OutputClassy"), text("same")}, false, false},
     };
     for (const auto& c : cases) {
-        tiltwarp_settings settings = default_tiltwarp_settings();
-        call_error error{nullptr, {0}};
-        ASSERT_EQ(parse_tiltwarp_options(c.arguments.data(), static_cast<int>(c.arguments.size()),
-                      &settings, &error),
-            c.ok);
+        const auto p = parse(c.arguments);
+        ASSERT_EQ(p.ok, c.ok);
         if (c.ok) {
-            EXPECT_EQ(settings.same_class, c.same_class);
+            EXPECT_EQ(p.settings.same_class, c.same_class);
         } else {
-            EXPECT_STREQ(error.id, "tiltwarp:badOption");
+            EXPECT_EQ(p.id, "tiltwarp:badOption");
         }
     }
 }
@@ -71,16 +71,13 @@ TEST(TiltwarpOptions, BoundaryModes)
         {{text("Boundary"), text("")}, false, boundary_mode::kFill, false},
     };
     for (const auto& c : cases) {
-        tiltwarp_settings settings = default_tiltwarp_settings();
-        call_error error{nullptr, {0}};
-        ASSERT_EQ(parse_tiltwarp_options(c.arguments.data(), static_cast<int>(c.arguments.size()),
-                      &settings, &error),
-            c.ok);
+        const auto p = parse(c.arguments);
+        ASSERT_EQ(p.ok, c.ok);
         if (c.ok) {
-            EXPECT_EQ(settings.boundary, c.mode);
-            EXPECT_EQ(settings.same_class, c.same_class);
+            EXPECT_EQ(p.settings.boundary, c.mode);
+            EXPECT_EQ(p.settings.same_class, c.same_class);
         } else {
-            EXPECT_STREQ(error.id, "tiltwarp:badOption");
+            EXPECT_EQ(p.id, "tiltwarp:badOption");
         }
     }
 }
