@@ -26,27 +26,6 @@ struct column_band_sink {
         std::ptrdiff_t column_step);
 };
 
-// make(view, x_offset) fills a view whose pixel (0, 0) is the page's pixel
-// (x_offset, 0). Without a sink the view is the page itself (`output`), in
-// one go; with one, output gives only the page's size, and the page goes
-// band by band through the sink's buffer. The cores give every pixel a
-// value of its own position alone, so the bands hold the page's bits.
-template <typename Make>
-void make_column_bands(image_view output, const column_band_sink* sink, const Make& make)
-{
-    if (sink == nullptr) {
-        make(output, 0);
-        return;
-    }
-    for (int32_t first = 0; first < output.width;) {
-        const int32_t columns = std::min(sink->band_columns, output.width - first);
-        const image_view band{sink->buffer, columns, output.height, sink->column_step, 1};
-        make(band, first);
-        sink->store(sink->context, first, columns, sink->buffer, sink->column_step);
-        first += columns;
-    }
-}
-
 // The columns of a tile of a page made in place: about kTilePixels pixels,
 // and at most an eighth of the page's width, so that a narrower page still
 // has tiles for several threads; a multiple of 16 columns. From the page's
@@ -67,12 +46,14 @@ inline int32_t tile_columns(int32_t width, int32_t height)
     return static_cast<int32_t>(std::max<int64_t>(kTileAlign, std::min<int64_t>(columns, width)));
 }
 
-// make_column_bands over tiles of columns spread as work allows
-// (common/call_work.h): without a sink, the page in place in tiles of
-// tile_columns; with one, the sink's bands, each thread making its bands in
-// a buffer of its own (the calling thread's is the sink's). Every pixel's
-// value is its position's alone, so the bits are the same for any tiling
-// and any thread count.
+// make(view, x_offset) fills a view whose pixel (0, 0) is the page's pixel
+// (x_offset, 0), for tiles of columns spread as work allows
+// (common/call_work.h). Without a sink the views are tiles of tile_columns
+// of the page itself (`output`); with one, output gives only the page's
+// size, and the page goes band by band through the sink, each thread making
+// its bands in a buffer of its own (the calling thread's is the sink's).
+// The cores give every pixel a value of its own position alone, so the bits
+// are the same for any tiling and any thread count.
 template <typename Make>
 void make_column_tiles(image_view output, const column_band_sink* sink, const call_work& work,
     const Make& make)

@@ -129,7 +129,7 @@ void resample_bands(const_image_view input, const projwarp_call& call, int32_t o
 {
     if (input.width == 0 || input.height == 0) {
         const image_view size_only{nullptr, out_width, out_height, out_height, 1};
-        make_column_bands(size_only, &sink, [&](image_view band, int32_t) { fill_background(band, call); });
+        make_column_tiles(size_only, &sink, call_work{}, [&](image_view band, int32_t) { fill_background(band, call); });
         return;
     }
     projwarp_resample_bands(input, out_width, out_height, sink, call.points, call.settings,
