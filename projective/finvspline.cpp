@@ -9,7 +9,7 @@
 
 #include "common/correctly_rounded_power.h"
 #include "common/element_count.h"
-#include "projective/prefilter_line_at.h"
+#include "projective/boundary_prefilter.h"
 #include "projective/prefilter_lanes.h"
 #include "projective/spline_poles.h"
 
@@ -36,12 +36,53 @@ double line_gain(const double* poles, int32_t pole_count)
 
 double causal_init(const double* line, int32_t n, double z)
 {
-    return causal_init_at(read_only_line{line}, n, z);
+    if (n <= 0) {
+        return 0.0;
+    }
+    if (n == 1) {
+        // A one-sample line mirrors into a constant one: sum of z^k * c[0].
+        return line[0] / (1.0 - z);
+    }
+    const double p = correctly_rounded_power(z, n - 1);
+    const double r = 1.0 / z;
+    double u = p * p * r;
+    double v = z;
+    double s = p * line[n - 1] + line[0];
+    for (int32_t k = 1; k <= n - 2; ++k) {
+        s = s + (u + v) * line[k];
+        u = u * r;
+        v = v * z;
+    }
+    return s / (1.0 - v * v);
 }
 
 void prefilter_line(double* line, int32_t n, const double* poles, int32_t pole_count)
 {
-    prefilter_line_at(array_line{line}, n, poles, pole_count);
+    // A single sample is its own coefficient (a mirrored constant line), and
+    // the recursions below need two samples to start.
+    if (n < 2) {
+        return;
+    }
+    const double gain = line_gain(poles, pole_count);
+    for (int32_t i = 0; i < n; ++i) {
+        line[i] = line[i] * gain;
+    }
+    for (int32_t k = 0; k < pole_count; ++k) {
+        const double z = poles[k];
+        line[0] = causal_init(line, n, z);
+        double previous = line[0];
+        for (int32_t i = 1; i < n; ++i) {
+            previous = previous * z + line[i];
+            line[i] = previous;
+        }
+        const double last = (z / (z * z - 1.0)) * (z * line[n - 2] + line[n - 1]);
+        line[n - 1] = last;
+        double next = last;
+        for (int32_t i = n - 2; i >= 0; --i) {
+            next = (next - line[i]) * z;
+            line[i] = next;
+        }
+    }
 }
 
 namespace {
@@ -91,7 +132,7 @@ void finvspline_view(const_image_view input, int32_t order, image_view output, c
 }
 
 void prefilter_image_plain(const_image_view input, image_view output,
-    const double* poles, int32_t pole_count)
+    const double* poles, int32_t pole_count, boundary_mode mode)
 {
     const int32_t width = input.width;
     const int32_t height = input.height;
@@ -104,14 +145,14 @@ void prefilter_image_plain(const_image_view input, image_view output,
         for (int32_t x = 0; x < width; ++x) {
             row[x] = static_cast<double>(input.at(x, y));
         }
-        prefilter_line(row, width, poles, pole_count);
+        prefilter_line_bounded(row, width, poles, pole_count, mode, nullptr);
     }
     std::vector<double> column(static_cast<size_t>(height));
     for (int32_t x = 0; x < width; ++x) {
         for (int32_t y = 0; y < height; ++y) {
             column[y] = rows[static_cast<size_t>(y) * w + x];
         }
-        prefilter_line(column.data(), height, poles, pole_count);
+        prefilter_line_bounded(column.data(), height, poles, pole_count, mode, nullptr);
         for (int32_t y = 0; y < height; ++y) {
             output.at(x, y) = static_cast<float>(column[y]);
         }

@@ -36,10 +36,11 @@ void finvspline_view(const_image_view input, int32_t order, image_view output,
     const call_work& work = call_work{}, boundary_mode mode = boundary_mode::kFill);
 
 // The image pass line by line: every row, then every column, through
-// prefilter_line, with the row results kept as doubles (8 bytes per pixel of
-// scratch). Same views and same bits as the lane pass. It is the pass of
+// prefilter_line_bounded under the mode (prefilter_line's arithmetic under
+// fill and mirror), with the row results kept as doubles (8 bytes per pixel
+// of scratch). Same views, modes and bits as the lane pass. It is the pass of
 // Highway's one-lane SCALAR target (the portable target where the compiler's
 // EMU128 is unusable, as with GCC before 12.3), and the yardstick the tests
 // hold the vector targets against.
 void prefilter_image_plain(const_image_view input, image_view output,
-    const double* poles, int32_t pole_count);
+    const double* poles, int32_t pole_count, boundary_mode mode = boundary_mode::kFill);

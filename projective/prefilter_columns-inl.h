@@ -22,8 +22,7 @@
 
 #include "common/cache_line.h"
 #include "common/image_view.h"
-#include "projective/finvspline.h"
-#include "projective/prefilter_line_at.h"
+#include "projective/boundary_prefilter.h"
 #include "projective/prefilter_recursion-inl.h"
 #include "projective/prefilter_row_results-inl.h"
 #include "projective/prefilter_tuning.h"
@@ -435,7 +434,7 @@ HWY_INLINE void filter_columns(const row_results& results, double* block,
         for (int32_t y = 0; y < height; ++y) {
             block[y] = row_result(results, x, y);
         }
-        prefilter_line_moded(block, height, poles, pole_count, mode);
+        prefilter_line_bounded(block, height, poles, pole_count, mode, nullptr);
         for (int32_t y = 0; y < height; ++y) {
             out.at(x, y) = static_cast<float>(block[y]);
         }

@@ -22,7 +22,6 @@
 #include "common/call_work.h"
 #include "common/scratch_array.h"
 #include "projective/finvspline.h"
-#include "projective/prefilter_line_at.h"
 #include "projective/prefilter_tuning.h"
 
 #undef HWY_TARGET_INCLUDE
@@ -49,23 +48,7 @@ namespace HWY_NAMESPACE {
 void prefilter_image(const_image_view input, image_view output, const double* poles, int32_t pole_count,
     const call_work&, boundary_mode mode)
 {
-    if (mode == boundary_mode::kFill || mode == boundary_mode::kMirror) {
-        prefilter_image_plain(input, output, poles, pole_count);
-        return;
-    }
-    const size_t w = static_cast<size_t>(input.width);
-    std::vector<double> rows(w * static_cast<size_t>(input.height));
-    for (int32_t y = 0; y < input.height; ++y) {
-        double* row = rows.data() + static_cast<size_t>(y) * w;
-        for (int32_t x = 0; x < input.width; ++x) row[x] = static_cast<double>(input.at(x, y));
-        prefilter_line_moded(row, input.width, poles, pole_count, mode);
-    }
-    std::vector<double> column(static_cast<size_t>(input.height));
-    for (int32_t x = 0; x < input.width; ++x) {
-        for (int32_t y = 0; y < input.height; ++y) column[y] = rows[static_cast<size_t>(y) * w + x];
-        prefilter_line_moded(column.data(), input.height, poles, pole_count, mode);
-        for (int32_t y = 0; y < input.height; ++y) output.at(x, y) = static_cast<float>(column[y]);
-    }
+    prefilter_image_plain(input, output, poles, pole_count, mode);
 }
 
 #else

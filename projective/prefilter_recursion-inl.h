@@ -20,14 +20,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include <hwy/highway.h>
 
 #include "common/correctly_rounded_power.h"
 #include "projective/boundary_mode.h"
+#include "projective/boundary_prefilter.h"
+#include "projective/finvspline.h"
 #include "projective/lane_helpers-inl.h"
 #include "projective/prefilter_lanes.h"
-#include "projective/prefilter_line_at.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace warp_prefilter {
@@ -351,9 +353,9 @@ HWY_INLINE auto sink_into(double* const (&blocks)[B])
     };
 }
 
-// prefilter_line_at on Count lines of n samples at once, in lockstep:
+// prefilter_line on Count lines of n samples at once, in lockstep:
 // lines.get(l, i) and lines.set(l, i, v) read and write sample i of line l.
-// Each line sees prefilter_line_at's operations in its order, so its bits;
+// Each line sees prefilter_line's operations in its order, so its bits;
 // the lines' chains overlap, each held in a register (Count is a constant
 // for that), and each step visits every line's sample i together, which for
 // lines that lie side by side is one place in memory rather than Count.
@@ -371,7 +373,7 @@ HWY_INLINE void prefilter_lines_at(const Lines& lines, int32_t n, const double* 
     double c[Count];
     for (int32_t k = 0; k < pole_count; ++k) {
         const double z = poles[k];
-        // causal_init_at, line by line.
+        // causal_init, line by line.
         const double p = correctly_rounded_power(z, n - 1);
         const double r = 1.0 / z;
         double u = p * p * r;
@@ -420,6 +422,33 @@ HWY_INLINE void prefilter_few_lines_at(const Lines& lines, int32_t count, int32_
         }
     }
     prefilter_lines_at<Count>(lines, n, poles, pole_count);
+}
+
+// One line held anywhere as the lines of prefilter_lines_at<1>:
+// line.get(i) and line.set(i, v) read and write its sample i.
+template <class Line>
+struct one_line {
+    const Line& line;
+    HWY_INLINE double get(int32_t, int32_t i) const { return line.get(i); }
+    HWY_INLINE void set(int32_t, int32_t i, double value) const { line.set(i, value); }
+};
+
+// A line of the lane pass filtered alone where it waits, under a mode: fill
+// and mirror are prefilter_line's, symmetric and circular
+// prefilter_line_bounded's, whose start sums read the line in both
+// directions; for them the line is copied out (one line of doubles).
+template <class Line>
+HWY_INLINE void prefilter_line_moded_at(const Line& line, int32_t n, const double* poles, int32_t pole_count,
+    boundary_mode mode)
+{
+    if (mode == boundary_mode::kFill || mode == boundary_mode::kMirror) {
+        prefilter_lines_at<1>(one_line<Line>{line}, n, poles, pole_count);
+        return;
+    }
+    std::vector<double> samples(static_cast<size_t>(n > 0 ? n : 0));
+    for (int32_t i = 0; i < n; ++i) samples[i] = line.get(i);
+    prefilter_line_bounded(samples.data(), n, poles, pole_count, mode, nullptr);
+    for (int32_t i = 0; i < n; ++i) line.set(i, samples[i]);
 }
 
 #endif  // HWY_TARGET != HWY_SCALAR

@@ -135,7 +135,7 @@ HWY_INLINE double row_result(const row_results& r, int32_t x, int32_t y)
 }
 
 // The row pass result of an image of one row where it waits for the column
-// pass, as a line for prefilter_line_at: the held values in the output's
+// pass, as a line for prefilter_line_moded_at: the held values in the output's
 // pixels (two floats each, from held_pixel on), the others in the panels,
 // which for one row are a single run. The row is filtered there, with no
 // buffer of its length besides.
@@ -179,7 +179,7 @@ HWY_INLINE single_row_line single_row_result(const row_results& r)
 }
 
 // Column x >= held of the row pass result, in its panel (rows `stride`
-// doubles apart), as a line for prefilter_line_at: the leftover columns are
+// doubles apart), as a line for prefilter_line_moded_at: the leftover columns are
 // filtered where they wait.
 struct panel_column_line {
     double* first;

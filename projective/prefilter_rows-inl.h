@@ -20,8 +20,7 @@
 #include <hwy/highway.h>
 
 #include "common/image_view.h"
-#include "projective/finvspline.h"
-#include "projective/prefilter_line_at.h"
+#include "projective/boundary_prefilter.h"
 #include "projective/prefilter_recursion-inl.h"
 #include "projective/prefilter_row_results-inl.h"
 #include "projective/prefilter_tuning.h"
@@ -441,7 +440,7 @@ HWY_INLINE void filter_rows(const_image_view input, const row_results& results, 
         for (int32_t x = 0; x < width; ++x) {
             block[x] = static_cast<double>(input.at(x, y));
         }
-        prefilter_line_moded(block, width, poles, pole_count, mode);
+        prefilter_line_bounded(block, width, poles, pole_count, mode, nullptr);
         for (int32_t x = 0; x < width; ++x) {
             put_row_result(results, x, y, block[x]);
         }
