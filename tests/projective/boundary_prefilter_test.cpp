@@ -273,40 +273,34 @@ TEST(PrefilterImageBoundedPlain, EqualsTheLineFilterLineByLineBitForBit)
                 std::uniform_real_distribution<float> value(-50.0f, 300.0f);
                 PixelBuffer natural(static_cast<size_t>(width) * height);
                 for (float& v : natural) v = value(rng);
+                // A line of n samples from line[pad] filtered, then continued
+                // over the pad on both sides by the mode.
+                const auto filter_padded = [&](double* line, int32_t n) {
+                    line_tails t{};
+                    prefilter_line_bounded(line + pad, n, poles, pole_count, mode, &t);
+                    for (int32_t j = 1; j <= pad; ++j) {
+                        const bool tails = mode == boundary_mode::kReplicate;
+                        const bool zeros = mode == boundary_mode::kFill;
+                        line[pad - j] = tails ? tail_coefficient(t.left, poles, pole_count, j)
+                            : zeros           ? 0.0
+                                              : line[pad + extended_index(-j, n, mode)];
+                        line[pad + n - 1 + j] = tails ? tail_coefficient(t.right, poles, pole_count, j)
+                            : zeros                   ? 0.0
+                                                      : line[pad + extended_index(n - 1 + j, n, mode)];
+                    }
+                };
                 // The line filter: rows, padded, then every padded column.
                 std::vector<double> rows(static_cast<size_t>(pw) * height, 0.0);
                 for (int32_t y = 0; y < height; ++y) {
                     double* row = &rows[static_cast<size_t>(y) * pw];
                     for (int32_t x = 0; x < width; ++x) row[pad + x] = natural[x + width * y];
-                    line_tails t{};
-                    prefilter_line_bounded(row + pad, width, poles, pole_count, mode, &t);
-                    for (int32_t j = 1; j <= pad; ++j) {
-                        const bool tails = mode == boundary_mode::kReplicate;
-                        const bool zeros = mode == boundary_mode::kFill;
-                        row[pad - j] = tails ? tail_coefficient(t.left, poles, pole_count, j)
-                            : zeros          ? 0.0
-                                             : row[pad + extended_index(-j, width, mode)];
-                        row[pad + width - 1 + j] = tails ? tail_coefficient(t.right, poles, pole_count, j)
-                            : zeros                      ? 0.0
-                                                         : row[pad + extended_index(width - 1 + j, width, mode)];
-                    }
+                    filter_padded(row, width);
                 }
                 PixelBuffer expected(static_cast<size_t>(pw) * ph);
                 std::vector<double> column(ph);
                 for (int32_t x = 0; x < pw; ++x) {
                     for (int32_t y = 0; y < height; ++y) column[pad + y] = rows[static_cast<size_t>(y) * pw + x];
-                    line_tails t{};
-                    prefilter_line_bounded(column.data() + pad, height, poles, pole_count, mode, &t);
-                    for (int32_t j = 1; j <= pad; ++j) {
-                        const bool tails = mode == boundary_mode::kReplicate;
-                        const bool zeros = mode == boundary_mode::kFill;
-                        column[pad - j] = tails ? tail_coefficient(t.left, poles, pole_count, j)
-                            : zeros             ? 0.0
-                                                : column[pad + extended_index(-j, height, mode)];
-                        column[pad + height - 1 + j] = tails ? tail_coefficient(t.right, poles, pole_count, j)
-                            : zeros                          ? 0.0
-                                                             : column[pad + extended_index(height - 1 + j, height, mode)];
-                    }
+                    filter_padded(column.data(), height);
                     for (int32_t y = 0; y < ph; ++y) expected[x + static_cast<size_t>(pw) * y] = static_cast<float>(column[y]);
                 }
                 PixelBuffer transposed(natural.size());
