@@ -516,6 +516,21 @@ PixelBuffer gather(LaidOut& laid, int32_t width, int32_t height, bool* gaps_unto
     return pixels;
 }
 
+// Whether the view's pixels are `expected` to the bit and its gaps still
+// hold the marker.
+::testing::AssertionResult holds_exactly(LaidOut& laid, int32_t width, int32_t height, const PixelBuffer& expected)
+{
+    bool gaps_untouched = false;
+    const PixelBuffer got = gather(laid, width, height, &gaps_untouched);
+    if (std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)) != 0) {
+        return ::testing::AssertionFailure() << "pixels differ from the expected bits";
+    }
+    if (!gaps_untouched) {
+        return ::testing::AssertionFailure() << "gaps between the pixels written";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 PixelBuffer test_image(int32_t width, int32_t height)
 {
     PixelBuffer input = random_image(width, height, width * 131 + height);
@@ -560,13 +575,10 @@ TEST(FinvsplineView, EveryLayoutGivesTheNaturalBitsInEveryBuild)
                             } else {
                                 run_build(builds[build], in.view(width, height), o, poles.data(), order / 2);
                             }
-                            bool gaps_untouched = false;
-                            const PixelBuffer got = gather(out, width, height, &gaps_untouched);
-                            ASSERT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0)
+                            ASSERT_TRUE(holds_exactly(out, width, height, expected))
                                 << "order " << order << " " << width << "x" << height << " "
                                 << layout_name(in_layout) << " -> " << layout_name(out_layout)
                                 << " " << (build == builds.size() ? "finvspline_view" : builds[build].name);
-                            ASSERT_TRUE(gaps_untouched) << layout_name(out_layout) << " " << width << "x" << height;
                         }
                     }
                 }
@@ -590,11 +602,8 @@ TEST(FinvsplineView, FiltersInPlaceInEveryLayoutAndBuild)
                 for (Layout layout : all_layouts) {
                     LaidOut image = lay_out(input, layout, width, height);
                     run_build(build, image.view(width, height), image.view(width, height), poles.data(), order / 2);
-                    bool gaps_untouched = false;
-                    const PixelBuffer got = gather(image, width, height, &gaps_untouched);
-                    EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0)
+                    EXPECT_TRUE(holds_exactly(image, width, height, expected))
                         << build.name << " order " << order << " " << layout_name(layout) << " " << width << "x" << height;
-                    EXPECT_TRUE(gaps_untouched) << layout_name(layout);
                 }
             }
         }
@@ -621,21 +630,15 @@ TEST(FinvsplineView, ColumnMajorInputsInStripesKeepTheBitsInEveryBuild)
                     for (Layout out_layout : all_layouts) {
                         LaidOut out(out_layout, width, height, -7.0f);
                         run_build(build, in.view(width, height), out.view(width, height), poles.data(), order / 2);
-                        bool gaps_untouched = false;
-                        const PixelBuffer got = gather(out, width, height, &gaps_untouched);
-                        EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0)
+                        EXPECT_TRUE(holds_exactly(out, width, height, expected))
                             << build.name << " order " << order << " " << width << "x" << height << " "
                             << layout_name(in_layout) << " -> " << layout_name(out_layout);
-                        EXPECT_TRUE(gaps_untouched) << layout_name(out_layout);
                     }
                     LaidOut image = lay_out(input, in_layout, width, height);
                     run_build(build, image.view(width, height), image.view(width, height), poles.data(), order / 2);
-                    bool gaps_untouched = false;
-                    const PixelBuffer got = gather(image, width, height, &gaps_untouched);
-                    EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0)
+                    EXPECT_TRUE(holds_exactly(image, width, height, expected))
                         << build.name << " in place, order " << order << " " << width << "x" << height << " "
                         << layout_name(in_layout);
-                    EXPECT_TRUE(gaps_untouched) << layout_name(in_layout);
                 }
             }
         }
@@ -757,20 +760,15 @@ TEST(FinvsplineView, SymmetricAndCircularGiveTheBoundedFilterBitsInEveryBuild)
                             LaidOut out(out_layout, c.width, c.height, -7.0f);
                             prefilter_image_lanes(in.view(c.width, c.height), out.view(c.width, c.height),
                                 poles.data(), order / 2, work, mode);
-                            bool gaps_untouched = false;
-                            const PixelBuffer got = gather(out, c.width, c.height, &gaps_untouched);
-                            ASSERT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0)
+                            ASSERT_TRUE(holds_exactly(out, c.width, c.height, expected))
                                 << hwy::TargetName(target) << " order " << order << " " << c.width << "x"
                                 << c.height << " " << layout_name(in_layout) << " -> " << layout_name(out_layout)
                                 << " mode " << static_cast<int>(mode);
-                            ASSERT_TRUE(gaps_untouched);
                         }
                         LaidOut image = lay_out(input, in_layout, c.width, c.height);
                         prefilter_image_lanes(image.view(c.width, c.height), image.view(c.width, c.height),
                             poles.data(), order / 2, work, mode);
-                        bool gaps_untouched = false;
-                        const PixelBuffer got = gather(image, c.width, c.height, &gaps_untouched);
-                        ASSERT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0)
+                        ASSERT_TRUE(holds_exactly(image, c.width, c.height, expected))
                             << hwy::TargetName(target) << " in place, order " << order << " " << c.width << "x"
                             << c.height << " " << layout_name(in_layout);
                     }
@@ -813,9 +811,7 @@ TEST(FinvsplineView, ImagesOfSixteenToThirtyOneRowsKeepTheBitsInEveryBuild)
                     LaidOut out(Layout::kNatural, width, height, -7.0f);
                     const image_view o = in_place ? in.view(width, height) : out.view(width, height);
                     run_build(build, in.view(width, height), o, poles.data(), order / 2);
-                    bool gaps_untouched = false;
-                    const PixelBuffer got = gather(in_place ? in : out, width, height, &gaps_untouched);
-                    ASSERT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0)
+                    ASSERT_TRUE(holds_exactly(in_place ? in : out, width, height, expected))
                         << build.name << " order " << order << " " << width << "x" << height << " "
                         << layout_name(layout) << (in_place ? " in place" : "");
                 }
