@@ -256,7 +256,7 @@ HWY_INLINE int32_t panels_at_once(const row_results& r, int32_t x0)
 // others are filtered where they are.
 template <size_t B, class Sink>
 HWY_INLINE void filter_row_panels(const row_results& results, int32_t x0, double* block,
-    const double* poles, int32_t pole_count, double gain, boundary_mode mode, const Sink& sink)
+    const line_filter& filter, const Sink& sink)
 {
     const size_t panel_size = static_cast<size_t>(results.height) * kLanes;
     double* blocks[B];
@@ -271,7 +271,7 @@ HWY_INLINE void filter_row_panels(const row_results& results, int32_t x0, double
             if (held[b]) copy_held_row(results, x0 + static_cast<int32_t>(b) * kLanes, y, blocks[b]);
         }
     };
-    filter_lanes(blocks, results.height, poles, pole_count, gain, mode, source, sink, kNothingAhead);
+    filter_lanes(blocks, results.height, filter, source, sink, kNothingAhead);
 }
 
 // Sinks of a row-contiguous output: the final sample y of `Vectors` vectors
@@ -310,13 +310,13 @@ HWY_INLINE auto stored_row_sink(image_view out, int32_t x0)
 // B panels of a row-contiguous output from column x0, streamed or stored.
 template <size_t B>
 HWY_INLINE void filter_row_panels_out(const row_results& results, int32_t x0, double* block,
-    const double* poles, int32_t pole_count, double gain, boundary_mode mode, bool stream_lines)
+    const line_filter& filter, bool stream_lines)
 {
     constexpr size_t G = kLanes / hn::MaxLanes(D());
     if (stream_lines) {
-        filter_row_panels<B>(results, x0, block, poles, pole_count, gain, mode, streamed_row_sink<B * G>(results.output, x0));
+        filter_row_panels<B>(results, x0, block, filter, streamed_row_sink<B * G>(results.output, x0));
     } else {
-        filter_row_panels<B>(results, x0, block, poles, pole_count, gain, mode, stored_row_sink<B * G>(results.output, x0));
+        filter_row_panels<B>(results, x0, block, filter, stored_row_sink<B * G>(results.output, x0));
     }
 }
 
@@ -329,7 +329,7 @@ HWY_INLINE void filter_row_panels_out(const row_results& results, int32_t x0, do
 // write whole lines.
 template <size_t B>
 HWY_INLINE void filter_column_panels(const row_results& results, int32_t x0, double* block,
-    int32_t column_phase, bool stream_columns, const double* poles, int32_t pole_count, double gain, boundary_mode mode)
+    int32_t column_phase, bool stream_columns, const line_filter& filter)
 {
     const size_t panel_size = static_cast<size_t>(results.height) * kLanes;
     double* panels[B];
@@ -350,7 +350,7 @@ HWY_INLINE void filter_column_panels(const row_results& results, int32_t x0, dou
             }
         }
     };
-    filter_lanes(panels, height, poles, pole_count, gain, mode, kSamplesInBlock, sink, kNothingAhead);
+    filter_lanes(panels, height, filter, kSamplesInBlock, sink, kNothingAhead);
 }
 
 // Column pass into the output, panels in increasing x0: full panels are
@@ -361,7 +361,7 @@ HWY_INLINE void filter_column_panels(const row_results& results, int32_t x0, dou
 // its rows, so the walk down kLanes columns reads memory in order whatever
 // the image's row step.
 HWY_INLINE void filter_columns(const row_results& results, double* block,
-    const double* poles, int32_t pole_count, double gain, boundary_mode mode, bool in_place,
+    const line_filter& filter, bool in_place,
     int32_t x_begin = 0, int32_t x_end = -1)
 {
     const D d;
@@ -400,9 +400,9 @@ HWY_INLINE void filter_columns(const row_results& results, double* block,
                 with_panel_count(count, [&](auto panels) {
                     constexpr size_t B = decltype(panels)::value;
                     if (out.x_step == 1) {
-                        filter_row_panels_out<B>(results, x0, block, poles, pole_count, gain, mode, stream_lines);
+                        filter_row_panels_out<B>(results, x0, block, filter, stream_lines);
                     } else {
-                        filter_column_panels<B>(results, x0, block, column_phase, stream_columns, poles, pole_count, gain, mode);
+                        filter_column_panels<B>(results, x0, block, column_phase, stream_columns, filter);
                     }
                 });
                 x0 += count * kLanes;
@@ -414,7 +414,7 @@ HWY_INLINE void filter_columns(const row_results& results, double* block,
                 for (size_t g = 0; g < G; ++g) hn::Store(c[g], d, lanes + g * N);
                 for (int32_t l = 0; l < kLanes; ++l) out.at(x0 + l, y) = static_cast<float>(lanes[l]);
             };
-            filter_lanes(panel, height, poles, pole_count, gain, mode, kSamplesInBlock, sink);
+            filter_lanes(panel, height, filter, kSamplesInBlock, sink);
             x0 += kLanes;
         }
     }
@@ -425,7 +425,7 @@ HWY_INLINE void filter_columns(const row_results& results, double* block,
             const int32_t panel_x0 = x - x % kLanes;
             const panel_column_line line{panel_at(results, x, 0),
                 static_cast<std::size_t>(width - panel_x0 < kLanes ? width - panel_x0 : kLanes)};
-            prefilter_line_moded_at(line, height, poles, pole_count, mode);
+            prefilter_line_moded_at(line, height, filter.poles, filter.pole_count, filter.mode);
             for (int32_t y = 0; y < height; ++y) {
                 out.at(x, y) = static_cast<float>(line.get(y));
             }
@@ -434,7 +434,7 @@ HWY_INLINE void filter_columns(const row_results& results, double* block,
         for (int32_t y = 0; y < height; ++y) {
             block[y] = row_result(results, x, y);
         }
-        prefilter_line_bounded(block, height, poles, pole_count, mode, nullptr);
+        prefilter_line_bounded(block, height, filter.poles, filter.pole_count, filter.mode, nullptr);
         for (int32_t y = 0; y < height; ++y) {
             out.at(x, y) = static_cast<float>(block[y]);
         }

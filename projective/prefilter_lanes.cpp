@@ -80,8 +80,8 @@ HWY_INLINE bool views_apart(const_image_view a, const_image_view b)
 // sizes alone. Every thread has its own block and stage.
 constexpr int64_t kPrefilterTilePixels = int64_t{1} << 17;
 
-void prefilter_in_tiles(const_image_view input, image_view output, const double* poles, int32_t pole_count,
-    double gain, boundary_mode mode, const call_work& work, int32_t row_band, int32_t strip, int32_t workers)
+void prefilter_in_tiles(const_image_view input, image_view output, const line_filter& row_filter,
+    const line_filter& column_filter, const call_work& work, int32_t row_band, int32_t strip, int32_t workers)
 {
     const int32_t width = input.width;
     const int32_t height = input.height;
@@ -106,13 +106,12 @@ void prefilter_in_tiles(const_image_view input, image_view output, const double*
         band_results.first_row = y0;
         band_results.panel_rows = height;
         filter_rows(band, band_results, blocks.get() + block_size * static_cast<size_t>(worker),
-            stages.get() + stage_size * static_cast<size_t>(worker), poles, pole_count, gain, mode, false);
+            stages.get() + stage_size * static_cast<size_t>(worker), row_filter, false);
     });
     run_tiles(work, strips, workers, [&](int32_t k, int32_t worker) {
         const int32_t x0 = k * strip;
         const int32_t x1 = width - x0 < strip ? width : x0 + strip;
-        filter_columns(results, blocks.get() + block_size * static_cast<size_t>(worker), poles, pole_count, gain, mode,
-            false, x0, x1);
+        filter_columns(results, blocks.get() + block_size * static_cast<size_t>(worker), column_filter, false, x0, x1);
     });
 }
 
@@ -124,9 +123,10 @@ void prefilter_in_tiles(const_image_view input, image_view output, const double*
 void prefilter_image(const_image_view input, image_view output, const double* poles, int32_t pole_count,
     const call_work& work, boundary_mode mode)
 {
-    const double gain = line_gain(poles, pole_count);
     const int32_t width = input.width;
     const int32_t height = input.height;
+    const line_filter row_filter = filter_of_lines(poles, pole_count, mode, width);
+    const line_filter column_filter = filter_of_lines(poles, pole_count, mode, height);
     const size_t w = static_cast<size_t>(width);
     const size_t h = static_cast<size_t>(height);
     // Bands of whole groups of rows and strips of whole groups of panels,
@@ -139,7 +139,7 @@ void prefilter_image(const_image_view input, image_view output, const double* po
     const int32_t tiles = std::min((height + row_band - 1) / row_band, (width + strip - 1) / strip);
     const int32_t workers = threads_for(work, tiles, pixels);
     if (workers > 1 && views_apart(input, output) && pixels_distinct(output)) {
-        prefilter_in_tiles(input, output, poles, pole_count, gain, mode, work, row_band, strip, workers);
+        prefilter_in_tiles(input, output, row_filter, column_filter, work, row_band, strip, workers);
         return;
     }
     // The panels of the row pass result not held in the output, and the
@@ -190,13 +190,13 @@ void prefilter_image(const_image_view input, image_view output, const double* po
     const scratch_array<float> stage = make_scratch_array<float>(stage_floats(input));
     const row_results results{output, held, panels.get(), width, height, stream};
     if (group_in_panels) {
-        filter_rows_in_panels(input, results, poles, pole_count, gain, mode);
+        filter_rows_in_panels(input, results, row_filter);
     } else {
-        filter_rows(input, results, block.get(), stage.get(), poles, pole_count, gain, mode, in_place);
+        filter_rows(input, results, block.get(), stage.get(), row_filter, in_place);
     }
     // The streamed stores are complete before the column pass reads.
     hwy::FlushStream();
-    filter_columns(results, block.get(), poles, pole_count, gain, mode, in_place);
+    filter_columns(results, block.get(), column_filter, in_place);
     // And the streamed coefficients before anyone reads them.
     hwy::FlushStream();
 }

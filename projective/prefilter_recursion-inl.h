@@ -30,6 +30,7 @@
 #include "projective/finvspline.h"
 #include "projective/lane_helpers-inl.h"
 #include "projective/prefilter_lanes.h"
+#include "projective/spline_poles.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace warp_prefilter {
@@ -70,6 +71,35 @@ struct lane_blocks {
     }
 };
 
+// The filter of the lines of one pass, all n samples long: its poles, their
+// gain (line_gain) and the mode, and the power of each pole its start values take, z^(n - 1)
+// under fill and mirror (start_sum) and z^n under symmetric and circular,
+// the same for every line of the pass and so formed once for the pass
+// rather than for each group of lines.
+struct line_filter {
+    const double* poles;
+    int32_t pole_count;
+    double gain;
+    boundary_mode mode;
+    int32_t n;
+    double powers[kMaxPoles];
+
+    int32_t exponent() const
+    {
+        return mode == boundary_mode::kSymmetric || mode == boundary_mode::kCircular ? n : n - 1;
+    }
+    double power(int32_t k) const { return k < kMaxPoles ? powers[k] : correctly_rounded_power(poles[k], exponent()); }
+};
+
+inline line_filter filter_of_lines(const double* poles, int32_t pole_count, boundary_mode mode, int32_t n)
+{
+    line_filter filter{poles, pole_count, line_gain(poles, pole_count), mode, n, {}};
+    for (int32_t k = 0; k < pole_count && k < kMaxPoles; ++k) {
+        filter.powers[k] = correctly_rounded_power(poles[k], filter.exponent());
+    }
+    return filter;
+}
+
 // One pole's walks, three of them, as the recursions need: forward for the
 // start sum (which needs the whole line), forward for the causal recursion,
 // backward for the anti-causal one. On the first pole the samples arrive
@@ -79,6 +109,7 @@ struct pole_walk {
     double z;
     bool first;
     bool last;
+    double power;  // z^(n - 1), the start sum's (line_filter::power)
 };
 
 // The start value of the causal recursion (causal_init) of every lane into
@@ -94,7 +125,7 @@ HWY_INLINE double start_sum(const lane_blocks<B>& lanes, int32_t n, const pole_w
     using V = hn::Vec<D>;
     constexpr size_t kVectors = lane_blocks<B>::kVectors;
     const double z = pole.z;
-    const double p = correctly_rounded_power(z, n - 1);
+    const double p = pole.power;
     const double r = 1.0 / z;
     double u = p * p * r;
     double v = z;
@@ -212,13 +243,13 @@ HWY_INLINE void anticausal_walk(const lane_blocks<B>& lanes, int32_t n, const po
 // the causal start and the anti-causal end, with prefilter_line_bounded's
 // operations in its order, lane by lane.
 template <size_t B, class Source, class Sink, class Ahead>
-HWY_INLINE void filter_lanes_periodic(const lane_blocks<B>& lanes, int32_t n, const double* poles,
-    int32_t pole_count, hn::Vec<D> gain, boundary_mode mode, const Source& source, const Sink& sink,
-    const Ahead& ahead)
+HWY_INLINE void filter_lanes_periodic(const lane_blocks<B>& lanes, int32_t n, const line_filter& filter,
+    const Source& source, const Sink& sink, const Ahead& ahead)
 {
     const D d;
     using V = hn::Vec<D>;
     constexpr size_t kVectors = lane_blocks<B>::kVectors;
+    const V gain = hn::Set(d, filter.gain);
     for (int32_t i = 0; i < n; ++i) {
         source(i);
         ahead(i);
@@ -226,13 +257,13 @@ HWY_INLINE void filter_lanes_periodic(const lane_blocks<B>& lanes, int32_t n, co
             hn::Store(hn::Mul(hn::Load(d, lanes.at(i, j)), gain), d, lanes.at(i, j));
         }
     }
-    for (int32_t k = 0; k < pole_count; ++k) {
-        const double z = poles[k];
-        const double zn = correctly_rounded_power(z, n);
+    for (int32_t k = 0; k < filter.pole_count; ++k) {
+        const double z = filter.poles[k];
+        const double zn = filter.power(k);
         const V z_v = hn::Set(d, z);
         V c[kVectors];
         V right[kVectors];
-        if (mode == boundary_mode::kSymmetric) {
+        if (filter.mode == boundary_mode::kSymmetric) {
             V g[kVectors];
             V h[kVectors];
             for (size_t j = 0; j < kVectors; ++j) {
@@ -286,29 +317,28 @@ HWY_INLINE void filter_lanes_periodic(const lane_blocks<B>& lanes, int32_t n, co
                 hn::Store(c[j], d, lanes.at(i, j));
             }
         }
-        if (mode == boundary_mode::kSymmetric) {
+        if (filter.mode == boundary_mode::kSymmetric) {
             const V end_factor = hn::Set(d, -z / (1.0 - z));
             for (size_t j = 0; j < kVectors; ++j) c[j] = hn::Mul(end_factor, c[j]);
         } else {
             const V end_factor = hn::Set(d, -z / (1.0 - z * z));
             for (size_t j = 0; j < kVectors; ++j) c[j] = hn::Mul(end_factor, hn::Add(c[j], right[j]));
         }
-        anticausal_recursion(lanes, n, z_v, k == pole_count - 1, sink, c);
+        anticausal_recursion(lanes, n, z_v, k == filter.pole_count - 1, sink, c);
     }
 }
 
 template <size_t B, class Source, class Sink, class Ahead>
-HWY_INLINE void filter_lanes(double* const (&blocks)[B], int32_t n, const double* poles,
-    int32_t pole_count, double gain, boundary_mode mode, const Source& source, const Sink& sink, const Ahead& ahead)
+HWY_INLINE void filter_lanes(double* const (&blocks)[B], int32_t n, const line_filter& filter, const Source& source, const Sink& sink, const Ahead& ahead)
 {
     const lane_blocks<B> lanes{blocks};
-    if (mode == boundary_mode::kSymmetric || mode == boundary_mode::kCircular) {
-        filter_lanes_periodic(lanes, n, poles, pole_count, hn::Set(D(), gain), mode, source, sink, ahead);
+    if (filter.mode == boundary_mode::kSymmetric || filter.mode == boundary_mode::kCircular) {
+        filter_lanes_periodic(lanes, n, filter, source, sink, ahead);
         return;
     }
-    const hn::Vec<D> gain_v = hn::Set(D(), gain);
-    for (int32_t k = 0; k < pole_count; ++k) {
-        const pole_walk pole{poles[k], k == 0, k == pole_count - 1};
+    const hn::Vec<D> gain_v = hn::Set(D(), filter.gain);
+    for (int32_t k = 0; k < filter.pole_count; ++k) {
+        const pole_walk pole{filter.poles[k], k == 0, k == filter.pole_count - 1, filter.power(k)};
         hn::Vec<D> c[lane_blocks<B>::kVectors];
         const double denominator = start_sum(lanes, n, pole, gain_v, source, c);
         causal_walk(lanes, n, pole, denominator, ahead, c);
@@ -323,18 +353,16 @@ constexpr auto kNothingAhead = [](int32_t) {};
 
 // filter_lanes on one block.
 template <class Source, class Sink, class Ahead>
-HWY_INLINE void filter_lanes(double* block, int32_t n, const double* poles, int32_t pole_count,
-    double gain, boundary_mode mode, const Source& source, const Sink& sink, const Ahead& ahead)
+HWY_INLINE void filter_lanes(double* block, int32_t n, const line_filter& filter, const Source& source, const Sink& sink, const Ahead& ahead)
 {
     double* const blocks[1] = {block};
-    filter_lanes(blocks, n, poles, pole_count, gain, mode, source, sink, ahead);
+    filter_lanes(blocks, n, filter, source, sink, ahead);
 }
 
 template <class Source, class Sink>
-HWY_INLINE void filter_lanes(double* block, int32_t n, const double* poles,
-    int32_t pole_count, double gain, boundary_mode mode, const Source& source, const Sink& sink)
+HWY_INLINE void filter_lanes(double* block, int32_t n, const line_filter& filter, const Source& source, const Sink& sink)
 {
-    filter_lanes(block, n, poles, pole_count, gain, mode, source, sink, kNothingAhead);
+    filter_lanes(block, n, filter, source, sink, kNothingAhead);
 }
 
 // Sink of the recursions: the final samples back into the blocks they came

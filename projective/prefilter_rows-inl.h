@@ -118,7 +118,7 @@ HWY_INLINE void group_blocks(double* block, int32_t width, double* (&blocks)[B])
 // with the rows of the next groups fetched ahead, and stored.
 template <size_t B>
 HWY_INLINE void filter_row_groups(const_image_view input, const row_results& results, double* block,
-    int32_t y, const double* poles, int32_t pole_count, double gain, boundary_mode mode)
+    int32_t y, const line_filter& filter)
 {
     const int32_t width = input.width;
     double* blocks[B];
@@ -129,11 +129,11 @@ HWY_INLINE void filter_row_groups(const_image_view input, const row_results& res
     const int32_t next = y + static_cast<int32_t>(B) * kLanes;
     const int32_t next_groups = (input.height - next) / kLanes;
     if (next_groups > 0) {
-        filter_lanes(blocks, width, poles, pole_count, gain, mode, kSamplesInBlock, sink_into(blocks),
+        filter_lanes(blocks, width, filter, kSamplesInBlock, sink_into(blocks),
             next_rows_ahead(&input.at(0, next), input.y_step,
                 next_groups < static_cast<int32_t>(B) ? next_groups : static_cast<int32_t>(B)));
     } else {
-        filter_lanes(blocks, width, poles, pole_count, gain, mode, kSamplesInBlock, sink_into(blocks), kNothingAhead);
+        filter_lanes(blocks, width, filter, kSamplesInBlock, sink_into(blocks), kNothingAhead);
     }
     for (size_t b = 0; b < B; ++b) store_rows(blocks[b], results, y + static_cast<int32_t>(b) * kLanes);
 }
@@ -245,7 +245,7 @@ inline size_t stage_floats(const_image_view input)
 // held values go back into the slots for put_stripe_split.
 template <size_t B>
 HWY_INLINE void filter_staged_groups(const row_results& results, double* block, float* stage, int32_t y0,
-    int32_t g, bool split, const double* poles, int32_t pole_count, double gain, boundary_mode mode)
+    int32_t g, bool split, const line_filter& filter)
 {
     const int32_t width = results.width;
     const size_t slot = static_cast<size_t>(width) * kLanes;
@@ -258,7 +258,7 @@ HWY_INLINE void filter_staged_groups(const row_results& results, double* block, 
             widen_lanes(froms[b] + static_cast<size_t>(x) * kLanes, blocks[b] + static_cast<size_t>(x) * kLanes);
         }
     };
-    filter_lanes(blocks, width, poles, pole_count, gain, mode, source, sink_into(blocks), kNothingAhead);
+    filter_lanes(blocks, width, filter, source, sink_into(blocks), kNothingAhead);
     for (size_t b = 0; b < B; ++b) {
         const int32_t y = y0 + (g + static_cast<int32_t>(b)) * kLanes;
         if (split) {
@@ -275,7 +275,7 @@ HWY_INLINE void filter_staged_groups(const row_results& results, double* block, 
 // The whole groups of a column-major page, stripe by stripe; returns the
 // first row left over (fewer than kLanes remain).
 HWY_INLINE int32_t filter_column_major_rows(const_image_view input, const row_results& results,
-    double* block, float* stage, const double* poles, int32_t pole_count, double gain, boundary_mode mode)
+    double* block, float* stage, const line_filter& filter)
 {
     const int32_t width = input.width;
     const int32_t height = input.height;
@@ -288,10 +288,10 @@ HWY_INLINE int32_t filter_column_major_rows(const_image_view input, const row_re
         gather_stripe(&input.at(0, y0), input.x_step, width, groups, stage);
         for (int32_t g = 0; g < groups;) {
             if (groups - g >= kRowGroupsAtOnce) {
-                filter_staged_groups<kRowGroupsAtOnce>(results, block, stage, y0, g, split, poles, pole_count, gain, mode);
+                filter_staged_groups<kRowGroupsAtOnce>(results, block, stage, y0, g, split, filter);
                 g += kRowGroupsAtOnce;
             } else {
-                filter_staged_groups<1>(results, block, stage, y0, g, split, poles, pole_count, gain, mode);
+                filter_staged_groups<1>(results, block, stage, y0, g, split, filter);
                 ++g;
             }
         }
@@ -371,7 +371,7 @@ HWY_INLINE void store_rows_over_block(const double* block, const row_results& re
 }
 
 HWY_INLINE void filter_rows_in_panels(const_image_view input, const row_results& results,
-    const double* poles, int32_t pole_count, double gain, boundary_mode mode)
+    const line_filter& filter)
 {
     const int32_t width = input.width;
     double* const block = results.panels;
@@ -381,7 +381,7 @@ HWY_INLINE void filter_rows_in_panels(const_image_view input, const row_results&
     } else {
         load_any_lines(input, 0, block);
     }
-    filter_lanes(block, width, poles, pole_count, gain, mode, kSamplesInBlock, sink_into(blocks));
+    filter_lanes(block, width, filter, kSamplesInBlock, sink_into(blocks));
     store_rows_over_block(block, results);
     // The rows past the group, filtered together where they wait.
     const int32_t rest = input.height - kLanes;
@@ -392,7 +392,7 @@ HWY_INLINE void filter_rows_in_panels(const_image_view input, const row_results&
     for (int32_t x = 0; x < width; ++x) {
         for (int32_t l = 0; l < rest; ++l) lines.set(l, x, static_cast<double>(input.at(x, kLanes + l)));
     }
-    prefilter_few_lines_at(lines, rest, width, poles, pole_count);
+    prefilter_few_lines_at(lines, rest, width, filter.poles, filter.pole_count);
 }
 
 // Row pass. Groups of kLanes rows are filtered together as interleaved lines;
@@ -404,7 +404,7 @@ HWY_INLINE void filter_rows_in_panels(const_image_view input, const row_results&
 // with the input, and an image of one row is filtered where its result
 // waits (single_row_line) instead of in the block.
 HWY_INLINE void filter_rows(const_image_view input, const row_results& results, double* block,
-    float* stage, const double* poles, int32_t pole_count, double gain, boundary_mode mode, bool in_place)
+    float* stage, const line_filter& filter, bool in_place)
 {
     const int32_t width = input.width;
     const int32_t height = input.height;
@@ -413,24 +413,24 @@ HWY_INLINE void filter_rows(const_image_view input, const row_results& results, 
         for (int32_t x = 0; x < width; ++x) {
             line.set(x, static_cast<double>(input.at(x, 0)));
         }
-        prefilter_line_moded_at(line, width, poles, pole_count, mode);
+        prefilter_line_moded_at(line, width, filter.poles, filter.pole_count, filter.mode);
         return;
     }
     int32_t y = 0;
     if (staged_rows(input)) {
-        y = filter_column_major_rows(input, results, block, stage, poles, pole_count, gain, mode);
+        y = filter_column_major_rows(input, results, block, stage, filter);
     } else if (width >= 2) {
         while (height - y >= kLanes) {
             if (input.x_step == 1 && height - y >= kRowGroupsAtOnce * kLanes) {
-                filter_row_groups<kRowGroupsAtOnce>(input, results, block, y, poles, pole_count, gain, mode);
+                filter_row_groups<kRowGroupsAtOnce>(input, results, block, y, filter);
                 y += kRowGroupsAtOnce * kLanes;
             } else if (input.x_step == 1) {
-                filter_row_groups<1>(input, results, block, y, poles, pole_count, gain, mode);
+                filter_row_groups<1>(input, results, block, y, filter);
                 y += kLanes;
             } else {
                 double* const blocks[1] = {block};
                 load_any_lines(input, y, block);
-                filter_lanes(block, width, poles, pole_count, gain, mode, kSamplesInBlock, sink_into(blocks));
+                filter_lanes(block, width, filter, kSamplesInBlock, sink_into(blocks));
                 store_rows(block, results, y);
                 y += kLanes;
             }
@@ -440,7 +440,7 @@ HWY_INLINE void filter_rows(const_image_view input, const row_results& results, 
         for (int32_t x = 0; x < width; ++x) {
             block[x] = static_cast<double>(input.at(x, y));
         }
-        prefilter_line_bounded(block, width, poles, pole_count, mode, nullptr);
+        prefilter_line_bounded(block, width, filter.poles, filter.pole_count, filter.mode, nullptr);
         for (int32_t x = 0; x < width; ++x) {
             put_row_result(results, x, y, block[x]);
         }
