@@ -123,35 +123,31 @@ HWY_INLINE void cells_of(DD, const line_positions& line, int32_t k, const lane_s
         hn::Set(di, in.origin));
 }
 
-// Pixels k .. k + lanes - 1 with all four neighbours inside, blended from
-// fetch(at, offset): the neighbours at index at + offset of the lane source,
-// for the cells' indices at.
-template <class DD, class Fetch>
-HWY_INLINE void interior_block(DD dd, const line_positions& line, int32_t k, const lane_source& in, float* out,
-    Fetch fetch)
+// Pixels k .. k + lanes - 1 with all four neighbours inside, each neighbour
+// fetched by a float gather (the runs of inputs with no unit step). A vector
+// of one lane (a run shorter than a full vector) loads each neighbour by
+// itself instead: Highway's gathers fetch a whole register on some targets
+// even for a vector of fewer lanes, reading whatever the unused lanes index.
+template <class DD>
+HWY_INLINE void interior_block(DD dd, const line_positions& line, int32_t k, const lane_source& in, float* out)
 {
     const hn::Rebind<float, DD> df;
     const hn::Rebind<int32_t, DD> di;
     hn::Vec<decltype(df)> fu, fv;
     hn::Vec<decltype(di)> at;
     cells_of(dd, line, k, in, fu, fv, at);
-    const auto p00 = fetch(at, 0);
-    const auto p10 = fetch(at, in.x_step);
-    const auto p01 = fetch(at, in.y_step);
-    const auto p11 = fetch(at, in.x_step + in.y_step);
+    auto fetch = [&](int32_t offset) {
+        if constexpr (hn::MaxLanes(df) == 1) {
+            return hn::Set(df, in.base[hn::GetLane(at) + offset]);
+        } else {
+            return hn::GatherIndex(df, in.base, hn::Add(at, hn::Set(di, offset)));
+        }
+    };
+    const auto p00 = fetch(0);
+    const auto p10 = fetch(in.x_step);
+    const auto p01 = fetch(in.y_step);
+    const auto p11 = fetch(in.x_step + in.y_step);
     hn::StoreU(blend(dd, p00, p10, p01, p11, fu, fv), df, out + k);
-}
-
-// Four neighbours by four float gathers: for inputs with no unit step.
-template <class DD>
-HWY_INLINE void interior_block_single(DD dd, const line_positions& line, int32_t k, const lane_source& in,
-    float* out)
-{
-    const hn::Rebind<float, DD> df;
-    const hn::Rebind<int32_t, DD> di;
-    interior_block(dd, line, k, in, out, [&](hn::Vec<decltype(di)> at, int32_t offset) {
-        return hn::GatherIndex(df, in.base, hn::Add(at, hn::Set(di, offset)));
-    });
 }
 
 // Where the input has a unit step, neighbours along it are adjacent floats:
@@ -285,19 +281,6 @@ HWY_NOINLINE void interior_run_pairs(float* HWY_RESTRICT out, const line_positio
     }
 }
 
-// The last pixels of a run, one lane at a time. Highway's gathers fetch a
-// whole register on some targets even for a vector of fewer lanes, reading
-// whatever the unused lanes index, so these fetch each neighbour by itself.
-template <class D1>
-HWY_INLINE void interior_block_last(D1 d1, const line_positions& line, int32_t k, const lane_source& in,
-    float* out)
-{
-    const hn::Rebind<float, D1> df;
-    const hn::Rebind<int32_t, D1> di;
-    interior_block(d1, line, k, in, out,
-        [&](hn::Vec<decltype(di)> at, int32_t offset) { return hn::Set(df, in.base[hn::GetLane(at) + offset]); });
-}
-
 // A run of at least one full vector by four gathers a pixel, with copies of
 // the line and the source held locally (the output cannot alias them then,
 // so nothing is reloaded per vector).
@@ -308,7 +291,7 @@ HWY_INLINE void interior_run_single(float* HWY_RESTRICT out, const line_position
     const lane_source in = in_source;
     const hn::ScalableTag<double> dd;
     whole_vectors(n, static_cast<int32_t>(hn::Lanes(dd)),
-        [&](int32_t k) { interior_block_single(dd, line, k, in, out); });
+        [&](int32_t k) { interior_block(dd, line, k, in, out); });
 }
 
 bool little_endian()
@@ -354,7 +337,7 @@ void fill_interior(float* HWY_RESTRICT out, const line_positions& line, int32_t 
     }
     const hn::CappedTag<double, 1> d1;
     for (int32_t k = 0; k < n; ++k) {
-        interior_block_last(d1, line, k, in, out);
+        interior_block(d1, line, k, in, out);
     }
 }
 
