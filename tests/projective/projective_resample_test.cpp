@@ -14,6 +14,7 @@
 #include "projective/projective_frame.h"
 #include "projective/projective_resample_plain.h"
 #include "projective/tap_sums.h"
+#include "tests/common/ramp_image.h"
 #include "tests/common/vector_target_walk.h"
 #include "tests/projective/exit_status.h"
 
@@ -72,13 +73,7 @@ float probe(const PixelBuffer& input, int32_t width, int32_t height, int32_t ord
 
 PixelBuffer ramp_image(int32_t width, int32_t height)
 {
-    PixelBuffer image(static_cast<size_t>(width) * height);
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            image[x + width * y] = 1.0f + 0.25f * x + 0.125f * ((x * 7 + y * 3) % 5) + 0.5f * y;
-        }
-    }
-    return image;
+    return ::ramp_image(width, height, 1.0f, 7, 5);
 }
 
 TEST(ProjectiveResample, IdentityGivesInputBackForOrders0And1InBothModes)

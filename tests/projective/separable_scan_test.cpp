@@ -217,6 +217,35 @@ size_t pixels_differing(image_view out, const std::vector<float>& expected)
     return wrong;
 }
 
+// Weights of Taps distinct slopes, so that a tap read in another's place
+// changes the sum.
+template <int Taps>
+struct test_weights {
+    void operator()(float* wt, float t) const
+    {
+        for (int k = 0; k < Taps; ++k) wt[k] = t * static_cast<float>(k + 1) - 0.25f * static_cast<float>(k);
+    }
+};
+
+// separable_scan on every build into a natural and a column-major ow x oh
+// output, each held against expected; context names the case.
+template <int Taps>
+void expect_both_outputs_match_on_every_build(const projective_frame& f, const_image_view c, int32_t ow,
+    int32_t oh, const std::vector<float>& expected, const std::string& context)
+{
+    const test_weights<Taps> fill;
+    for (const Build& build : every_build()) {
+        const std::ptrdiff_t steps[][2] = {{1, ow}, {oh, 1}};
+        for (const auto& step : steps) {
+            std::vector<float> memory(static_cast<size_t>(ow) * oh, 9.0f);
+            const image_view out{memory.data(), ow, oh, step[0], step[1]};
+            run_build(build, [&] { separable_scan<Taps>(f, c, out, 1.5f, fill); });
+            EXPECT_EQ(pixels_differing(out, expected), 0u)
+                << build.name << ", " << context << ", output steps " << step[0] << "," << step[1];
+        }
+    }
+}
+
 // The tilt's frame: the input's corners on the output's, ow x oh.
 frame_points tilt_frame(int32_t ow, int32_t oh)
 {
@@ -226,9 +255,7 @@ frame_points tilt_frame(int32_t ow, int32_t oh)
 template <int Taps>
 void expect_separable_scan_matches_per_pixel_scan(const Build& build)
 {
-    const auto fill = [](float* wt, float t) {
-        for (int k = 0; k < Taps; ++k) wt[k] = t * static_cast<float>(k + 1) - 0.25f * static_cast<float>(k);
-    };
+    const test_weights<Taps> fill;
     for (const Frame& fr : kFrames) {
         const int32_t w = fr.w, h = fr.h;
         std::vector<float> natural, transposed;
@@ -281,9 +308,7 @@ TEST(SeparableScan, MatchesThePerPixelScanOverEveryLayoutOnEveryTarget)
 TEST(SeparableScan, StreamedColumnMajorOutputsMatchThePerPixelScan)
 {
     constexpr int kTaps = 4;
-    const auto fill = [](float* wt, float t) {
-        for (int k = 0; k < kTaps; ++k) wt[k] = t * static_cast<float>(k + 1) - 0.25f * static_cast<float>(k);
-    };
+    const test_weights<kTaps> fill;
     constexpr int32_t kSizes[][2] = {{520, 1008}, {4100, 128}};
     for (const auto& size : kSizes) {
         const int32_t w = size[0], h = size[1], ow = w, oh = 2 * h;
@@ -327,9 +352,7 @@ TEST(SeparableScan, StreamedColumnMajorOutputsMatchThePerPixelScan)
 TEST(SeparableScan, OutputsLongerThanABlockMatchThePerPixelScan)
 {
     constexpr int kTaps = 4;
-    const auto fill = [](float* wt, float t) {
-        for (int k = 0; k < kTaps; ++k) wt[k] = t * static_cast<float>(k + 1) - 0.25f * static_cast<float>(k);
-    };
+    const test_weights<kTaps> fill;
     const int32_t side = 2 * kSeparableBlockSide + 37;
     for (const bool along_x : {true, false}) {
         for (const bool scaled : {true, false}) {
@@ -346,17 +369,8 @@ TEST(SeparableScan, OutputsLongerThanABlockMatchThePerPixelScan)
             ASSERT_TRUE(frame_is_separable(f, w, h));
             const const_image_view c{natural.data(), w, h, 1, w};
             const std::vector<float> expected = per_pixel_scan<kTaps>(f, c, ow, oh, fill);
-            for (const Build& build : every_build()) {
-                const std::ptrdiff_t steps[][2] = {{1, ow}, {oh, 1}};
-                for (const auto& step : steps) {
-                    std::vector<float> memory(static_cast<size_t>(ow) * oh, 9.0f);
-                    const image_view out{memory.data(), ow, oh, step[0], step[1]};
-                    run_build(build, [&] { separable_scan<kTaps>(f, c, out, 1.5f, fill); });
-                    EXPECT_EQ(pixels_differing(out, expected), 0u)
-                        << build.name << ", " << ow << " x " << oh << (scaled ? " scaled" : " at scale 1")
-                        << ", output steps " << step[0] << "," << step[1];
-                }
-            }
+            expect_both_outputs_match_on_every_build<kTaps>(f, c, ow, oh, expected,
+                std::to_string(ow) + " x " + std::to_string(oh) + (scaled ? " scaled" : " at scale 1"));
         }
     }
 }
@@ -370,9 +384,7 @@ TEST(SeparableScan, OutputsLongerThanABlockMatchThePerPixelScan)
 TEST(SeparableScan, InfinitiesAndNaNsReachTheirPixelsOnEveryTarget)
 {
     constexpr int kTaps = 4;
-    const auto fill = [](float* wt, float t) {
-        for (int k = 0; k < kTaps; ++k) wt[k] = t * static_cast<float>(k + 1) - 0.25f * static_cast<float>(k);
-    };
+    const test_weights<kTaps> fill;
     const int32_t w = 300, h = 96;
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -393,16 +405,8 @@ TEST(SeparableScan, InfinitiesAndNaNsReachTheirPixelsOnEveryTarget)
             }
             const const_image_view c{natural.data(), w, h, 1, w};
             const std::vector<float> expected = per_pixel_scan<kTaps>(f, c, w, oh, fill);
-            for (const Build& build : every_build()) {
-                const std::ptrdiff_t steps[][2] = {{1, w}, {oh, 1}};
-                for (const auto& step : steps) {
-                    std::vector<float> memory(static_cast<size_t>(w) * oh, 9.0f);
-                    const image_view out{memory.data(), w, oh, step[0], step[1]};
-                    run_build(build, [&] { separable_scan<kTaps>(f, c, out, 1.5f, fill); });
-                    EXPECT_EQ(pixels_differing(out, expected), 0u) << build.name << ", " << oh << " rows out, output steps " << step[0]
-                                                                   << "," << step[1] << ", bad value " << bad[0].value;
-                }
-            }
+            expect_both_outputs_match_on_every_build<kTaps>(f, c, w, oh, expected,
+                std::to_string(oh) + " rows out, bad value " + std::to_string(bad[0].value));
         }
     }
 }

@@ -13,18 +13,13 @@
 #include "common/side_limit.h"
 #include "projective/projective_resample.h"
 #include "tests/common/column_band_capture.h"
+#include "tests/common/ramp_image.h"
 
 namespace {
 
 PixelBuffer ramp_image(int32_t width, int32_t height)
 {
-    PixelBuffer image(static_cast<size_t>(width) * height);
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            image[x + width * y] = 2.0f + 0.25f * x + 0.125f * ((x * 5 + y * 3) % 7) + 0.5f * y;
-        }
-    }
-    return image;
+    return ::ramp_image(width, height, 2.0f, 5, 7);
 }
 
 // Order-3 resampling of the image onto itself: every pixel at its own centre.
