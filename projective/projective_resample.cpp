@@ -106,15 +106,17 @@ void scan(const projective_frame& f, image_view output, int32_t x_offset, int32_
 // job.output is the view to fill, at job.x_offset, job.y_offset. bounds:
 // null under fill, else what the mode reads past the edges (the general
 // scan then sums the pixels whose support lies inside on its vectors and
-// hands the others to the per-pixel code).
+// hands the others to the per-pixel code). page_rows: the separable scan's
+// tables of the page's first block of rows, or null.
 template <int Taps, typename FillWeights>
 void scan_interpolated(const projective_frame& f, bool fast_paths, const general_scan_job& job,
     const_image_view coefficients, float background, const FillWeights& fill,
-    const bounded_source* bounds)
+    const bounded_source* bounds, const separable_rows<Taps>* page_rows)
 {
     const image_view output = job.output;
     if (fast_paths && frame_is_separable(f, coefficients.width, coefficients.height)) {
-        separable_scan<Taps>(f, coefficients, output, background, fill, job.x_offset, job.y_offset, bounds);
+        separable_scan<Taps>(f, coefficients, output, background, fill, job.x_offset, job.y_offset, bounds,
+            page_rows);
         return;
     }
     if (fast_paths) {
@@ -132,6 +134,25 @@ void scan_interpolated(const projective_frame& f, bool fast_paths, const general
     }
     scan(f, output, job.x_offset, job.y_offset, [&](float xpos, float ypos) {
         return interpolate_at<Taps>(coefficients, background, xpos, ypos, fill);
+    });
+}
+
+// scan_interpolated over the page's tiles, which bands(scan_tile) makes.
+// Under a separable frame every tile's rows are the page's, so their tables
+// are made here once and shared by all tiles (read only, by every thread).
+template <int Taps, typename FillWeights, typename Bands>
+void scan_interpolated_tiles(const Bands& bands, const projective_frame& f, bool fast_paths,
+    int32_t out_height, const_image_view coefficients, float background, const FillWeights& fill,
+    const bounded_source* bounds)
+{
+    separable_rows<Taps> page_rows;
+    const bool separable = fast_paths && frame_is_separable(f, coefficients.width, coefficients.height);
+    if (separable) {
+        page_rows = separable_page_rows<Taps>(f, coefficients.height, out_height, fill, bounds);
+    }
+    bands([&](const general_scan_job& tile) {
+        scan_interpolated<Taps>(f, fast_paths, tile, coefficients, background, fill, bounds,
+            separable ? &page_rows : nullptr);
     });
 }
 
@@ -253,19 +274,15 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
         });
         return;
     case 1:
-        bands([&](const general_scan_job& tile) {
-            scan_interpolated<2>(
-                f, fast_paths, tile, input, bg,
-                [](float* w, float t) { linear_weights(w, t); }, samples);
-        });
+        scan_interpolated_tiles<2>(
+            bands, f, fast_paths, output.height, input, bg,
+            [](float* w, float t) { linear_weights(w, t); }, samples);
         return;
     case -3: {
         const float a = request.keys_a;
-        bands([&](const general_scan_job& tile) {
-            scan_interpolated<4>(
-                f, fast_paths, tile, input, bg,
-                [a](float* w, float t) { keys_weights(w, t, a); }, samples);
-        });
+        scan_interpolated_tiles<4>(
+            bands, f, fast_paths, output.height, input, bg,
+            [a](float* w, float t) { keys_weights(w, t, a); }, samples);
         return;
     }
     default:
@@ -300,11 +317,9 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     const bounded_source* taps = bounded ? &coefficient_bounds : nullptr;
     job.source = coefficients;
     if (spline_order == 3) {
-        bands([&](const general_scan_job& tile) {
-            scan_interpolated<4>(
-                f, fast_paths, tile, coefficients, bg,
-                [](float* w, float t) { cubic_spline_weights(w, t); }, taps);
-        });
+        scan_interpolated_tiles<4>(
+            bands, f, fast_paths, output.height, coefficients, bg,
+            [](float* w, float t) { cubic_spline_weights(w, t); }, taps);
         return;
     }
     double table[12];
@@ -313,14 +328,13 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     const auto fill = [&table, spline_order](float* w, float t) {
         spline_weights(w, t, table, spline_order);
     };
-    bands([&](const general_scan_job& tile) {
-        switch (spline_order) {
-        case 5: scan_interpolated<6>(f, fast_paths, tile, coefficients, bg, fill, taps); break;
-        case 7: scan_interpolated<8>(f, fast_paths, tile, coefficients, bg, fill, taps); break;
-        case 9: scan_interpolated<10>(f, fast_paths, tile, coefficients, bg, fill, taps); break;
-        default: scan_interpolated<12>(f, fast_paths, tile, coefficients, bg, fill, taps); break;
-        }
-    });
+    const int32_t oh = output.height;
+    switch (spline_order) {
+    case 5: scan_interpolated_tiles<6>(bands, f, fast_paths, oh, coefficients, bg, fill, taps); break;
+    case 7: scan_interpolated_tiles<8>(bands, f, fast_paths, oh, coefficients, bg, fill, taps); break;
+    case 9: scan_interpolated_tiles<10>(bands, f, fast_paths, oh, coefficients, bg, fill, taps); break;
+    default: scan_interpolated_tiles<12>(bands, f, fast_paths, oh, coefficients, bg, fill, taps); break;
+    }
 }
 
 }  // namespace

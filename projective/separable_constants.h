@@ -87,9 +87,11 @@ static_assert(kBandRows == kCacheLineFloats && kBandLines * kBandRows <= kStream
 constexpr int64_t kWindowSpanPerColumn = 4;
 
 // The output is made in blocks of at most kSeparableBlockSide columns by as
-// many rows, each with the tables of its own columns and rows (up to 60 B a
-// column and 52 a row at 12 taps, so at most about 3.6 MB), whatever the
-// output's sides: a long thin output would otherwise need tables as long as
-// its long side, several times its own size (bench/thin_calls.m shows the
-// peak memory of such calls). A bound on memory, not on time.
+// many rows, each with the tables of its own columns and of its block of
+// rows (up to 60 B a column and 52 a row at 12 taps, so at most about
+// 3.6 MB; a page's tiles share the tables of its first block of rows),
+// whatever the output's sides: a long thin output would otherwise need
+// tables as long as its long side, several times its own size
+// (bench/thin_calls.m shows the peak memory of such calls). A bound on
+// memory, not on time.
 constexpr int32_t kSeparableBlockSide = 32768;

@@ -50,8 +50,7 @@ struct separable_row_maker {
         , natural(c.x_step == 1)
     {
         window.input = c;
-        if (std::any_of(p.iy.begin(), p.iy.end(),
-                [&p](int32_t y) { return y != kAxisOutside && !p.floor_interior(y); })) {
+        if (p.edge_rows) {
             background_row.assign(p.ix.size() + Taps, bg);
         }
     }

@@ -37,16 +37,16 @@ inline bool frame_is_separable(const projective_frame& f, int32_t width, int32_t
         && f.det != 0.0f && width > 0 && height > 0;
 }
 
-// One block: output is the block's view, i_offset and j_offset the output
-// column and row of its pixel (0, 0). The block's plan and row maker, then
-// the driver of its layout.
+// One block: output is the block's view, i_offset the output column of its
+// pixel (0, 0), rows the tables of its rows. The block's plan and row
+// maker, then the driver of its layout.
 template <int Taps, typename FillWeights>
 void separable_scan_block(const projective_frame& f, const_image_view coefficients, image_view output,
-    float background, const FillWeights& fill, int32_t i_offset, int32_t j_offset,
+    float background, const FillWeights& fill, int32_t i_offset, const separable_rows<Taps>& rows,
     const bounded_source* bounds)
 {
     const separable_plan<Taps> plan = make_separable_plan<Taps>(f, coefficients.width, coefficients.height,
-        output.width, output.height, fill, i_offset, j_offset, bounds);
+        output.width, rows, fill, i_offset, bounds);
     separable_row_maker<Taps> maker(plan, coefficients, background, bounds);
     if (coefficients.x_step != 1) {
         scan_column_major_input(plan, maker, output);
@@ -57,23 +57,39 @@ void separable_scan_block(const projective_frame& f, const_image_view coefficien
     }
 }
 
+// The rows' tables of a page's first block of rows, which every tile of
+// columns of the page reads (separable_scan's page_rows).
+template <int Taps, typename FillWeights>
+separable_rows<Taps> separable_page_rows(const projective_frame& f, int32_t height, int32_t out_height,
+    const FillWeights& fill, const bounded_source* bounds)
+{
+    return make_separable_rows<Taps>(f, height, 0, std::min(kSeparableBlockSide, out_height), fill, bounds);
+}
+
 // output may be a window of a larger output whose pixel (0, 0) is that
 // output's pixel (x_offset, y_offset). bounds: null under fill; else what a
 // mode reads past the edges, the coefficients then being its inner width x
-// height.
+// height. page_rows: null, or tables a block of rows takes where they are
+// its own (the same first row and count) instead of making them.
 template <int Taps, typename FillWeights>
 void separable_scan(const projective_frame& f, const_image_view coefficients, image_view output,
     float background, const FillWeights& fill, int32_t x_offset = 0, int32_t y_offset = 0,
-    const bounded_source* bounds = nullptr)
+    const bounded_source* bounds = nullptr, const separable_rows<Taps>* page_rows = nullptr)
 {
     // Counting by what is left keeps the block corners within int32_t.
     for (int32_t j0 = 0; j0 < output.height;) {
         const int32_t rows = std::min(kSeparableBlockSide, output.height - j0);
+        const int32_t first = y_offset + j0;
+        separable_rows<Taps> own_rows;
+        const bool shared = page_rows != nullptr && page_rows->first == first && page_rows->count == rows;
+        if (!shared) {
+            own_rows = make_separable_rows<Taps>(f, coefficients.height, first, rows, fill, bounds);
+        }
+        const separable_rows<Taps>& block_rows = shared ? *page_rows : own_rows;
         for (int32_t i0 = 0; i0 < output.width;) {
             const int32_t columns = std::min(kSeparableBlockSide, output.width - i0);
             const image_view block{&output.at(i0, j0), columns, rows, output.x_step, output.y_step};
-            separable_scan_block<Taps>(f, coefficients, block, background, fill, x_offset + i0,
-                y_offset + j0, bounds);
+            separable_scan_block<Taps>(f, coefficients, block, background, fill, x_offset + i0, block_rows, bounds);
             i0 += columns;
         }
         j0 += rows;

@@ -228,20 +228,36 @@ struct test_weights {
 };
 
 // separable_scan on every build into a natural and a column-major ow x oh
-// output, each held against expected; context names the case.
+// output, each held against expected; context names the case. Each output
+// is made whole with the blocks' own row tables, and again in two tiles of
+// columns that share the page's first block of rows (separable_page_rows),
+// as the page's tiles do.
 template <int Taps>
 void expect_both_outputs_match_on_every_build(const projective_frame& f, const_image_view c, int32_t ow,
     int32_t oh, const std::vector<float>& expected, const std::string& context)
 {
     const test_weights<Taps> fill;
+    const separable_rows<Taps> page_rows = separable_page_rows<Taps>(f, c.height, oh, fill, nullptr);
+    const int32_t split = ow / 2;
     for (const Build& build : every_build()) {
         const std::ptrdiff_t steps[][2] = {{1, ow}, {oh, 1}};
         for (const auto& step : steps) {
-            std::vector<float> memory(static_cast<size_t>(ow) * oh, 9.0f);
-            const image_view out{memory.data(), ow, oh, step[0], step[1]};
-            run_build(build, [&] { separable_scan<Taps>(f, c, out, 1.5f, fill); });
-            EXPECT_EQ(pixels_differing(out, expected), 0u)
-                << build.name << ", " << context << ", output steps " << step[0] << "," << step[1];
+            for (const bool tiled : {false, true}) {
+                std::vector<float> memory(static_cast<size_t>(ow) * oh, 9.0f);
+                const image_view out{memory.data(), ow, oh, step[0], step[1]};
+                run_build(build, [&] {
+                    if (!tiled) {
+                        separable_scan<Taps>(f, c, out, 1.5f, fill);
+                        return;
+                    }
+                    const image_view left{out.data, split, oh, out.x_step, out.y_step};
+                    const image_view right{&out.at(split, 0), ow - split, oh, out.x_step, out.y_step};
+                    separable_scan<Taps>(f, c, left, 1.5f, fill, 0, 0, nullptr, &page_rows);
+                    separable_scan<Taps>(f, c, right, 1.5f, fill, split, 0, nullptr, &page_rows);
+                });
+                EXPECT_EQ(pixels_differing(out, expected), 0u) << build.name << ", " << context << ", output steps "
+                                                               << step[0] << "," << step[1] << (tiled ? ", tiled" : "");
+            }
         }
     }
 }
