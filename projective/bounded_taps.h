@@ -58,9 +58,8 @@ struct bounded_axis {
 
 // What a scan reads under a mode: the samples or coefficients (for
 // replicate's B-splines, the padded coefficient image) and where each axis's
-// taps land in them.
+// taps land in them (both axes under the one mode).
 struct bounded_source {
-    boundary_mode mode;
     const_image_view source;
     bounded_axis ax;
     bounded_axis ay;

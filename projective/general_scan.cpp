@@ -72,7 +72,7 @@ struct mode_taps {
 
     float nearest(float xpos, float ypos) const
     {
-        return bounded_nearest_at(bounds.source, bounds.mode, background, xpos, ypos);
+        return bounded_nearest_at(bounds.source, bounds.ax.mode, background, xpos, ypos);
     }
 
     template <int Taps, typename FillWeights>

@@ -249,7 +249,7 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     // An image with no pixels has nothing a mode could continue it with.
     const boundary_mode mode = width > 0 && height > 0 ? request.boundary : boundary_mode::kFill;
     const bool bounded = mode != boundary_mode::kFill;
-    const bounded_source input_bounds{mode, input, {width, 0, mode}, {height, 0, mode}};
+    const bounded_source input_bounds{input, {width, 0, mode}, {height, 0, mode}};
     const bounded_source* samples = bounded ? &input_bounds : nullptr;
 
     switch (order) {
@@ -312,7 +312,7 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
         finvspline_view(input, spline_order, stored, request.work, mode);
     }
     const image_view coefficients{&stored.at(pad, pad), width, height, 1, row_step};
-    const bounded_source coefficient_bounds{mode, stored,
+    const bounded_source coefficient_bounds{stored,
         {stored.width, pad, mode}, {stored.height, pad, mode}};
     const bounded_source* taps = bounded ? &coefficient_bounds : nullptr;
     job.source = coefficients;

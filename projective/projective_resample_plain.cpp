@@ -44,7 +44,7 @@ template <int Taps, typename FillWeights>
 void plain_bounded_interpolated(const projective_frame& f, const_image_view source, bounded_axis ax,
     bounded_axis ay, image_view output, float background, const FillWeights& fill)
 {
-    const bounded_source b{ax.mode, source, ax, ay};
+    const bounded_source b{source, ax, ay};
     plain_bounded_scan(f, output, [&](float xpos, float ypos) {
         return bounded_interpolate_at<Taps>(b, background, xpos, ypos, fill);
     });
