@@ -103,28 +103,28 @@ void scan(const projective_frame& f, image_view output, int32_t x_offset, int32_
 // The fast paths: the separable scan for axis-aligned frames, else the
 // vector scan of general_scan.cpp; the per-pixel scan below is the yardstick
 // both are held against, and the fallback where neither applies.
-// job.output is the view to fill, at job.x_offset, job.y_offset. bounds:
-// null under fill, else what the mode reads past the edges (the general
-// scan then sums the pixels whose support lies inside on its vectors and
-// hands the others to the per-pixel code). page_rows: the separable scan's
-// tables of the page's first block of rows, or null.
+// job.output is the view to fill, at job.x_offset, job.y_offset, from
+// job.source; job.bounds: null under fill, else what the mode reads past
+// the edges (the general scan then sums the pixels whose support lies
+// inside on its vectors and hands the others to the per-pixel code).
+// page_rows: the separable scan's tables of the page's first block of
+// rows, or null.
 template <int Taps, typename FillWeights>
-void scan_interpolated(const projective_frame& f, bool fast_paths, const general_scan_job& job,
-    const_image_view coefficients, float background, const FillWeights& fill,
-    const bounded_source* bounds, const separable_rows<Taps>* page_rows)
+void scan_interpolated(bool fast_paths, const general_scan_job& job, const FillWeights& fill,
+    const separable_rows<Taps>* page_rows)
 {
+    const projective_frame& f = *job.frame;
+    const const_image_view coefficients = job.source;
+    const float background = job.background;
+    const bounded_source* bounds = job.bounds;
     const image_view output = job.output;
     if (fast_paths && frame_is_separable(f, coefficients.width, coefficients.height)) {
         separable_scan<Taps>(f, coefficients, output, background, fill, job.x_offset, job.y_offset, bounds,
             page_rows);
         return;
     }
-    if (fast_paths) {
-        general_scan_job bounded_job = job;
-        bounded_job.bounds = bounds;
-        if (general_scan(bounded_job)) {
-            return;
-        }
+    if (fast_paths && general_scan(job)) {
+        return;
     }
     if (bounds != nullptr) {
         scan(f, output, job.x_offset, job.y_offset, [&](float xpos, float ypos) {
@@ -137,22 +137,22 @@ void scan_interpolated(const projective_frame& f, bool fast_paths, const general
     });
 }
 
-// scan_interpolated over the page's tiles, which bands(scan_tile) makes.
-// Under a separable frame every tile's rows are the page's, so their tables
-// are made here once and shared by all tiles (read only, by every thread).
+// scan_interpolated over the page's tiles, which bands(scan_tile) makes
+// from the page's job. Under a separable frame every tile's rows are the
+// page's, so their tables are made here once and shared by all tiles (read
+// only, by every thread).
 template <int Taps, typename FillWeights, typename Bands>
-void scan_interpolated_tiles(const Bands& bands, const projective_frame& f, bool fast_paths,
-    int32_t out_height, const_image_view coefficients, float background, const FillWeights& fill,
-    const bounded_source* bounds)
+void scan_interpolated_tiles(const Bands& bands, bool fast_paths, const general_scan_job& page,
+    const FillWeights& fill)
 {
+    const projective_frame& f = *page.frame;
     separable_rows<Taps> page_rows;
-    const bool separable = fast_paths && frame_is_separable(f, coefficients.width, coefficients.height);
+    const bool separable = fast_paths && frame_is_separable(f, page.source.width, page.source.height);
     if (separable) {
-        page_rows = separable_page_rows<Taps>(f, coefficients.height, out_height, fill, bounds);
+        page_rows = separable_page_rows<Taps>(f, page.source.height, page.output.height, fill, page.bounds);
     }
     bands([&](const general_scan_job& tile) {
-        scan_interpolated<Taps>(f, fast_paths, tile, coefficients, background, fill, bounds,
-            separable ? &page_rows : nullptr);
+        scan_interpolated<Taps>(fast_paths, tile, fill, separable ? &page_rows : nullptr);
     });
 }
 
@@ -250,17 +250,13 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     const boundary_mode mode = width > 0 && height > 0 ? request.boundary : boundary_mode::kFill;
     const bool bounded = mode != boundary_mode::kFill;
     const bounded_source input_bounds{input, {width, 0, mode}, {height, 0, mode}};
-    const bounded_source* samples = bounded ? &input_bounds : nullptr;
+    job.bounds = bounded ? &input_bounds : nullptr;
 
     switch (order) {
     case 0:
         bands([&](const general_scan_job& tile) {
-            if (fast_paths) {
-                general_scan_job bounded_job = tile;
-                bounded_job.bounds = samples;
-                if (general_scan(bounded_job)) {
-                    return;
-                }
+            if (fast_paths && general_scan(tile)) {
+                return;
             }
             if (bounded) {
                 scan(f, tile.output, tile.x_offset, tile.y_offset, [&](float xpos, float ypos) {
@@ -274,15 +270,11 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
         });
         return;
     case 1:
-        scan_interpolated_tiles<2>(
-            bands, f, fast_paths, output.height, input, bg,
-            [](float* w, float t) { linear_weights(w, t); }, samples);
+        scan_interpolated_tiles<2>(bands, fast_paths, job, [](float* w, float t) { linear_weights(w, t); });
         return;
     case -3: {
         const float a = request.keys_a;
-        scan_interpolated_tiles<4>(
-            bands, f, fast_paths, output.height, input, bg,
-            [a](float* w, float t) { keys_weights(w, t, a); }, samples);
+        scan_interpolated_tiles<4>(bands, fast_paths, job, [a](float* w, float t) { keys_weights(w, t, a); });
         return;
     }
     default:
@@ -314,12 +306,10 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     const image_view coefficients{&stored.at(pad, pad), width, height, 1, row_step};
     const bounded_source coefficient_bounds{stored,
         {stored.width, pad, mode}, {stored.height, pad, mode}};
-    const bounded_source* taps = bounded ? &coefficient_bounds : nullptr;
+    job.bounds = bounded ? &coefficient_bounds : nullptr;
     job.source = coefficients;
     if (spline_order == 3) {
-        scan_interpolated_tiles<4>(
-            bands, f, fast_paths, output.height, coefficients, bg,
-            [](float* w, float t) { cubic_spline_weights(w, t); }, taps);
+        scan_interpolated_tiles<4>(bands, fast_paths, job, [](float* w, float t) { cubic_spline_weights(w, t); });
         return;
     }
     double table[12];
@@ -328,12 +318,11 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     const auto fill = [&table, spline_order](float* w, float t) {
         spline_weights(w, t, table, spline_order);
     };
-    const int32_t oh = output.height;
     switch (spline_order) {
-    case 5: scan_interpolated_tiles<6>(bands, f, fast_paths, oh, coefficients, bg, fill, taps); break;
-    case 7: scan_interpolated_tiles<8>(bands, f, fast_paths, oh, coefficients, bg, fill, taps); break;
-    case 9: scan_interpolated_tiles<10>(bands, f, fast_paths, oh, coefficients, bg, fill, taps); break;
-    default: scan_interpolated_tiles<12>(bands, f, fast_paths, oh, coefficients, bg, fill, taps); break;
+    case 5: scan_interpolated_tiles<6>(bands, fast_paths, job, fill); break;
+    case 7: scan_interpolated_tiles<8>(bands, fast_paths, job, fill); break;
+    case 9: scan_interpolated_tiles<10>(bands, fast_paths, job, fill); break;
+    default: scan_interpolated_tiles<12>(bands, fast_paths, job, fill); break;
     }
 }
 
