@@ -10,6 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${WARP_JOBS:-$(nproc)}"
+source scripts/same_digests.sh
 
 bash scripts/install_deps.sh packages g++-aarch64-linux-gnu qemu-user googletest
 
@@ -51,10 +52,7 @@ x86_digest="$(build/tests/consistency/result_digest)"
 for program in result_digest result_digest_unoptimised result_digest_foreign_flags; do
   [ -x "build-arm64/tests/consistency/$program" ] || continue
   arm64_digest="$("${emulator[@]}" "build-arm64/tests/consistency/$program")"
-  if [ "$x86_digest" != "$arm64_digest" ]; then
-    echo "check_arm64: arm64 $program gives other bits than x86-64; cases that differ (x86-64 < > arm64):" >&2
-    diff <(echo "$x86_digest") <(echo "$arm64_digest") >&2 || true
-    exit 1
-  fi
+  require_same_digests check_arm64 "arm64 $program gives other bits than x86-64" \
+    x86-64 arm64 "$x86_digest" "$arm64_digest"
 done
 echo "check_arm64: arm64 (optimised, unoptimised and with foreign flags) and x86-64 give the same bits in all $(echo "$x86_digest" | wc -l) digest cases"

@@ -8,6 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${WARP_JOBS:-$(nproc)}"
+source scripts/same_digests.sh
 
 bash scripts/install_deps.sh packages clang
 
@@ -27,9 +28,6 @@ ctest --test-dir build-clang --output-on-failure -j "$jobs"
 
 gcc_digest="$(build/tests/consistency/result_digest)"
 clang_digest="$(build-clang/tests/consistency/result_digest)"
-if [ "$gcc_digest" != "$clang_digest" ]; then
-  echo "check_clang: the clang-built cores give other bits than the GCC-built ones; cases that differ (GCC < > clang):" >&2
-  diff <(echo "$gcc_digest") <(echo "$clang_digest") >&2 || true
-  exit 1
-fi
+require_same_digests check_clang "the clang-built cores give other bits than the GCC-built ones" \
+  GCC clang "$gcc_digest" "$clang_digest"
 echo "check_clang: clang and GCC give the same bits in all $(echo "$gcc_digest" | wc -l) digest cases"

@@ -12,6 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${WARP_JOBS:-$(nproc)}"
+source scripts/same_digests.sh
 
 bash scripts/install_deps.sh packages g++-mingw-w64-x86-64-posix wine64 googletest
 
@@ -94,11 +95,8 @@ linux_digest="$(build/tests/consistency/result_digest)"
 for program in result_digest result_digest_unoptimised result_digest_foreign_flags; do
   [ -f "build-mingw/tests/consistency/$program.exe" ] || continue
   windows_digest="$("${wine[@]}" "build-mingw/tests/consistency/$program.exe" | tr -d '\r')"
-  if [ "$linux_digest" != "$windows_digest" ]; then
-    echo "check_mingw: Windows $program gives other bits than Linux; cases that differ (Linux < > Windows):" >&2
-    diff <(echo "$linux_digest") <(echo "$windows_digest") >&2 || true
-    exit 1
-  fi
+  require_same_digests check_mingw "Windows $program gives other bits than Linux" \
+    Linux Windows "$linux_digest" "$windows_digest"
 done
 echo "check_mingw: Windows (optimised, unoptimised and with foreign flags) and Linux give the same bits in all $(echo "$linux_digest" | wc -l) digest cases"
 
