@@ -6,6 +6,7 @@
 //   general_lanes-inl.h      the lanes and their conversions
 //   general_positions-inl.h  the input positions of a stretch of a line
 //   general_weights-inl.h    the interpolation weights, lane by lane
+//   general_folds-inl.h      the taps' indices under a boundary mode
 //   general_taps-inl.h       the values at a vector of positions
 //   general_prefetch-inl.h   the next tile's input, asked for ahead of time
 //   general_walk-inl.h       the walk over lines, tiles and stretches
@@ -33,8 +34,10 @@
 // single), the same outside test, floors and weights, and the tap sum
 // (wy * wx) * c, rows outer, columns inner, added in single. Multiplies and
 // adds stay separate operations: a fused multiply-add would round once where
-// the defined arithmetic rounds twice. Pixels whose support leaves the input
-// go to the per-pixel code, one lane at a time.
+// the defined arithmetic rounds twice. Under fill, pixels whose support
+// leaves the input go to the per-pixel code, one lane at a time; under a
+// boundary mode the lanes fold each tap's index by the mode, and only
+// pixels whose floors lie beyond 2^30 (or NaN) take the per-pixel code.
 //
 // One exception keeps the bits: a double step of two floats whose result is
 // rounded to single (x + 0.5, s + 1, 1 - t, ...) is taken in float lanes.
@@ -152,6 +155,7 @@ void general_scan_pixels(const general_scan_job& job, int32_t line, int32_t from
 #include "projective/general_lanes-inl.h"
 #include "projective/general_weights-inl.h"
 #include "projective/general_positions-inl.h"
+#include "projective/general_folds-inl.h"
 #include "projective/general_taps-inl.h"
 #include "projective/general_prefetch-inl.h"
 #include "projective/general_walk-inl.h"
@@ -224,11 +228,24 @@ bool offsets_fit_int32(const_image_view v)
     return reach <= INT32_MAX;
 }
 
+// Whether the lanes can fold the taps of a mode: offsets within int32_t
+// in what the mode reads, and axes short enough that a period (twice an
+// axis) and the folded floors' taps stay within it.
+bool folds_fit_int32(const bounded_source* bounds)
+{
+    if (bounds == nullptr) {
+        return true;
+    }
+    constexpr int32_t longest_axis = 1 << 29;
+    return offsets_fit_int32(bounds->source) && bounds->ax.size <= longest_axis && bounds->ay.size <= longest_axis
+        && bounds->ax.offset <= longest_axis && bounds->ay.offset <= longest_axis;
+}
+
 }  // namespace
 
 bool general_scan(const general_scan_job& job)
 {
-    if (!offsets_fit_int32(job.source)) {
+    if (!offsets_fit_int32(job.source) || !folds_fit_int32(job.bounds)) {
         return false;
     }
     HWY_DYNAMIC_DISPATCH(scan_target)(&job);

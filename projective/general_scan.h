@@ -22,20 +22,22 @@ struct general_scan_job {
     int32_t x_offset = 0;
     int32_t y_offset = 0;
     // Null under fill; else what a boundary mode reads past the edges (source
-    // then being its inner width x height): the lanes whose support lies
-    // inside are summed as under fill, the others by the per-pixel code
-    // under the mode.
+    // then being its inner width x height): a vector whose lanes' supports
+    // all lie inside is summed as under fill, any other at the taps' indices
+    // folded by the mode.
     const bounded_source* bounds = nullptr;
 };
 
 // Fills job.output with the values of the per-pixel scan, to the bit, on the
 // best vector target of the running CPU. Returns false, writing nothing, when
-// it does not take the job (source offsets that do not fit the int32_t tap
-// offsets): the caller then scans pixel by pixel.
+// it does not take the job (source offsets, or under a mode the bounds'
+// offsets or axes, that do not fit the int32_t tap offsets): the caller
+// then scans pixel by pixel.
 bool general_scan(const general_scan_job& job);
 
 // The value of one pixel at input position (xpos, ypos) as the per-pixel scan
-// gives it; the vector scan hands it the pixels whose taps leave the input.
+// gives it; the vector scan hands it the pixels whose taps leave the input
+// (under a mode, only those whose floors lie too far off to fold).
 float general_scan_pixel(const general_scan_job& job, float xpos, float ypos);
 
 // Pixels from .. of line `line` of the output one by one, as the per-pixel

@@ -1,7 +1,10 @@
 // The values of the general scan at a vector of positions: the outside
 // test, floors and fractions lane by lane, the nearest pixel (order 0) or
-// the Taps x Taps sum over the weights of each axis (every other order), and
-// the per-pixel code for lanes whose support leaves the input.
+// the Taps x Taps sum over the weights of each axis (every other order).
+// Under fill the lanes whose support leaves the input go to the per-pixel
+// code; under a boundary mode a vector with any such lane reads every tap
+// at its folded index (general_folds-inl.h), and only lanes whose floors lie
+// too far off for the folds go to the per-pixel code.
 // A part of general_scan.cpp, which includes its parts once per target
 // that has double lanes, in the order they build on (see there); a part
 // holds no include guard, as foreach_target.h takes it in again for each
@@ -69,10 +72,53 @@ HWY_INLINE void finish_lanes(const general_scan_job& job, MF take, VF xpos, VF y
     }
 }
 
+// Lanes whose floors lie too far off for the folds: the per-pixel code,
+// which gives NaN positions the background too.
+HWY_INLINE VF finish_far_lanes(const general_scan_job& job, MF near, VF value, VF xpos, VF ypos, float* values)
+{
+    const DF df;
+    if (hn::AllTrue(df, near)) {
+        return value;
+    }
+    hn::Store(value, df, values);
+    finish_lanes(job, hn::Not(near), xpos, ypos, values, hn::Lanes(df));
+    return hn::Load(df, values);
+}
+
 // Order 0: the input pixel whose square holds the position.
 struct nearest_chunk {
     static constexpr int32_t kReach = 0;  // taps beyond the position's pixel, each way
     const general_scan_job& job;
+    folded_axis x_axis{};  // under a mode, the bounds' axes
+    folded_axis y_axis{};
+
+    explicit nearest_chunk(const general_scan_job& j)
+        : job(j)
+    {
+        if (job.bounds != nullptr) {
+            x_axis = make_folded_axis(job.bounds->ax);
+            y_axis = make_folded_axis(job.bounds->ay);
+        }
+    }
+
+    // Under a mode, a vector with a lane outside: every lane's pixel at its
+    // floors folded, as bounded_nearest_at reads it.
+    HWY_INLINE VF continued(VF xpos, VF ypos, float* values) const
+    {
+        const DI di;
+        const std::size_t N = hn::Lanes(di);
+        const const_image_view s = job.bounds->source;
+        VI ix, iy;
+        VF tx, ty;
+        const MF near = hn::And(folded_floor_lanes(xpos, false, ix, tx), folded_floor_lanes(ypos, false, iy, ty));
+        HWY_ALIGN int32_t column[kMaxLanes];
+        HWY_ALIGN int32_t row[kMaxLanes];
+        folded_tap_offsets<1>(x_axis, ix, static_cast<int32_t>(s.x_step), column, N);
+        folded_tap_offsets<1>(y_axis, iy, static_cast<int32_t>(s.y_step), row, N);
+        const VF value = gather(s.data, hn::Add(hn::Load(di, column), hn::Load(di, row)));
+        return finish_far_lanes(job, near, value, xpos, ypos, values);
+    }
+
     HWY_INLINE VF operator()(VF xpos, VF ypos, float* values) const
     {
         const DF df;
@@ -91,21 +137,17 @@ struct nearest_chunk {
         const VI iy = hn::ConvertTo(di, hn::IfThenElseZero(fits, fy));
         const MI in = hn::And(hn::RebindMask(di, fits),
             hn::And(hn::Lt(ix, hn::Set(di, s.width)), hn::Lt(iy, hn::Set(di, s.height))));
+        if (job.bounds != nullptr && !hn::AllTrue(di, in)) {
+            return continued(xpos, ypos, values);
+        }
         const VF bg = setf(job.background);
-        if (hn::AllFalse(di, in) && job.bounds == nullptr) {
+        if (hn::AllFalse(di, in)) {
             return bg;
         }
         const VI offset = hn::IfThenElseZero(in,
             hn::Add(hn::Mul(ix, hn::Set(di, static_cast<int32_t>(s.x_step))),
                 hn::Mul(iy, hn::Set(di, static_cast<int32_t>(s.y_step)))));
-        VF value = hn::IfThenElse(hn::RebindMask(df, in), gather(s.data, offset), bg);
-        if (job.bounds != nullptr && !hn::AllTrue(di, in)) {
-            // Under a mode the pixels outside read the continued image.
-            hn::Store(value, df, values);
-            finish_lanes(job, hn::Not(hn::RebindMask(df, in)), xpos, ypos, values, hn::Lanes(df));
-            value = hn::Load(df, values);
-        }
-        return value;
+        return hn::IfThenElse(hn::RebindMask(df, in), gather(s.data, offset), bg);
     }
 };
 
@@ -122,6 +164,8 @@ struct tap_chunk {
     const general_scan_job& job;
     Weights weights;
     int32_t offsets[kTaps * kTaps];  // of tap (r, k) from the top-left tap
+    folded_axis x_axis{};            // under a mode, the bounds' axes
+    folded_axis y_axis{};
 
     tap_chunk(const general_scan_job& j, Weights w)
         : job(j)
@@ -131,6 +175,10 @@ struct tap_chunk {
             for (int k = 0; k < kTaps; ++k) {
                 offsets[r * kTaps + k] = static_cast<int32_t>(r * job.source.y_step + k * job.source.x_step);
             }
+        }
+        if (job.bounds != nullptr) {
+            x_axis = make_folded_axis(job.bounds->ax);
+            y_axis = make_folded_axis(job.bounds->ay);
         }
     }
 
@@ -210,6 +258,49 @@ struct tap_chunk {
         return false;
     }
 
+    // Under a mode, a vector with a lane whose support is not inside: every
+    // lane's taps at their folded indices, summed in bounded_tap_sum's order.
+    // Each lane's taps of a row start from the row's entry, each column's
+    // offset then added: the folds break the fixed offsets of the taps.
+    HWY_INLINE VF continued_sum(VF xpos, VF ypos, float* values) const
+    {
+        const DF df;
+        const DI di;
+        const std::size_t N = hn::Lanes(df);
+        constexpr int32_t n = kTaps / 2;
+        const const_image_view s = job.bounds->source;
+        VI ix, iy;
+        VF tx, ty;
+        const MF near = hn::And(folded_floor_lanes(xpos, true, ix, tx), folded_floor_lanes(ypos, true, iy, ty));
+        HWY_ALIGN float wx[kTaps * kMaxLanes];
+        HWY_ALIGN float wy[kTaps * kMaxLanes];
+        weights(tx, wx, N);
+        weights(ty, wy, N);
+        HWY_ALIGN int32_t columns[kTaps * kMaxLanes];
+        HWY_ALIGN int32_t rows[kTaps * kMaxLanes];
+        const VI back = hn::Set(di, n - 1);
+        folded_tap_offsets<kTaps>(x_axis, hn::Sub(ix, back), static_cast<int32_t>(s.x_step), columns, N);
+        folded_tap_offsets<kTaps>(y_axis, hn::Sub(iy, back), static_cast<int32_t>(s.y_step), rows, N);
+        VF value = hn::Zero(df);
+        for (int r = 0; r < kTaps; ++r) {
+            const float* row_first[kMaxLanes];
+            for (std::size_t l = 0; l < N; ++l) {
+                row_first[l] = s.data + rows[static_cast<std::size_t>(r) * N + l];
+            }
+            const VF wyr = hn::Load(df, wy + (kTaps - 1 - r) * N);
+            for (int k = 0; k < kTaps; ++k) {
+                const int32_t* column = columns + static_cast<std::size_t>(k) * N;
+                HWY_ALIGN float got[kMaxLanes];
+                for (std::size_t l = 0; l < N; ++l) {
+                    got[l] = row_first[l][column[l]];
+                }
+                const VF c = hn::Load(df, got);
+                value = hn::Add(value, hn::Mul(hn::Mul(wyr, hn::Load(df, wx + (kTaps - 1 - k) * N)), c));
+            }
+        }
+        return finish_far_lanes(job, near, value, xpos, ypos, values);
+    }
+
     HWY_INLINE VF operator()(VF xpos, VF ypos, float* values) const
     {
         const DF df;
@@ -223,11 +314,11 @@ struct tap_chunk {
         const MI interior = hn::And(hn::RebindMask(di, inside),
             hn::And(hn::And(hn::Gt(ix, hn::Set(di, n - 2)), hn::Lt(ix, hn::Set(di, s.width - n))),
                 hn::And(hn::Gt(iy, hn::Set(di, n - 2)), hn::Lt(iy, hn::Set(di, s.height - n)))));
+        if (job.bounds != nullptr && !hn::AllTrue(di, interior)) {
+            return continued_sum(xpos, ypos, values);
+        }
         const VF bg = setf(job.background);
-        // Under a mode every lane whose support is not inside goes to the
-        // per-pixel code, those outside the image too.
-        const bool bounded = job.bounds != nullptr;
-        if (hn::AllFalse(df, inside) && !bounded) {
+        if (hn::AllFalse(df, inside)) {
             return bg;
         }
         VF value = hn::Zero(df);
@@ -256,8 +347,8 @@ struct tap_chunk {
             }
         }
         value = hn::IfThenElse(inside, value, bg);
-        const MF boundary = bounded ? hn::Not(hn::RebindMask(df, interior))
-                                    : hn::AndNot(hn::RebindMask(df, interior), inside);
+        // Under fill (under a mode every lane is interior here).
+        const MF boundary = hn::AndNot(hn::RebindMask(df, interior), inside);
         if (!hn::AllFalse(df, boundary)) {
             hn::Store(value, df, values);
             finish_lanes(job, boundary, xpos, ypos, values, N);

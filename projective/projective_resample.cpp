@@ -105,8 +105,8 @@ void scan(const projective_frame& f, image_view output, int32_t x_offset, int32_
 // both are held against, and the fallback where neither applies.
 // job.output is the view to fill, at job.x_offset, job.y_offset, from
 // job.source; job.bounds: null under fill, else what the mode reads past
-// the edges (the general scan then sums the pixels whose support lies
-// inside on its vectors and hands the others to the per-pixel code).
+// the edges (the general scan then reads the taps past them at indices
+// its lanes fold by the mode).
 // page_rows: the separable scan's tables of the page's first block of
 // rows, or null.
 template <int Taps, typename FillWeights>
