@@ -80,20 +80,20 @@ HWY_INLINE MF folded_floor_lanes(VF pos, bool shifted, VI& index, VF& t)
     return near;
 }
 
-// i modulo the period, in [0, period): the quotient's floor in double may
-// be one off where i / period lies within a rounding of a whole number, and
-// the remainder is then brought back by one period.
+// i modulo the period, in [0, period). The product of i and the rounded
+// inverse lies within |i / period| 2^-52 of i / period, which for |i| < 2^31
+// is closer than the 1 / period by which a quotient that is not whole stands
+// off a whole number, so its floor is the quotient's; only a whole quotient
+// k may come out just below k (49 times the double nearest 1/49 is below 1),
+// and the remainder is then the period, brought back to 0.
 HWY_INLINE VI period_remainder(const folded_axis& a, VI i)
 {
     const DD dd;
     const DI di;
     const VD wide = hn::PromoteTo(dd, i);
     const VD quotient = hn::Floor(hn::Mul(wide, setd(a.inverse_period)));
-    VI m = hn::DemoteTo(di, hn::Sub(wide, hn::Mul(quotient, setd(static_cast<double>(a.period)))));
-    const VI period = hn::Set(di, a.period);
-    m = hn::IfThenElse(hn::Lt(m, hn::Zero(di)), hn::Add(m, period), m);
-    m = hn::IfThenElse(hn::Gt(m, hn::Set(di, a.period - 1)), hn::Sub(m, period), m);
-    return m;
+    const VI m = hn::DemoteTo(di, hn::Sub(wide, hn::Mul(quotient, setd(static_cast<double>(a.period)))));
+    return hn::IfThenZeroElse(hn::Eq(m, hn::Set(di, a.period)), m);
 }
 
 // The element offsets (entry times `step`) of the Taps taps from index

@@ -242,3 +242,52 @@ TEST(ProjectiveResampleBounded, EngineMatchesThePlainReferenceBitForBit)
         }
     }
 }
+
+// The vector scan folds the taps of turned and projective frames by the
+// mode in its lanes: images smaller than the supports (a period shorter
+// than the taps, a mirror of one sample), frames that wrap many periods
+// within a vector, and lanes whose floors lie too far off for the folds
+// beside lanes that fold, all give the plain reference's bits. A period of
+// 49 is one whose floor of a whole multiple times its rounded inverse falls
+// a period short; the long frame's supports start at every floor from -150
+// to 150.
+TEST(ProjectiveResampleBounded, FoldedTapsOfTurnedFramesMatchThePlainReference)
+{
+    const struct {
+        int32_t width, height;
+    } sizes[] = {{1, 1}, {2, 1}, {1, 3}, {2, 3}, {5, 4}, {49, 2}};
+    const struct {
+        int32_t ow, oh;
+        float x[4], y[4];
+        bool has_fourth;
+    } frames[] = {
+        {19, 13, {-3, 5, 1, 0}, {-2, 1, 6, 0}, false},                       // turned, past every edge
+        {17, 9, {-40, 45, -30, 0}, {-35, -20, 50, 0}, false},                // many periods a vector
+        {21, 5, {-2e9f, 2e9f, -2e9f, 0}, {3, 4, 1, 0}, false},               // beyond the folds and not
+        {9, 7, {-6e9f, -5e9f, -6e9f, 0}, {1e9f, 1e9f, 1.5e9f, 0}, false},     // all beyond
+        {15, 11, {-3, 7, -1, 30}, {-2, -3, 6, 25}, true},                    // projective
+        {301, 2, {-150, 151, -150, 0}, {0.25f, 0.75f, 1.75f, 0}, false},     // every floor, slightly turned
+    };
+    for (const auto& size : sizes) {
+        const PixelBuffer input = ramp_with_ripple(size.width, size.height);
+        const const_image_view view = natural_view(input.data(), size.width, size.height);
+        for (const boundary_mode mode : kExtendingModes) {
+            for (const int32_t order : kAllOrders) {
+                for (const auto& fr : frames) {
+                    resample_request r = request_of(order, false, fr.x, fr.y, fr.has_fourth);
+                    const size_t count = static_cast<size_t>(fr.ow) * fr.oh;
+                    PixelBuffer expected(count, -1.0f);
+                    projective_resample_plain_bounded(view, natural_view(expected.data(), fr.ow, fr.oh), r, mode);
+                    r.boundary = mode;
+                    for_each_vector_target([&](int64_t, const char* target) {
+                        PixelBuffer got(count, -2.0f);
+                        projective_resample_view(view, natural_view(got.data(), fr.ow, fr.oh), r);
+                        ASSERT_EQ(std::memcmp(got.data(), expected.data(), count * sizeof(float)), 0)
+                            << where(mode, order, false) << " frame " << (&fr - frames) << " image "
+                            << size.width << " x " << size.height << " " << target;
+                    });
+                }
+            }
+        }
+    }
+}
