@@ -305,12 +305,13 @@ void BM_affine_scan(benchmark::State& state, bool transposed) { BM_frame_scan(st
 void BM_projective_scan(benchmark::State& state, bool transposed) { BM_frame_scan(state, true, transposed); }
 
 // A boundary mode against fill on the same call: range(0) the order,
-// range(1) the mode (1 replicate .. 4 circular), on the turned frame (the
-// general frames) or on a tilt-like squeeze by 2 (the separable scan). Here
+// range(1) the mode (1 replicate .. 4 circular), on the turned frame or its
+// projective form (the general scan) or on a tilt-like squeeze by 2 (the
+// separable scan). Here
 // "project" is the mode, "opencv" the fill call, and "ratio" the median of
 // mode / fill; mean_abs_diff how far the mode's result lies from fill's
 // (the turn puts a quarter of the output outside the image).
-void BM_boundary_vs_fill(benchmark::State& state, bool separable)
+void BM_boundary_vs_fill(benchmark::State& state, bool separable, bool projective = false)
 {
     const int32_t order = static_cast<int32_t>(state.range(0));
     const boundary_mode mode = static_cast<boundary_mode>(state.range(1));
@@ -327,9 +328,9 @@ void BM_boundary_vs_fill(benchmark::State& state, bool separable)
         request.frame = {true, false, {0.0f, static_cast<float>(side), 0.0f, 0.0f},
             {0.0f, 0.0f, static_cast<float>(oh), 0.0f}};
     } else {
-        const corner_positions f = turned_frame(false);
-        request.frame = {false, false, {f.p[0][0], f.p[1][0], f.p[2][0], 0.0f},
-            {f.p[0][1], f.p[1][1], f.p[2][1], 0.0f}};
+        const corner_positions f = turned_frame(projective);
+        request.frame = {false, projective, {f.p[0][0], f.p[1][0], f.p[2][0], f.p[3][0]},
+            {f.p[0][1], f.p[1][1], f.p[2][1], f.p[3][1]}};
     }
     resample_request bounded = request;
     bounded.boundary = mode;
@@ -341,6 +342,7 @@ void BM_boundary_vs_fill(benchmark::State& state, bool separable)
 
 void BM_boundary_turned(benchmark::State& state) { BM_boundary_vs_fill(state, false); }
 void BM_boundary_tilted(benchmark::State& state) { BM_boundary_vs_fill(state, true); }
+void BM_boundary_projective(benchmark::State& state) { BM_boundary_vs_fill(state, false, true); }
 
 // Order and mode of the boundary cases.
 void boundary_args(benchmark::internal::Benchmark* b)
@@ -372,6 +374,7 @@ PEER_CASE(BM_projective_scan, natural, false)->Apply(frame_args);
 PEER_CASE(BM_projective_scan, transposed, true)->Apply(frame_args);
 BENCHMARK(BM_boundary_turned)->Apply(boundary_args)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_boundary_tilted)->Apply(boundary_args)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_boundary_projective)->Apply(boundary_args)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
 
 // The project's flags off the command line, OpenCV's threads set, then
 // Google Benchmark's own main.
