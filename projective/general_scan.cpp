@@ -236,9 +236,9 @@ bool folds_fit_int32(const bounded_source* bounds)
     if (bounds == nullptr) {
         return true;
     }
-    constexpr int32_t longest_axis = 1 << 29;
-    return offsets_fit_int32(bounds->source) && bounds->ax.size <= longest_axis && bounds->ay.size <= longest_axis
-        && bounds->ax.offset <= longest_axis && bounds->ay.offset <= longest_axis;
+    constexpr int32_t kLongestAxis = 1 << 29;
+    return offsets_fit_int32(bounds->source) && bounds->ax.size <= kLongestAxis && bounds->ay.size <= kLongestAxis
+        && bounds->ax.offset <= kLongestAxis && bounds->ay.offset <= kLongestAxis;
 }
 
 }  // namespace

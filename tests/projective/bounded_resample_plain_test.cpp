@@ -261,12 +261,12 @@ TEST(ProjectiveResampleBounded, FoldedTapsOfTurnedFramesMatchThePlainReference)
         float x[4], y[4];
         bool has_fourth;
     } frames[] = {
-        {19, 13, {-3, 5, 1, 0}, {-2, 1, 6, 0}, false},                       // turned, past every edge
-        {17, 9, {-40, 45, -30, 0}, {-35, -20, 50, 0}, false},                // many periods a vector
-        {21, 5, {-2e9f, 2e9f, -2e9f, 0}, {3, 4, 1, 0}, false},               // beyond the folds and not
-        {9, 7, {-6e9f, -5e9f, -6e9f, 0}, {1e9f, 1e9f, 1.5e9f, 0}, false},     // all beyond
-        {15, 11, {-3, 7, -1, 30}, {-2, -3, 6, 25}, true},                    // projective
-        {301, 2, {-150, 151, -150, 0}, {0.25f, 0.75f, 1.75f, 0}, false},     // every floor, slightly turned
+        {19, 13, {-3, 5, 1, 0}, {-2, 1, 6, 0}, false},                     // turned, past every edge
+        {17, 9, {-40, 45, -30, 0}, {-35, -20, 50, 0}, false},              // many periods a vector
+        {21, 5, {-2e9f, 2e9f, -2e9f, 0}, {3, 4, 1, 0}, false},             // beyond the folds and not
+        {9, 7, {-6e9f, -5e9f, -6e9f, 0}, {1e9f, 1e9f, 1.5e9f, 0}, false},  // all beyond
+        {15, 11, {-3, 7, -1, 30}, {-2, -3, 6, 25}, true},                  // projective
+        {301, 2, {-150, 151, -150, 0}, {0.25f, 0.75f, 1.75f, 0}, false},   // every floor, slightly turned
     };
     for (const auto& size : sizes) {
         const PixelBuffer input = ramp_with_ripple(size.width, size.height);
