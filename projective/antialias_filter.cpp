@@ -93,26 +93,22 @@ double bessel_i0(double x)
     return sum;
 }
 
-}  // namespace
 
-std::vector<float> antialias_taps(double scale)
+// The Kaiser-windowed sinc cut at 1 / (2 period) cycles per sample, the
+// window (shape beta) reaching span samples to either side: taps at the
+// whole samples within it, normalised to sum 1 in double, each rounded once
+// to single.
+std::vector<float> windowed_sinc_taps(double period, double span, double beta)
 {
-    if (!(scale > 1.0) || !std::isfinite(scale)) {
-        throw std::invalid_argument("antialias_taps: the shrink must be finite and above 1");
-    }
-    const double span = kAntialiasReach * scale;
-    if (span > 1.0e6) {
-        throw std::length_error("antialias_taps: the filter would be too long");
-    }
     const int32_t reach = static_cast<int32_t>(std::floor(span));
     const double pi = 3.14159265358979323846;
     std::vector<double> exact(static_cast<std::size_t>(2 * reach + 1));
     double total = 0.0;
     for (int32_t k = -reach; k <= reach; ++k) {
-        const double x = static_cast<double>(k) / scale;
+        const double x = static_cast<double>(k) / period;
         const double sinc = k == 0 ? 1.0 : std::sin(pi * x) / (pi * x);
         const double r = static_cast<double>(k) / span;
-        const double window = bessel_i0(kAntialiasBeta * std::sqrt(1.0 - r * r)) / bessel_i0(kAntialiasBeta);
+        const double window = bessel_i0(beta * std::sqrt(1.0 - r * r)) / bessel_i0(beta);
         exact[static_cast<std::size_t>(k + reach)] = sinc * window;
         total = total + sinc * window;
     }
@@ -125,6 +121,37 @@ std::vector<float> antialias_taps(double scale)
         taps[static_cast<std::size_t>(reach - k)] = tap;
     }
     return taps;
+}
+
+}  // namespace
+
+std::vector<float> antialias_taps(double scale)
+{
+    if (!(scale > 1.0) || !std::isfinite(scale)) {
+        throw std::invalid_argument("antialias_taps: the shrink must be finite and above 1");
+    }
+    const double span = kAntialiasReach * scale;
+    if (span > 1.0e6) {
+        throw std::length_error("antialias_taps: the filter would be too long");
+    }
+    return windowed_sinc_taps(scale, span, kAntialiasBeta);
+}
+
+std::vector<float> footprint_taps(int32_t k)
+{
+    if (k < 2) {
+        throw std::invalid_argument("footprint_taps: the grid must be finer than the output's");
+    }
+    if (k > kFootprintLargestFactor) {
+        throw std::length_error("footprint_taps: the filter would be too long");
+    }
+    const double samples = static_cast<double>(k);
+    return windowed_sinc_taps(samples * 0.5 / kFootprintCut, kFootprintReach * samples, kFootprintBeta);
+}
+
+void antialias_weigh_lines(const float* const* lines, const float* taps, int32_t count, int32_t length, float* out)
+{
+    HWY_DYNAMIC_DISPATCH(weigh_lines)(lines, taps, count, length, out);
 }
 
 void antialias_image(const_image_view input, const std::vector<float>& x_taps,

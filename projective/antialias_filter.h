@@ -29,6 +29,29 @@ void antialias_scales(const projective_frame& f, double* x_scale, double* y_scal
 // symmetric, summing to 1 in double, each rounded once to single.
 std::vector<float> antialias_taps(double scale);
 
+// The low-pass of a footprint grid k times finer than the output along an
+// axis (projective/antialias_general.h), in that grid's samples: a sinc cut
+// at kFootprintCut cycles per output pixel under a Kaiser window (beta
+// kFootprintBeta) reaching kFootprintReach output pixels, 6 k + 1 taps, k
+// from 2 to kFootprintLargestFactor. Applied along both output axes it
+// keeps >= 0.99 of every frequency up to 0.2 cycles per output pixel and
+// leaves <= 0.004 of every one from 0.8 on, in every direction: the cut
+// below the output's Nyquist frequency (0.5) pulls in the diagonal, where
+// the two axes' responses multiply, so that a grating turned off the axes
+// is stopped as one along them.
+constexpr double kFootprintCut = 0.4;
+constexpr double kFootprintReach = 3.0;
+constexpr double kFootprintBeta = 4.0;
+constexpr int32_t kFootprintLargestFactor = 4096;
+std::vector<float> footprint_taps(int32_t k);
+
+// The line kernel of antialias_image's passes on this CPU's best vector
+// target: out[i] = taps[R] * lines[R][i] plus, for k = 1 .. R in order,
+// taps[R + k] * (lines[R - k][i] + lines[R + k][i]), count = 2 R + 1, each
+// product and sum rounded to single; weigh_lines_plain
+// (projective/antialias_passes.h) is its plain reference.
+void antialias_weigh_lines(const float* const* lines, const float* taps, int32_t count, int32_t length, float* out);
+
 // The input low-passed along x by x_taps and along y by y_taps (each odd in
 // length; one tap of 1 leaves its axis untouched), the image continued past
 // its edges by the mode (fill: by the background), into output: the

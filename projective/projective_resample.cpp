@@ -14,6 +14,7 @@
 #include "common/element_count.h"
 #include "common/scratch_array.h"
 #include "projective/antialias_filter.h"
+#include "projective/antialias_general.h"
 #include "projective/antialias_passes.h"
 #include "projective/boundary_prefilter.h"
 #include "projective/bounded_taps.h"
@@ -209,10 +210,16 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     element_count(output.width, output.height);
 
     const projective_frame f = make_projective_frame(width, height, output.width, output.height, request.frame);
-    if (request.antialias && width > 0 && height > 0) {
-        if (!frame_is_separable(f, width, height)) {
-            throw std::invalid_argument("projective_resample: antialiasing takes axis-aligned frames only");
+    // A frame that turns, shears or bends the axes is low-passed in the
+    // output's coordinates on a finer grid; one that shrinks nowhere takes
+    // the plain warp below.
+    if (request.antialias && width > 0 && height > 0 && !frame_is_separable(f, width, height)) {
+        const footprint_grid grid = footprint_factors(f, output.width, output.height);
+        if (grid.kx > 1 || grid.ky > 1) {
+            antialias_general_page(fast_paths, input, output, sink, request, f, grid);
+            return;
         }
+    } else if (request.antialias && width > 0 && height > 0) {
         double x_scale = 0.0;
         double y_scale = 0.0;
         antialias_scales(f, &x_scale, &y_scale);

@@ -22,8 +22,9 @@ struct frame_points {
 // parameter (read at order -3 only), the value outside the input and how
 // the input is continued past its edges (fill: by that value), how the
 // call may spread its tiles over threads and be interrupted, and whether
-// the axes the frame shrinks are low-passed first (projective/antialias_filter.h;
-// only frames that scale each axis on their own take it). The engine
+// what the frame shrinks is low-passed first (projective/antialias_filter.h
+// for frames that scale each axis on their own, projective/antialias_general.h
+// for the rest). The engine
 // passes this one struct from the entry points to the scans.
 struct resample_request {
     frame_points frame;

@@ -6,7 +6,6 @@
 #include "projective/projective_frame.h"
 #include "projective/projective_resample.h"
 #include "projective/resample_request.h"
-#include "projective/separable_scan.h"
 
 namespace {
 
@@ -182,21 +181,6 @@ const char* settle_sampling_frame(projwarp_points* points)
     return "the points give no projective sampling frame in single precision: p1, p2 and p3 "
            "lie on one line, p4 on the line through p2 and p3, or the points are too far apart "
            "or too close";
-}
-
-const char* antialias_refusal(const projwarp_points& points, const projwarp_settings& settings,
-    int32_t width, int32_t height, int32_t out_width, int32_t out_height)
-{
-    if (!settings.antialias || width <= 0 || height <= 0 || out_width <= 0 || out_height <= 0) {
-        return nullptr;
-    }
-    const projective_frame f = make_projective_frame(width, height, out_width, out_height,
-        frame_points_of(points, settings.frame_in_output));
-    if (frame_is_separable(f, width, height)) {
-        return nullptr;
-    }
-    return "'Antialias' covers axis-aligned frames only: the points must scale x and y on their own "
-           "(no turn, shear or perspective)";
 }
 
 namespace {

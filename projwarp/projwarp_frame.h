@@ -53,13 +53,6 @@ const char* output_frame_refusal(const projwarp_points& points, int32_t width, i
 // refused.
 const char* settle_sampling_frame(projwarp_points* points);
 
-// Why 'Antialias' cannot serve this frame, or null when it can (or is not
-// asked for, or nothing is sampled): it low-passes each axis on its own, so
-// it takes frames that scale the axes on their own (no turn, shear or
-// perspective), the ones whose first side runs along x and second along y.
-const char* antialias_refusal(const projwarp_points& points, const projwarp_settings& settings,
-    int32_t width, int32_t height, int32_t out_width, int32_t out_height);
-
 // One page: the input view resampled into the output view, whose size is the
 // result's, through the points with the settings. work: the threads the
 // page may start (the gateway's from settings.threads) and its interrupt

@@ -81,12 +81,6 @@ bool settle_frame(const page_geometry& geometry, projwarp_call* call, call_error
         set_call_error(error, "projwarp:badFrame", "%s", frame_refusal);
         return false;
     }
-    const char* antialias_refusal_text = antialias_refusal(call->points, call->settings,
-        geometry.columns, geometry.rows, call->out_columns, call->out_rows);
-    if (antialias_refusal_text != nullptr) {
-        set_call_error(error, "projwarp:badOption", "%s", antialias_refusal_text);
-        return false;
-    }
     return true;
 }
 

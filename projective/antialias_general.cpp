@@ -1,0 +1,226 @@
+#include "common/exact_arithmetic.h"
+#include "projective/antialias_general.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <stdexcept>
+#include <vector>
+
+#include "common/element_count.h"
+#include "common/scratch_array.h"
+#include "projective/antialias_filter.h"
+#include "projective/antialias_passes.h"
+#include "projective/projective_resample_scans.h"
+#include "projective/projective_side_limit.h"
+
+namespace {
+
+// The input position, in double, that frame_position gives output pixel
+// (i, j), at real i = x, j = y: the same map, continued between pixels.
+void position_at(const projective_frame& f, double x, double y, double* xpos, double* ypos)
+{
+    const double ga = f.ga;
+    const double gb = f.gb;
+    if (f.in_output) {
+        const double dx = x - static_cast<double>(f.p1x);
+        const double dy = y - static_cast<double>(f.p1y);
+        const double det = f.det;
+        const double x0 = (dx * static_cast<double>(f.vy) - dy * static_cast<double>(f.vx)) / det + 0.5;
+        const double y0 = 0.5 - (dx * static_cast<double>(f.uy) - dy * static_cast<double>(f.ux)) / det;
+        const double z = 1.0 - (f.ga_ratio * x0) / f.wd - (f.gb_ratio * y0) / f.hd;
+        *xpos = x0 / (z * (ga + 1.0));
+        *ypos = y0 / (z * (gb + 1.0));
+        return;
+    }
+    const double cx = x + 0.5;
+    const double cy = y + 0.5;
+    const double z = 1.0 + cx * ga / static_cast<double>(f.wo) + cy * gb / static_cast<double>(f.ho);
+    const double xp = cx * (ga + 1.0) / z;
+    const double yp = cy * (gb + 1.0) / z;
+    *xpos = (xp * static_cast<double>(f.ux) + static_cast<double>(f.p1x)) + yp * static_cast<double>(f.vx);
+    *ypos = (xp * static_cast<double>(f.uy) + static_cast<double>(f.p1y)) + yp * static_cast<double>(f.vy);
+}
+
+// Input pixels spanned by one output pixel's step from (x, y) along x (or y).
+double step_at(const projective_frame& f, double x, double y, bool along_x)
+{
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+    position_at(f, x, y, &x0, &y0);
+    position_at(f, along_x ? x + 1.0 : x, along_x ? y : y + 1.0, &x1, &y1);
+    return std::hypot(x1 - x0, y1 - y0);
+}
+
+int32_t factor_of(double step)
+{
+    if (!std::isfinite(step)) {
+        throw std::length_error("'Antialias': the frame's shrink is not finite over the result");
+    }
+    if (step <= 1.0) {
+        return 1;
+    }
+    const double k = std::ceil(kFootprintImageReach * step + kFootprintStopEdge);
+    if (k > static_cast<double>(kFootprintLargestFactor)) {
+        throw std::length_error("'Antialias': the frame shrinks too much for its footprint grid");
+    }
+    return static_cast<int32_t>(k);
+}
+
+// Side of the grid for n output pixels: k grid steps per pixel, and the
+// filter's reach past the first and the last.
+int32_t grid_side(int32_t n, int32_t k, int32_t reach)
+{
+    const int64_t side = static_cast<int64_t>(k) * (n - 1) + 2 * static_cast<int64_t>(reach) + 1;
+    if (side > kProjectiveSideLimit) {
+        throw std::length_error("'Antialias': the footprint grid would be too large");
+    }
+    return static_cast<int32_t>(side);
+}
+
+// The grid's warp as a sampling frame: grid pixel (a, b) sits at output
+// pixel ((a - rx) / kx, (b - ry) / ky), so output pixel (i, j) is grid
+// pixel (kx i + rx, ky j + ry); the frame's points are where the grid's
+// corners, half a pixel outside its first and last pixels, fall in the
+// input. A projective map is fixed by four points, so the grid's frame is
+// the call's own map, rounded to single at its corners.
+frame_points grid_frame(const projective_frame& f, footprint_grid grid, int32_t rx, int32_t ry,
+    int32_t grid_width, int32_t grid_height)
+{
+    frame_points points{};
+    points.in_output = false;
+    points.has_fourth = f.ga != 0.0f || f.gb != 0.0f;
+    const double left = (-0.5 - rx) / grid.kx;
+    const double right = (static_cast<double>(grid_width) - 0.5 - rx) / grid.kx;
+    const double top = (-0.5 - ry) / grid.ky;
+    const double bottom = (static_cast<double>(grid_height) - 0.5 - ry) / grid.ky;
+    const double corners[4][2] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
+    for (int c = 0; c < 4; ++c) {
+        double x = 0.0, y = 0.0;
+        position_at(f, corners[c][0], corners[c][1], &x, &y);
+        points.x[c] = static_cast<float>(x);
+        points.y[c] = static_cast<float>(y);
+    }
+    return points;
+}
+
+// One grid axis's filter: footprint_taps, or the single tap 1 where k = 1.
+std::vector<float> taps_for(int32_t k)
+{
+    return k > 1 ? footprint_taps(k) : std::vector<float>{1.0f};
+}
+
+// The low-pass and decimation of the natural grid into result (column-major,
+// out_height floats a column): each result row from the grid rows about
+// it, those rows turned into columns, then each result column from the
+// columns about it. Only the samples the result keeps are summed.
+template <typename Weigh>
+void decimate_grid(const float* samples, int32_t grid_width, footprint_grid grid,
+    const std::vector<float>& x_taps, const std::vector<float>& y_taps, int32_t out_width,
+    int32_t out_height, float* result, const Weigh& weigh)
+{
+    const std::size_t row_floats = static_cast<std::size_t>(grid_width);
+    const std::size_t out_rows = static_cast<std::size_t>(out_height);
+    const scratch_array<float> rows = make_scratch_array<float>(row_floats * out_rows);
+    std::vector<const float*> lines(std::max(x_taps.size(), y_taps.size()));
+    for (int32_t j = 0; j < out_height; ++j) {
+        for (std::size_t t = 0; t < y_taps.size(); ++t) {
+            lines[t] = samples + (static_cast<std::size_t>(grid.ky) * static_cast<std::size_t>(j) + t) * row_floats;
+        }
+        weigh(lines.data(), y_taps.data(), static_cast<int32_t>(y_taps.size()), grid_width,
+            rows.get() + static_cast<std::size_t>(j) * row_floats);
+    }
+    const scratch_array<float> columns = make_scratch_array<float>(row_floats * out_rows);
+    constexpr int32_t kBlock = 32;
+    for (int32_t j0 = 0; j0 < out_height; j0 += kBlock) {
+        const int32_t j1 = std::min(out_height, j0 + kBlock);
+        for (int32_t a0 = 0; a0 < grid_width; a0 += kBlock) {
+            const int32_t a1 = std::min(grid_width, a0 + kBlock);
+            for (int32_t j = j0; j < j1; ++j) {
+                const float* from = rows.get() + static_cast<std::size_t>(j) * row_floats;
+                for (int32_t a = a0; a < a1; ++a) {
+                    columns.get()[static_cast<std::size_t>(a) * out_rows + static_cast<std::size_t>(j)] = from[a];
+                }
+            }
+        }
+    }
+    for (int32_t i = 0; i < out_width; ++i) {
+        for (std::size_t t = 0; t < x_taps.size(); ++t) {
+            lines[t] = columns.get() + (static_cast<std::size_t>(grid.kx) * static_cast<std::size_t>(i) + t) * out_rows;
+        }
+        weigh(lines.data(), x_taps.data(), static_cast<int32_t>(x_taps.size()), out_height,
+            result + static_cast<std::size_t>(i) * out_rows);
+    }
+}
+
+}  // namespace
+
+footprint_grid footprint_factors(const projective_frame& f, int32_t out_width, int32_t out_height)
+{
+    // The step of a projective map varies smoothly; 33 points a side and the
+    // corners find its largest within the margin's slack.
+    constexpr int32_t kPoints = 33;
+    double x_step = 0.0;
+    double y_step = 0.0;
+    for (int32_t q = 0; q < kPoints; ++q) {
+        const double y = static_cast<double>(out_height - 1) * q / (kPoints - 1);
+        for (int32_t p = 0; p < kPoints; ++p) {
+            const double x = static_cast<double>(out_width - 1) * p / (kPoints - 1);
+            const double sx = step_at(f, x, y, true);
+            const double sy = step_at(f, x, y, false);
+            // Not max(): a NaN step must reach factor_of.
+            x_step = sx > x_step || std::isnan(sx) ? sx : x_step;
+            y_step = sy > y_step || std::isnan(sy) ? sy : y_step;
+            if (std::isnan(x_step) || std::isnan(y_step)) {
+                return {factor_of(x_step), factor_of(y_step)};
+            }
+        }
+    }
+    return {factor_of(x_step), factor_of(y_step)};
+}
+
+void antialias_general_page(bool fast_paths, const_image_view input, image_view output,
+    const column_band_sink* sink, const resample_request& request, const projective_frame& f,
+    footprint_grid grid)
+{
+    if (grid.kx < 1 || grid.ky < 1 || (grid.kx == 1 && grid.ky == 1)) {
+        throw std::invalid_argument("antialias_general_page: the grid must be finer than the output");
+    }
+    const int32_t out_width = output.width;
+    const int32_t out_height = output.height;
+    const std::vector<float> x_taps = taps_for(grid.kx);
+    const std::vector<float> y_taps = taps_for(grid.ky);
+    const int32_t rx = static_cast<int32_t>(x_taps.size() / 2);
+    const int32_t ry = static_cast<int32_t>(y_taps.size() / 2);
+    const int32_t grid_width = grid_side(out_width, grid.kx, rx);
+    const int32_t grid_height = grid_side(out_height, grid.ky, ry);
+    const std::size_t out_count = static_cast<std::size_t>(element_count(out_width, out_height));
+    const scratch_array<float> result = make_scratch_array<float>(out_count);
+    {
+        const std::size_t grid_count = static_cast<std::size_t>(element_count(grid_width, grid_height));
+        const scratch_array<float> samples = make_scratch_array<float>(grid_count);
+        resample_request warp = request;
+        warp.antialias = false;
+        warp.frame = grid_frame(f, grid, rx, ry, grid_width, grid_height);
+        projective_resample_scans(fast_paths, input, natural_view(samples.get(), grid_width, grid_height), warp);
+        if (fast_paths) {
+            decimate_grid(samples.get(), grid_width, grid, x_taps, y_taps, out_width, out_height, result.get(),
+                antialias_weigh_lines);
+        } else {
+            decimate_grid(samples.get(), grid_width, grid, x_taps, y_taps, out_width, out_height, result.get(),
+                weigh_lines_plain);
+        }
+    }
+    const std::ptrdiff_t column = out_height;
+    if (sink != nullptr) {
+        const int32_t band = std::max<int32_t>(sink->band_columns, 1);
+        for (int32_t first = 0; first < out_width; first += band) {
+            sink->store(sink->context, first, std::min(band, out_width - first), result.get() + first * column,
+                column);
+        }
+        return;
+    }
+    for (int32_t i = 0; i < out_width; ++i) {
+        const float* from = result.get() + i * column;
+        for (int32_t j = 0; j < out_height; ++j) output.at(i, j) = from[j];
+    }
+}
