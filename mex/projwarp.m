@@ -60,12 +60,25 @@ function varargout = projwarp (varargin)
 %                   background). A grating keeps over 99.8% of its
 %                   amplitude up to 0.4 times the new Nyquist frequency
 %                   and less than 0.3% is left from 1.6 times it on, for
-%                   every s (imresize's bicubic: 97% and 3%). Antialiasing
-%                   covers axis-aligned frames only, those that scale x and
-%                   y each on its own (no turn, shear or perspective); with
-%                   any other frame it is refused (projwarp:badOption). An
+%                   every s (imresize's bicubic: 97% and 3%). A frame
+%                   that turns, shears or bends the axes (any other frame)
+%                   is warped onto a grid k times finer than the result
+%                   along each of its axes (k from the largest shrink s
+%                   over the result: ceil(1.5 s + 0.8)), which is then
+%                   low-passed along the result's axes (cut at 0.4 cycles
+%                   per result pixel, so that the cut holds in every
+%                   direction) and decimated: each result pixel is
+%                   filtered over its own footprint in A, however the
+%                   shrink varies across the result (keystones, rectified
+%                   photos of a plane). A grating keeps over 97% of its
+%                   amplitude at 0.4 times the local new Nyquist frequency
+%                   and less than 1% is left from 1.6 times it on. It
+%                   costs the warp of k_x * k_y samples per result pixel:
+%                   7 to 20 times the plain call for shrinks of 3 to 4.
+%                   A frame that would need k above 4096 is refused
+%                   (projwarp:tooLarge). An
 %                   axis the frame keeps or enlarges is left as it is, so a
-%                   frame that shrinks neither gives the same bits as
+%                   frame that shrinks nowhere gives the same bits as
 %                   without. 'spline' and 'keys' then pass the band kept;
 %                   'linear' blurs it between samples as it always does
 %                   (cos(pi f) half-way), and 'nearest' picks samples of
@@ -160,8 +173,7 @@ function varargout = projwarp (varargin)
 %                           recursive).
 %     Options are checked   'Order' with a method other than 'spline', or
 %                           'KeysA' with one other than 'keys', is refused,
-%                           not ignored; so is 'Antialias' with a frame
-%                           that is not axis-aligned.
+%                           not ignored.
 %     No antialiasing       A shrinking frame samples A, it does not
 %     by default            average it: fine detail folds into false
 %                           patterns unless 'Antialias' is on.
@@ -236,10 +248,8 @@ function varargout = projwarp (varargin)
 %                           value, a value the name does not take (a
 %                           'KeysA' outside -3 to 0, a 'Threads' that is
 %                           not a positive whole number or 'auto', an
-%                           'Antialias' other than 1 or 0), 'Order' or
-%                           'KeysA' with another method, or 'Antialias'
-%                           true with a frame that is not axis-aligned
-%                           (antialiasing covers axis-aligned frames only)
+%                           'Antialias' other than 1 or 0), or 'Order' or
+%                           'KeysA' with another method
 %     projwarp:badFrame     an 'output' frame that cannot be inverted
 %                           (collinear corners, a frame too large or too
 %                           small for single precision) or that passes
@@ -248,7 +258,10 @@ function varargout = projwarp (varargin)
 %                           'sampling' points that describe no map
 %     projwarp:tooLarge     a dimension or element count of A or of the
 %                           result beyond 2^31 - 1, or a side of A beyond
-%                           2^23 = 8388608 pixels (see Long sides)
+%                           2^23 = 8388608 pixels (see Long sides); with
+%                           'Antialias', a frame that shrinks so much (or
+%                           without bound) that its footprint grid would
+%                           need k above 4096 or sides beyond 2^23
 %     projwarp:outOfMemory  not enough memory for the work buffers
 %     Octave:bad-alloc      not the module's: Octave copies the array the
 %                           module returns, and that copy can fail for want
@@ -371,7 +384,10 @@ end
 %! B = projwarp (S, [0 0; 6 0; 0 80], [40 6], "Antialias", true, "Boundary", "circular");
 %! assert (B(:, 2:5), repmat (single (127.5), 40, 4), 0.05);
 %! assert (projwarp (A, [0 0; 6 0; 0 5], [10 12], "Antialias", true), projwarp (A, [0 0; 6 0; 0 5], [10 12]));
-%!error <axis-aligned frames only> projwarp (A, [0 0; 6 1; 0 5], [3 3], "Antialias", true)
+%!test  # 'Antialias' on a turned frame: the same stripes average out too
+%! T = repmat (single ([0; 255]), 60, 60);
+%! B = projwarp (T, [10 10; 50 20; 0 50], [10 10], "Antialias", true, "Boundary", "circular");
+%! assert (B, repmat (single (127.5), 10, 10), 0.1);
 %!error <must be true or false> projwarp (A, I, [5 6], "Antialias", "on")
 
 %!test  # one NaN: one pixel with nearest, the whole page with spline

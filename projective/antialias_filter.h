@@ -34,8 +34,8 @@ std::vector<float> antialias_taps(double scale);
 // at kFootprintCut cycles per output pixel under a Kaiser window (beta
 // kFootprintBeta) reaching kFootprintReach output pixels, 6 k + 1 taps, k
 // from 2 to kFootprintLargestFactor. Applied along both output axes it
-// keeps >= 0.99 of every frequency up to 0.2 cycles per output pixel and
-// leaves <= 0.004 of every one from 0.8 on, in every direction: the cut
+// keeps >= 0.985 of every frequency up to 0.2 cycles per output pixel and
+// leaves <= 0.005 of every one from 0.8 on, in every direction: the cut
 // below the output's Nyquist frequency (0.5) pulls in the diagonal, where
 // the two axes' responses multiply, so that a grating turned off the axes
 // is stopped as one along them.

@@ -126,8 +126,9 @@ void tilt(const PixelBuffer& image, int32_t width, int32_t height)
     }
 }
 
-// 'Antialias': tilts that shrink the rows, and axis-aligned frames that
-// shrink one axis or both, under fill and a mode, at two methods.
+// 'Antialias': tilts that shrink the rows, axis-aligned frames that
+// shrink one axis or both, under fill and a mode, at two methods; frames
+// that turn, shear or bend the axes at four.
 void antialias(const PixelBuffer& image, int32_t width, int32_t height)
 {
     const const_image_view input = natural_view(image.data(), width, height);
@@ -153,6 +154,46 @@ void antialias(const PixelBuffer& image, int32_t width, int32_t height)
                 projective_resample_view(input, natural_view(output.data(), size[0], size[1]), request);
                 print("antialias_frame_" + std::to_string(size[0]) + "x" + std::to_string(size[1]) + "_mode"
                         + std::to_string(static_cast<int>(mode)) + "_order" + std::to_string(order),
+                    output);
+            }
+        }
+    }
+    // Turned, sheared and projective frames, through the footprint grid: a
+    // sampling frame turned and shrunk, a sheared one, a keystone, and an
+    // output frame that bends the input into a small quadrilateral.
+    struct general_case {
+        const char* name;
+        bool in_output;
+        bool fourth;
+        float x[4];
+        float y[4];
+        int32_t size[2];
+    };
+    const general_case cases[] = {
+        {"turned", false, false, {2.0f, 30.0f, -6.0f, 0.0f}, {1.0f, 9.0f, 22.0f, 0.0f}, {11, 9}},
+        {"sheared", false, false, {0.0f, 37.0f, 9.0f, 0.0f}, {0.0f, 0.0f, 23.0f, 0.0f}, {12, 10}},
+        {"keystone", false, true, {12.0f, 25.0f, 0.0f, 37.0f}, {0.0f, 0.0f, 23.0f, 23.0f}, {13, 8}},
+        {"output", true, true, {1.0f, 9.5f, 2.0f, 10.0f}, {0.5f, 2.0f, 7.0f, 8.5f}, {12, 10}},
+    };
+    for (const general_case& c : cases) {
+        for (boundary_mode mode : {boundary_mode::kFill, boundary_mode::kSymmetric}) {
+            for (int32_t order : {1, -3, 3, 5}) {
+                resample_request request{};
+                request.frame.in_output = c.in_output;
+                request.frame.has_fourth = c.fourth;
+                for (int k = 0; k < 4; ++k) {
+                    request.frame.x[k] = c.x[k];
+                    request.frame.y[k] = c.y[k];
+                }
+                request.order = order;
+                request.keys_a = -0.5f;
+                request.background = 7.25f;
+                request.boundary = mode;
+                request.antialias = true;
+                PixelBuffer output(static_cast<std::size_t>(c.size[0]) * c.size[1], 0.0f);
+                projective_resample_view(input, natural_view(output.data(), c.size[0], c.size[1]), request);
+                print(std::string("antialias_general_") + c.name + "_mode" + std::to_string(static_cast<int>(mode))
+                        + "_order" + std::to_string(order),
                     output);
             }
         }

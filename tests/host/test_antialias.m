@@ -4,7 +4,8 @@ function test_antialias()
   % Nyquist frequency and leaves <= 0.01 from 1.6 times it to the input's,
   % through tiltwarp and through axis-aligned projwarp frames along either
   % axis; frames that shrink nothing give the bits of no antialiasing; pages
-  % go on their own; a mode continues the image; turned frames are refused.
+  % go on their own; a mode continues the image (turned and projective
+  % frames: test_antialias_general).
   % Linear interpolation loses passband of its own (cos(pi f) between
   % samples) with or without the filter, so it is held to the stopband only.
   y = (0:511)';
@@ -53,15 +54,11 @@ function test_antialias()
                   'Boundary', 'replicate');
   assert(max(abs(flat(:) - 100)) < 1e-3, 'replicate keeps a flat image flat to its edges');
 
-  refused = {
-    @() projwarp(I, [0 0; 20 5; 0 30], [10 10], 'Antialias', true)             % turned
-    @() projwarp(I, [0 0; 20 0; 5 30], [10 10], 'Antialias', true)             % sheared
-    @() projwarp(I, [0 0; 20 0; 0 30; 18 25], [10 10], 'Antialias', true)      % projective
-  };
-  expect_error(refused{1}, 'projwarp:badOption', 'turned frame', 'axis-aligned frames only');
-  expect_error(refused{2}, 'projwarp:badOption', 'sheared frame', 'axis-aligned frames only');
-  expect_error(refused{3}, 'projwarp:badOption', 'projective frame', 'axis-aligned frames only');
-  % Nothing is sampled: an empty image or result takes no antialiasing to refuse.
+  % A frame that turns shrinks through the footprint grid, one so steep
+  % that the grid cannot be made is refused.
+  expect_error(@() projwarp(I, [0 0; 1e5 1e4; -1e4 1e5], [10 10], 'Antialias', true), ...
+               'projwarp:tooLarge', 'shrink beyond the grid', 'footprint grid');
+  % Nothing is sampled: an empty image or result takes no grid to make.
   expect_equal(size(projwarp(zeros(0, 5, 'single'), [0 0; 20 5; 0 30], [3 4], 'Antialias', true)), [3 4], 'empty image');
   expect_equal(size(projwarp(I, [0 0; 20 5; 0 30], [0 4], 'Antialias', true)), [0 4], 'empty result');
 end

@@ -202,8 +202,6 @@ TEST(AntialiasFilter, EngineFramesAndMethods)
             }
         }
     }
-    const resample_request turned = sampling_request(0, 10, 30, 0, 10, 30, 3);
-    EXPECT_THROW(run(turned, true, false, 10, 10), std::invalid_argument);
 }
 
 }  // namespace
