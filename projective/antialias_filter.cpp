@@ -93,7 +93,6 @@ double bessel_i0(double x)
     return sum;
 }
 
-
 // The Kaiser-windowed sinc cut at 1 / (2 period) cycles per sample, the
 // window (shape beta) reaching span samples to either side: taps at the
 // whole samples within it, normalised to sum 1 in double, each rounded once
