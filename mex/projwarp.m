@@ -260,8 +260,10 @@ function varargout = projwarp (varargin)
 %                           result beyond 2^31 - 1, or a side of A beyond
 %                           2^23 = 8388608 pixels (see Long sides); with
 %                           'Antialias', a frame that shrinks so much (or
-%                           without bound) that its footprint grid would
-%                           need k above 4096 or sides beyond 2^23
+%                           without bound) where A is read (under a mode:
+%                           anywhere in the result) that its footprint
+%                           grid would need k above 4096 or sides beyond
+%                           2^23
 %     projwarp:outOfMemory  not enough memory for the work buffers
 %     Octave:bad-alloc      not the module's: Octave copies the array the
 %                           module returns, and that copy can fail for want

@@ -51,6 +51,61 @@ double step_at(const projective_frame& f, double x, double y, bool along_x)
     return std::hypot(x1 - x0, y1 - y0);
 }
 
+// The frame's map as a matrix on (x, y, 1), x and y the output's pixel
+// indices as position_at takes them, fitted through four of its points,
+// and its inverse.
+struct frame_inverse {
+    double m[3][3];
+};
+
+frame_inverse inverse_of(const projective_frame& f)
+{
+    double qx[4], qy[4];
+    const double at[4][2] = {{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}};
+    for (int c = 0; c < 4; ++c) position_at(f, at[c][0], at[c][1], &qx[c], &qy[c]);
+    // The unit square onto the quadrilateral q (P. Heckbert's closed form).
+    const double sx = qx[0] - qx[1] + qx[2] - qx[3];
+    const double sy = qy[0] - qy[1] + qy[2] - qy[3];
+    const double dx1 = qx[1] - qx[2], dx2 = qx[3] - qx[2];
+    const double dy1 = qy[1] - qy[2], dy2 = qy[3] - qy[2];
+    const double den = dx1 * dy2 - dx2 * dy1;
+    const double g = (sx * dy2 - dx2 * sy) / den;
+    const double h = (dx1 * sy - sx * dy1) / den;
+    const double a[3][3] = {{qx[1] - qx[0] + g * qx[1], qx[3] - qx[0] + h * qx[3], qx[0]},
+        {qy[1] - qy[0] + g * qy[1], qy[3] - qy[0] + h * qy[3], qy[0]}, {g, h, 1.0}};
+    frame_inverse inverse{};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            // The adjugate: the cofactor of a[c][r].
+            const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+            inverse.m[r][c] = a[r1][c1] * a[r2][c2] - a[r1][c2] * a[r2][c1];
+        }
+    }
+    return inverse;
+}
+
+// The output pixel indices whose position is (px, py); false where none is
+// finite.
+bool output_point_of(const frame_inverse& inverse, double px, double py, double* x, double* y)
+{
+    const double (&m)[3][3] = inverse.m;
+    const double w = m[2][0] * px + m[2][1] * py + m[2][2];
+    *x = (m[0][0] * px + m[0][1] * py + m[0][2]) / w;
+    *y = (m[1][0] * px + m[1][1] * py + m[1][2]) / w;
+    return std::isfinite(*x) && std::isfinite(*y);
+}
+
+// Whether output pixel (x, y) is read from the image under fill: its
+// position lies on it or within the widest interpolation's reach of it.
+// Elsewhere the warp reads background, which folds into nothing.
+bool reaches_image(const projective_frame& f, double x, double y, int32_t width, int32_t height)
+{
+    constexpr double kReach = 8.0;
+    double px = 0.0, py = 0.0;
+    position_at(f, x, y, &px, &py);
+    return px >= -kReach && px <= width + kReach && py >= -kReach && py <= height + kReach;
+}
+
 int32_t factor_of(double step)
 {
     if (!std::isfinite(step)) {
@@ -154,25 +209,48 @@ void decimate_grid(const float* samples, int32_t grid_width, footprint_grid grid
 
 }  // namespace
 
-footprint_grid footprint_factors(const projective_frame& f, int32_t out_width, int32_t out_height)
+footprint_grid footprint_factors(const projective_frame& f, int32_t width, int32_t height, int32_t out_width,
+    int32_t out_height, bool image_only)
 {
-    // The step of a projective map varies smoothly; 33 points a side and the
-    // corners find its largest within the margin's slack.
+    // The step of a projective map varies smoothly; 33 points a side, with
+    // the result's corners among them, find its largest within the rule's
+    // slack. Where the image lands within a few of those points' spacing,
+    // the points where its corners land find it.
     constexpr int32_t kPoints = 33;
+    std::vector<double> xs;
+    std::vector<double> ys;
+    for (int32_t q = 0; q < kPoints; ++q) {
+        for (int32_t p = 0; p < kPoints; ++p) {
+            xs.push_back(static_cast<double>(out_width - 1) * p / (kPoints - 1));
+            ys.push_back(static_cast<double>(out_height - 1) * q / (kPoints - 1));
+        }
+    }
+    if (image_only) {
+        const frame_inverse inverse = inverse_of(f);
+        const double corners[5][2] = {{0.0, 0.0}, {static_cast<double>(width), 0.0},
+            {0.0, static_cast<double>(height)}, {static_cast<double>(width), static_cast<double>(height)},
+            {width / 2.0, height / 2.0}};
+        for (const auto& corner : corners) {
+            double x = 0.0, y = 0.0;
+            if (output_point_of(inverse, corner[0], corner[1], &x, &y)) {
+                xs.push_back(std::min(std::max(x, 0.0), static_cast<double>(out_width - 1)));
+                ys.push_back(std::min(std::max(y, 0.0), static_cast<double>(out_height - 1)));
+            }
+        }
+    }
     double x_step = 0.0;
     double y_step = 0.0;
-    for (int32_t q = 0; q < kPoints; ++q) {
-        const double y = static_cast<double>(out_height - 1) * q / (kPoints - 1);
-        for (int32_t p = 0; p < kPoints; ++p) {
-            const double x = static_cast<double>(out_width - 1) * p / (kPoints - 1);
-            const double sx = step_at(f, x, y, true);
-            const double sy = step_at(f, x, y, false);
-            // Not max(): a NaN step must reach factor_of.
-            x_step = sx > x_step || std::isnan(sx) ? sx : x_step;
-            y_step = sy > y_step || std::isnan(sy) ? sy : y_step;
-            if (std::isnan(x_step) || std::isnan(y_step)) {
-                return {factor_of(x_step), factor_of(y_step)};
-            }
+    for (std::size_t n = 0; n < xs.size(); ++n) {
+        if (image_only && !reaches_image(f, xs[n], ys[n], width, height)) {
+            continue;
+        }
+        const double sx = step_at(f, xs[n], ys[n], true);
+        const double sy = step_at(f, xs[n], ys[n], false);
+        // Not max(): a NaN step must reach factor_of.
+        x_step = sx > x_step || std::isnan(sx) ? sx : x_step;
+        y_step = sy > y_step || std::isnan(sy) ? sy : y_step;
+        if (std::isnan(x_step) || std::isnan(y_step)) {
+            break;
         }
     }
     return {factor_of(x_step), factor_of(y_step)};

@@ -43,15 +43,18 @@ struct footprint_grid {
     int32_t ky;
 };
 
-// The factors for the frame f onto an out_width x out_height result: per
-// output axis, 1 where one output pixel's step along it spans at most one
-// input pixel all over the result (sampled on a grid of points and at its
-// corners), else ceil(kFootprintImageReach * the largest step +
-// kFootprintStopEdge). A frame whose
-// step is not finite over the result (a projective frame through infinity)
+// The factors for the frame f from a width x height image onto an
+// out_width x out_height result: per output axis, 1 where one output
+// pixel's step along it spans at most one input pixel all over the result
+// (sampled on a grid of points), else ceil(kFootprintImageReach * the
+// largest step + kFootprintStopEdge). image_only (the fill mode): only
+// where the image is read, its neighbourhood and the points where its
+// corners land counting, since background aliases nothing. A frame whose
+// step is not finite where it counts (a projective frame through infinity)
 // or that would need k above kFootprintLargestFactor is refused with a
 // length error.
-footprint_grid footprint_factors(const projective_frame& f, int32_t out_width, int32_t out_height);
+footprint_grid footprint_factors(const projective_frame& f, int32_t width, int32_t height, int32_t out_width,
+    int32_t out_height, bool image_only);
 
 // The page resampled through the footprint grid (both factors must not be
 // 1: a frame that shrinks nowhere takes the plain warp, whose bits it

@@ -214,7 +214,8 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     // output's coordinates on a finer grid; one that shrinks nowhere takes
     // the plain warp below.
     if (request.antialias && width > 0 && height > 0 && !frame_is_separable(f, width, height)) {
-        const footprint_grid grid = footprint_factors(f, output.width, output.height);
+        const footprint_grid grid = footprint_factors(
+            f, width, height, output.width, output.height, request.boundary == boundary_mode::kFill);
         if (grid.kx > 1 || grid.ky > 1) {
             antialias_general_page(fast_paths, input, output, sink, request, f, grid);
             return;

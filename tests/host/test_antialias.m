@@ -54,10 +54,19 @@ function test_antialias()
                   'Boundary', 'replicate');
   assert(max(abs(flat(:) - 100)) < 1e-3, 'replicate keeps a flat image flat to its edges');
 
-  % A frame that turns shrinks through the footprint grid, one so steep
-  % that the grid cannot be made is refused.
-  expect_error(@() projwarp(I, [0 0; 1e5 1e4; -1e4 1e5], [10 10], 'Antialias', true), ...
+  % A frame that turns shrinks through the footprint grid; one so steep that
+  % the grid cannot be made is refused where the image is read (under a
+  % mode, everywhere), and takes no grid where only background is.
+  steep = [0 0; 1e5 1e4; -1e4 1e5];
+  expect_error(@() projwarp(I, steep, [10 10], 'Antialias', true, 'Boundary', 'symmetric'), ...
                'projwarp:tooLarge', 'shrink beyond the grid', 'footprint grid');
+  expect_equal(projwarp(I, steep, [10 10], 'Antialias', true), projwarp(I, steep, [10 10]), ...
+               'the image lands between pixel centres');
+  % An output frame whose horizon crosses the result: the pixels beyond it
+  % read no image, and need no grid.
+  keystone = [45 10; 55 10; 0 90; 100 90];
+  J = projwarp(I, keystone, [100 100], 'Frame', 'output', 'Antialias', true);
+  assert(all(isfinite(J(:))), 'a horizon inside the result');
   % Nothing is sampled: an empty image or result takes no grid to make.
   expect_equal(size(projwarp(zeros(0, 5, 'single'), [0 0; 20 5; 0 30], [3 4], 'Antialias', true)), [3 4], 'empty image');
   expect_equal(size(projwarp(I, [0 0; 20 5; 0 30], [0 4], 'Antialias', true)), [0 4], 'empty result');

@@ -112,7 +112,7 @@ TEST(AntialiasGeneral, GridFactorsFollowTheLargestStep)
 {
     const auto factors = [](const resample_request& request, int32_t ow, int32_t oh) {
         const projective_frame f = make_projective_frame(400, 300, ow, oh, request.frame);
-        return footprint_factors(f, ow, oh);
+        return footprint_factors(f, 400, 300, ow, oh, false);
     };
     footprint_grid g = factors(frame_request(turned_points(3.0, 60, 200, 150), 3), 60, 60);
     EXPECT_EQ(g.kx, 6);
@@ -130,7 +130,18 @@ TEST(AntialiasGeneral, GridFactorsFollowTheLargestStep)
     EXPECT_GE(g.ky, 7);
     const projective_frame huge = make_projective_frame(400, 300, 10, 10,
         frame_request({0, 0, 4.0e4f, 0, 0, 4.0e4f}, 3).frame);
-    EXPECT_THROW(footprint_factors(huge, 10, 10), std::length_error);
+    EXPECT_THROW(footprint_factors(huge, 400, 300, 10, 10, false), std::length_error);
+    // An output frame whose horizon crosses the result: under fill only the
+    // pixels that read the image count, and their shrink is bounded; under
+    // a mode every pixel reads the continued image, those at the horizon
+    // without bound.
+    resample_request horizon = frame_request({45, 10, 55, 10, 0, 90, 100, 90}, 3);
+    horizon.frame.in_output = true;
+    const projective_frame bent = make_projective_frame(100, 100, 100, 100, horizon.frame);
+    g = footprint_factors(bent, 100, 100, 100, 100, true);
+    EXPECT_GT(g.kx, 1);
+    EXPECT_LT(g.kx, 100);
+    EXPECT_THROW(footprint_factors(bent, 100, 100, 100, 100, false), std::length_error);
 }
 
 // Through the engine: every vector build gives the plain scans' bits, at
