@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/call_work.h"
 #include "common/element_count.h"
 #include "common/scratch_array.h"
 #include "projective/antialias_filter.h"
@@ -167,29 +168,42 @@ std::vector<float> taps_for(int32_t k)
 // The low-pass and decimation of the natural grid into result (column-major,
 // out_height floats a column): each result row from the grid rows about
 // it, those rows turned into columns, then each result column from the
-// columns about it. Only the samples the result keeps are summed.
+// columns about it. Only the samples the result keeps are summed. Each
+// pass runs in tiles of whole lines spread as work allows; a line's sums
+// depend on its own samples alone, so every thread count gives the same
+// bits.
 template <typename Weigh>
 void decimate_grid(const float* samples, int32_t grid_width, footprint_grid grid,
     const std::vector<float>& x_taps, const std::vector<float>& y_taps, int32_t out_width,
-    int32_t out_height, float* result, const Weigh& weigh)
+    int32_t out_height, float* result, const call_work& work, const Weigh& weigh)
 {
     const std::size_t row_floats = static_cast<std::size_t>(grid_width);
     const std::size_t out_rows = static_cast<std::size_t>(out_height);
+    constexpr int32_t kLinesPerTile = 16;
+    const auto in_tiles = [&work](int32_t lines, int64_t pixels, const auto& make_line) {
+        const int32_t tiles = (lines + kLinesPerTile - 1) / kLinesPerTile;
+        run_tiles(work, tiles, threads_for(work, tiles, pixels), [&](int32_t k, int32_t) {
+            const int32_t end = std::min(lines, (k + 1) * kLinesPerTile);
+            for (int32_t line = k * kLinesPerTile; line < end; ++line) make_line(line);
+        });
+    };
+    const int64_t grid_pixels = static_cast<int64_t>(row_floats) * static_cast<int64_t>(out_rows);
     const scratch_array<float> rows = make_scratch_array<float>(row_floats * out_rows);
-    std::vector<const float*> lines(std::max(x_taps.size(), y_taps.size()));
-    for (int32_t j = 0; j < out_height; ++j) {
+    in_tiles(out_height, grid_pixels * static_cast<int64_t>(y_taps.size()), [&](int32_t j) {
+        std::vector<const float*> lines(y_taps.size());
         for (std::size_t t = 0; t < y_taps.size(); ++t) {
             lines[t] = samples + (static_cast<std::size_t>(grid.ky) * static_cast<std::size_t>(j) + t) * row_floats;
         }
         weigh(lines.data(), y_taps.data(), static_cast<int32_t>(y_taps.size()), grid_width,
             rows.get() + static_cast<std::size_t>(j) * row_floats);
-    }
+    });
     const scratch_array<float> columns = make_scratch_array<float>(row_floats * out_rows);
     constexpr int32_t kBlock = 32;
-    for (int32_t j0 = 0; j0 < out_height; j0 += kBlock) {
-        const int32_t j1 = std::min(out_height, j0 + kBlock);
-        for (int32_t a0 = 0; a0 < grid_width; a0 += kBlock) {
-            const int32_t a1 = std::min(grid_width, a0 + kBlock);
+    in_tiles((grid_width + kBlock - 1) / kBlock, grid_pixels, [&](int32_t block) {
+        const int32_t a0 = block * kBlock;
+        const int32_t a1 = std::min(grid_width, a0 + kBlock);
+        for (int32_t j0 = 0; j0 < out_height; j0 += kBlock) {
+            const int32_t j1 = std::min(out_height, j0 + kBlock);
             for (int32_t j = j0; j < j1; ++j) {
                 const float* from = rows.get() + static_cast<std::size_t>(j) * row_floats;
                 for (int32_t a = a0; a < a1; ++a) {
@@ -197,14 +211,16 @@ void decimate_grid(const float* samples, int32_t grid_width, footprint_grid grid
                 }
             }
         }
-    }
-    for (int32_t i = 0; i < out_width; ++i) {
-        for (std::size_t t = 0; t < x_taps.size(); ++t) {
-            lines[t] = columns.get() + (static_cast<std::size_t>(grid.kx) * static_cast<std::size_t>(i) + t) * out_rows;
-        }
-        weigh(lines.data(), x_taps.data(), static_cast<int32_t>(x_taps.size()), out_height,
-            result + static_cast<std::size_t>(i) * out_rows);
-    }
+    });
+    in_tiles(out_width, static_cast<int64_t>(out_width) * out_height * static_cast<int64_t>(x_taps.size()),
+        [&](int32_t i) {
+            std::vector<const float*> lines(x_taps.size());
+            for (std::size_t t = 0; t < x_taps.size(); ++t) {
+                lines[t] = columns.get() + (static_cast<std::size_t>(grid.kx) * static_cast<std::size_t>(i) + t) * out_rows;
+            }
+            weigh(lines.data(), x_taps.data(), static_cast<int32_t>(x_taps.size()), out_height,
+                result + static_cast<std::size_t>(i) * out_rows);
+        });
 }
 
 }  // namespace
@@ -282,10 +298,10 @@ void antialias_general_page(bool fast_paths, const_image_view input, image_view 
         projective_resample_scans(fast_paths, input, natural_view(samples.get(), grid_width, grid_height), warp);
         if (fast_paths) {
             decimate_grid(samples.get(), grid_width, grid, x_taps, y_taps, out_width, out_height, result.get(),
-                antialias_weigh_lines);
+                request.work, antialias_weigh_lines);
         } else {
             decimate_grid(samples.get(), grid_width, grid, x_taps, y_taps, out_width, out_height, result.get(),
-                weigh_lines_plain);
+                request.work, weigh_lines_plain);
         }
     }
     const std::ptrdiff_t column = out_height;

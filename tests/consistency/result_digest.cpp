@@ -240,6 +240,19 @@ void threaded(int32_t threads)
             print("threaded_resample_order" + std::to_string(order) + (fourth ? "_projective" : "_affine"), output);
         }
     }
+    // A projective frame shrinking 2 to 3 through the footprint grid, whose
+    // warp and decimation both run in tiles.
+    for (int32_t order : {1, 3}) {
+        resample_request request{};
+        request.frame = {false, true, {3.5f, w * 0.9f, -25.0f, w * 1.05f}, {-2.25f, 40.0f, h * 1.1f, h}};
+        request.order = order;
+        request.background = 7.25f;
+        request.work = work;
+        request.antialias = true;
+        PixelBuffer output(static_cast<std::size_t>(260) * 210, 0.0f);
+        projective_resample_view(input, image_view{output.data(), 260, 210, 210, 1}, request);
+        print("threaded_antialias_order" + std::to_string(order), output);
+    }
     for (float t : {2.0f, 0.5f}) {
         int32_t ow = 0, oh = 0;
         tilt_output_size(width, height, t, &ow, &oh);
