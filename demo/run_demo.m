@@ -16,8 +16,10 @@ function run_demo(image_path, out_dir)
 %                                   Nyquist frequency at the edges) shrunk 4 times, with
 %                                   and without 'Antialias': tiltwarp in rows
 %                                   (tilt_plain, tilt_antialias) and projwarp along both
-%                                   axes (both_plain, both_antialias); without, the outer
-%                                   rings fold into false rings, with they fade to grey
+%                                   axes (both_plain, both_antialias), and a projwarp
+%                                   keystone that shrinks 1 to 4 (keystone_plain,
+%                                   keystone_antialias); without, the outer rings fold
+%                                   into false rings, with they fade to grey
 %     contact_sheet.png             all of them side by side, the original first
 %   tiltwarp, spinwarp and projwarp (build/mex) must be on the path.
 
@@ -152,17 +154,22 @@ function [tiles, names] = antialias_pictures(tiles, names)
   [x, y] = meshgrid((0:n - 1) - n / 2 + 0.5);
   Z = single(127.5 + 127.5 * cos(pi * (x .^ 2 + y .^ 2) / n));
   frame = [0 0; n 0; 0 n];
+  % Turned a little and seen in perspective: the top row reads a quarter of
+  % the plate's width, the bottom row all of it.
+  keystone = [200 20; 328 40; 0 n; n n - 20];
   shrinks = {
     'tilt_plain',      tiltwarp(Z, 4, 'Boundary', 'symmetric')
     'tilt_antialias',  tiltwarp(Z, 4, 'Boundary', 'symmetric', 'Antialias', true)
     'both_plain',      projwarp(Z, frame, [n n] / 4, 'Boundary', 'symmetric')
     'both_antialias',  projwarp(Z, frame, [n n] / 4, 'Boundary', 'symmetric', 'Antialias', true)
+    'keystone_plain',  projwarp(Z, keystone, [n n] / 4, 'Boundary', 'symmetric')
+    'keystone_antialias', projwarp(Z, keystone, [n n] / 4, 'Boundary', 'symmetric', 'Antialias', true)
   };
   for k = 1:rows(shrinks)
     expect_single(shrinks{k, 2}, ['antialias ' shrinks{k, 1}]);
     tiles{end + 1} = to_uint8(shrinks{k, 2});
     names{end + 1} = sprintf('antialias_%s.png', shrinks{k, 1});
-    fprintf('zone plate shrunk 4 times, %s: %s single\n', shrinks{k, 1}, size_text(shrinks{k, 2}));
+    fprintf('zone plate shrunk, %s: %s single\n', shrinks{k, 1}, size_text(shrinks{k, 2}));
   end
 end
 
