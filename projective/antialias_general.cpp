@@ -89,7 +89,7 @@ frame_inverse inverse_of(const projective_frame& f)
 // finite.
 bool output_point_of(const frame_inverse& inverse, double px, double py, double* x, double* y)
 {
-    const double (&m)[3][3] = inverse.m;
+    const double(&m)[3][3] = inverse.m;
     const double w = m[2][0] * px + m[2][1] * py + m[2][2];
     *x = (m[0][0] * px + m[0][1] * py + m[0][2]) / w;
     *y = (m[1][0] * px + m[1][1] * py + m[1][2]) / w;
