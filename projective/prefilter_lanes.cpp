@@ -8,6 +8,7 @@
 //   prefilter_row_results-inl.h  where the row pass result waits
 //   prefilter_rows-inl.h         the row pass
 //   prefilter_columns-inl.h      the column pass
+//   prefilter_replicate-inl.h    both passes under replicate, with their tails
 //   prefilter_tuning.h           their tuning constants, with what measured them
 
 #include "projective/prefilter_lanes.h"
@@ -21,6 +22,7 @@
 #include "common/cache_line.h"
 #include "common/call_work.h"
 #include "common/scratch_array.h"
+#include "projective/boundary_prefilter.h"
 #include "projective/finvspline.h"
 #include "projective/prefilter_tuning.h"
 
@@ -34,6 +36,7 @@
 
 #include "projective/prefilter_columns-inl.h"
 #include "projective/prefilter_recursion-inl.h"
+#include "projective/prefilter_replicate-inl.h"
 #include "projective/prefilter_row_results-inl.h"
 #include "projective/prefilter_rows-inl.h"
 
@@ -49,6 +52,11 @@ void prefilter_image(const_image_view input, image_view output, const double* po
     const call_work&, boundary_mode mode)
 {
     prefilter_image_plain(input, output, poles, pole_count, mode);
+}
+
+void prefilter_image_replicate(const_image_view input, int32_t order, int32_t pad, image_view output)
+{
+    prefilter_image_bounded_plain(input, order, boundary_mode::kReplicate, pad, output);
 }
 
 #else
@@ -201,6 +209,17 @@ void prefilter_image(const_image_view input, image_view output, const double* po
     hwy::FlushStream();
 }
 
+// Lines of one sample have no recursion to run: they go through the plain
+// filter, as do images with no pixels.
+void prefilter_image_replicate(const_image_view input, int32_t order, int32_t pad, image_view output)
+{
+    if (input.width < 2 || input.height < 2) {
+        prefilter_image_bounded_plain(input, order, boundary_mode::kReplicate, pad, output);
+        return;
+    }
+    prefilter_replicate(input, output, kSplinePoles[order - 2], order / 2, pad);
+}
+
 #endif  // HWY_TARGET == HWY_SCALAR
 
 int64_t dispatched_target()
@@ -215,6 +234,7 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace warp_prefilter {
 HWY_EXPORT(prefilter_image);
+HWY_EXPORT(prefilter_image_replicate);
 HWY_EXPORT(dispatched_target);
 }  // namespace warp_prefilter
 
@@ -231,6 +251,21 @@ void prefilter_image_lanes(const_image_view input, image_view output,
         throw std::invalid_argument("prefilter_image_lanes: replicate has tails beyond the image");
     }
     HWY_DYNAMIC_DISPATCH(prefilter_image)(input, output, poles, pole_count, work, mode);
+}
+
+void prefilter_image_replicate_lanes(const_image_view input, int32_t order, int32_t pad, image_view output)
+{
+    if (order < 2 || order > 11) {
+        throw std::invalid_argument("prefilter_image_replicate_lanes: order outside 2..11");
+    }
+    if (pad < 0) {
+        throw std::invalid_argument("prefilter_image_replicate_lanes: negative pad");
+    }
+    if (static_cast<int64_t>(output.width) != static_cast<int64_t>(input.width) + 2 * pad
+        || static_cast<int64_t>(output.height) != static_cast<int64_t>(input.height) + 2 * pad) {
+        throw std::invalid_argument("prefilter_image_replicate_lanes: output is not the padded size");
+    }
+    HWY_DYNAMIC_DISPATCH(prefilter_image_replicate)(input, order, pad, output);
 }
 
 int64_t prefilter_lanes_dispatched_target()

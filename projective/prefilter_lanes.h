@@ -27,6 +27,15 @@ void prefilter_image_lanes(const_image_view input, image_view output,
     const double* poles, int32_t pole_count, const call_work& work = call_work{},
     boundary_mode mode = boundary_mode::kFill);
 
+// prefilter_image_bounded_plain's replicate coefficients, with its bits:
+// output is (width + 2 pad) x (height + 2 pad), its pixel (x + pad, y + pad)
+// the coefficient at image pixel (x, y), those past the edges following the
+// lines' tails. Any memory order for both views, which may not overlap; no
+// thread of its own. Besides the output it takes 8 bytes per pixel of the
+// padded rows' result. A wrong order, pad or output size is
+// invalid_argument.
+void prefilter_image_replicate_lanes(const_image_view input, int32_t order, int32_t pad, image_view output);
+
 // The instruction set a call would run on now (a HWY_* bit); for tests that
 // force each target in turn.
 int64_t prefilter_lanes_dispatched_target();

@@ -20,6 +20,7 @@
 #include "projective/bounded_taps.h"
 #include "projective/finvspline.h"
 #include "projective/general_scan.h"
+#include "projective/prefilter_lanes.h"
 #include "projective/projective_frame.h"
 #include "projective/projective_resample_scans.h"
 #include "projective/separable_scan.h"
@@ -307,7 +308,7 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
         static_cast<std::size_t>(row_step) * static_cast<std::size_t>(stored_height));
     const image_view stored{storage.get(), own_filter ? stored_width : width, stored_height, 1, row_step};
     if (own_filter) {
-        prefilter_image_bounded_plain(input, spline_order, mode, pad, stored);
+        prefilter_image_replicate_lanes(input, spline_order, pad, stored);
     } else {
         finvspline_view(input, spline_order, stored, request.work, mode);
     }

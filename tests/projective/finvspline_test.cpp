@@ -782,6 +782,58 @@ TEST(FinvsplineView, SymmetricAndCircularGiveTheBoundedFilterBitsInEveryBuild)
         std::invalid_argument);
 }
 
+// Under replicate the lane pass carries each line's tails in lanes and
+// writes them over the pad around the image: the plain bounded filter's bits
+// on every target, for every layout of input and output, on sizes that leave
+// partial groups of rows and of padded columns (one group of rows, then
+// pairs, and panels four at a time then one), lines of one and two samples,
+// the pad each order takes and none. Order 2 has one pole; 11 has five.
+TEST(FinvsplineView, ReplicateGivesTheBoundedFilterBitsWithItsPadInEveryBuild)
+{
+    struct Case {
+        int32_t width, height;
+    };
+    const Case cases[] = {{1, 1}, {2, 2}, {2, 17}, {17, 2}, {1, 40}, {40, 1}, {31, 33}, {67, 40}, {33, 130},
+        {100, 129}};
+    const std::vector<int64_t> targets = runnable_vector_targets();
+    for (int32_t order : {2, 3, 5, 8, 11}) {
+        for (const int32_t pad : {0, replicate_coefficient_pad(order)}) {
+            for (const Case& c : cases) {
+                const int32_t pw = c.width + 2 * pad;
+                const int32_t ph = c.height + 2 * pad;
+                PixelBuffer input = random_image(c.width, c.height, c.width * 5 + c.height + pad);
+                if (input.size() > 8) {
+                    input[1] = -0.0f;
+                    input[3] = std::numeric_limits<float>::denorm_min();
+                    input[input.size() - 1] = 1e30f;
+                }
+                PixelBuffer expected(static_cast<size_t>(pw) * ph);
+                prefilter_image_bounded_plain(natural_view(input.data(), c.width, c.height), order,
+                    boundary_mode::kReplicate, pad, natural_view(expected.data(), pw, ph));
+                for (const int64_t target : targets) {
+                    const forced_vector_target forced(target);
+                    for (Layout in_layout : all_layouts) {
+                        LaidOut in = lay_out(input, in_layout, c.width, c.height);
+                        for (Layout out_layout : all_layouts) {
+                            LaidOut out(out_layout, pw, ph, -7.0f);
+                            prefilter_image_replicate_lanes(in.view(c.width, c.height), order, pad, out.view(pw, ph));
+                            ASSERT_TRUE(holds_exactly(out, pw, ph, expected))
+                                << hwy::TargetName(target) << " order " << order << " pad " << pad << " "
+                                << c.width << "x" << c.height << " " << layout_name(in_layout) << " -> "
+                                << layout_name(out_layout);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    PixelBuffer image(100, 1.0f);
+    const const_image_view in = natural_view(image.data(), 4, 4);
+    EXPECT_THROW(prefilter_image_replicate_lanes(in, 3, 1, natural_view(image.data(), 6, 5)), std::invalid_argument);
+    EXPECT_THROW(prefilter_image_replicate_lanes(in, 12, 1, natural_view(image.data(), 6, 6)), std::invalid_argument);
+    EXPECT_THROW(prefilter_image_replicate_lanes(in, 3, -1, natural_view(image.data(), 2, 2)), std::invalid_argument);
+}
+
 // Images of 16 to 31 rows keep their row pass result in panels alone, the
 // one group of rows filtered in the panels' own memory and moved into them
 // over itself: every height of that range with tails of several widths,
