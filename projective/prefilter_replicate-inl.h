@@ -200,14 +200,33 @@ struct replicate_pass {
     int32_t block_columns;  // padded_width rounded up to whole tiles
     int32_t panel_rows;     // height rounded up to whole groups
     const double* powers;   // replicate_tail_powers
-    double* panels;         // block_columns / kLanes panels of panel_rows x kLanes
+    // Panels p < held_panels wait in the output: R(x, y) in the two floats
+    // of output pixels (2x, y + pad) and (2x + 1, y + pad), as the other
+    // modes' row results do (prefilter_row_results-inl.h), so that half the
+    // result needs no fresh memory. The column pass copies a held panel out
+    // before it writes the columns that hold it; what it writes for panels q
+    // .. q + B - 1 covers R of columns below 8 (q + B), held in those panels
+    // or earlier ones.
+    int32_t held_panels;
+    // The other panels, of panel_rows x kLanes, panels_per_piece to each
+    // piece (see prefilter_replicate).
+    double* const* pieces;
+    int32_t panels_per_piece;
     bool stream;            // the panels go out by streaming stores
 
     double* panel(int32_t p) const
     {
-        return panels + static_cast<size_t>(p) * static_cast<size_t>(panel_rows) * kLanes;
+        const int32_t k = p - held_panels;
+        return pieces[k / panels_per_piece]
+            + static_cast<size_t>(k % panels_per_piece) * static_cast<size_t>(panel_rows) * kLanes;
     }
 };
+
+// The largest piece of the panels: the allocator hands freed blocks of up
+// to 32 MiB back without fresh pages (common/scratch_array.h), and the
+// panels of a 2048 x 2048 image, 8 bytes a pixel, are more than that in one
+// piece; their first-touch faults then took as long as the column pass.
+constexpr size_t kPanelPieceBytes = size_t{16} << 20;
 
 // Rows y .. y + count - 1 (count <= kLanes) of the input into a block, sample
 // x of row y + l at block[x * kLanes + l]; the lanes past count take zeros.
@@ -232,7 +251,8 @@ HWY_INLINE void load_replicate_rows(const_image_view input, int32_t y, int32_t c
 // written over the pads on both sides, and their tiles turned into the
 // panels.
 template <size_t B>
-HWY_INLINE void replicate_row_groups(const_image_view input, const replicate_pass& p, double* block, int32_t y)
+HWY_INLINE void replicate_row_groups(const_image_view input, const replicate_pass& p, double* block, int32_t y,
+    image_view output)
 {
     const D d;
     const size_t block_size = static_cast<size_t>(p.block_columns) * kLanes;
@@ -257,7 +277,17 @@ HWY_INLINE void replicate_row_groups(const_image_view input, const replicate_pas
     }
     for (size_t b = 0; b < B; ++b) {
         const int32_t y0 = y + static_cast<int32_t>(b) * kLanes;
-        for (int32_t x0 = 0; x0 < p.block_columns; x0 += kLanes) {
+        const int32_t rows = input.height - y0 < kLanes ? input.height - y0 : kLanes;
+        int32_t x0 = 0;
+        // Held tiles: the rows past the image's go to a line of their own.
+        HWY_ALIGN float past[2 * kLanes];
+        for (; x0 < p.held_panels * kLanes; x0 += kLanes) {
+            const auto row_at = [&output, &past, x0, y0, rows, &p](int32_t l) {
+                return l < rows ? &output.at(2 * x0, y0 + l + p.pad) : past;
+            };
+            store_tile_rows(padded[b], x0, row_at, false);
+        }
+        for (; x0 < p.block_columns; x0 += kLanes) {
             double* const panel = p.panel(x0 / kLanes);
             const auto row_at = [panel, y0](int32_t l) {
                 return reinterpret_cast<float*>(panel + static_cast<size_t>(y0 + l) * kLanes);
@@ -271,13 +301,24 @@ HWY_INLINE void replicate_row_groups(const_image_view input, const replicate_pas
 // into the output, rows -pad .. height + pad - 1 from the column tails and
 // the filtered samples.
 template <size_t B>
-HWY_INLINE void replicate_panels(const replicate_pass& p, int32_t q, image_view output)
+HWY_INLINE void replicate_panels(const replicate_pass& p, int32_t q, image_view output, double* held_block)
 {
     const D d;
     const hn::Rebind<float, D> df;
     constexpr size_t N = hn::MaxLanes(D());
     double* samples[B];
-    for (size_t b = 0; b < B; ++b) samples[b] = p.panel(q + static_cast<int32_t>(b));
+    for (size_t b = 0; b < B; ++b) {
+        const int32_t panel = q + static_cast<int32_t>(b);
+        if (panel >= p.held_panels) {
+            samples[b] = p.panel(panel);
+            continue;
+        }
+        samples[b] = held_block + b * static_cast<size_t>(p.panel_rows) * kLanes;
+        for (int32_t y = 0; y < p.height; ++y) {
+            std::memcpy(samples[b] + static_cast<size_t>(y) * kLanes, &output.at(2 * panel * kLanes, y + p.pad),
+                kLanes * sizeof(double));
+        }
+    }
     const lane_blocks<B> lanes{samples};
     block_tails<B> tails;
     filter_lanes_replicate(lanes, p.height, p.poles, p.pole_count, tails);
@@ -327,8 +368,19 @@ HWY_INLINE void prefilter_replicate(const_image_view input, image_view output, c
     p.powers = powers.data();
     const size_t panel_doubles = static_cast<size_t>(p.block_columns) * static_cast<size_t>(p.panel_rows);
     p.stream = panel_doubles * sizeof(double) > kStreamBytes;
-    const scratch_array<double> panels = make_scratch_array<double>(panel_doubles);
-    p.panels = panels.get();
+    const int32_t panel_count = p.block_columns / kLanes;
+    p.held_panels = output.x_step == 1 ? p.padded_width / 2 / kLanes : 0;
+    const size_t one_panel = static_cast<size_t>(p.panel_rows) * kLanes;
+    const size_t fitting = kPanelPieceBytes / sizeof(double) / one_panel;
+    p.panels_per_piece = fitting < 1 ? 1 : (fitting > static_cast<size_t>(panel_count) ? panel_count : static_cast<int32_t>(fitting));
+    std::vector<scratch_array<double>> pieces;
+    std::vector<double*> piece_starts;
+    for (int32_t q = p.held_panels; q < panel_count; q += p.panels_per_piece) {
+        const int32_t count = panel_count - q < p.panels_per_piece ? panel_count - q : p.panels_per_piece;
+        pieces.push_back(make_scratch_array<double>(static_cast<size_t>(count) * one_panel));
+        piece_starts.push_back(pieces.back().get());
+    }
+    p.pieces = piece_starts.data();
     // The columns past the padded row are filtered with the others but never
     // read out: zeros, written once, keep them finite.
     const size_t block_size = static_cast<size_t>(p.block_columns) * kLanes;
@@ -336,16 +388,19 @@ HWY_INLINE void prefilter_replicate(const_image_view input, image_view output, c
     std::memset(block.get(), 0, kRowGroupsAtOnce * block_size * sizeof(double));
     int32_t y = 0;
     for (; p.height - y > kLanes; y += kRowGroupsAtOnce * kLanes) {
-        replicate_row_groups<kRowGroupsAtOnce>(input, p, block.get(), y);
+        replicate_row_groups<kRowGroupsAtOnce>(input, p, block.get(), y, output);
     }
-    for (; y < p.height; y += kLanes) replicate_row_groups<1>(input, p, block.get(), y);
+    for (; y < p.height; y += kLanes) replicate_row_groups<1>(input, p, block.get(), y, output);
     // The streamed panels are complete before the column pass reads them.
     hwy::FlushStream();
-    const int32_t panel_count = p.block_columns / kLanes;
     constexpr int32_t kPanelsAtOnce = 4;
+    const scratch_array<double> held_block = make_scratch_array<double>(
+        p.held_panels > 0 ? kPanelsAtOnce * static_cast<size_t>(p.panel_rows) * kLanes : 1);
     int32_t q = 0;
-    for (; panel_count - q >= kPanelsAtOnce; q += kPanelsAtOnce) replicate_panels<kPanelsAtOnce>(p, q, output);
-    for (; q < panel_count; ++q) replicate_panels<1>(p, q, output);
+    for (; panel_count - q >= kPanelsAtOnce; q += kPanelsAtOnce) {
+        replicate_panels<kPanelsAtOnce>(p, q, output, held_block.get());
+    }
+    for (; q < panel_count; ++q) replicate_panels<1>(p, q, output, held_block.get());
 }
 
 #endif  // HWY_TARGET != HWY_SCALAR
