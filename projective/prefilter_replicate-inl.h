@@ -141,9 +141,11 @@ HWY_INLINE hn::Vec<D> lanes_tail_value(lane_tails (&end)[B], size_t j, const dou
 // each of B blocks, in place, the tails of both ends into `tails`: the gain
 // first, then each pole's start from the tails so far, its two recursions,
 // and the tails it leaves (prefilter_line_bounded's operations, in order).
-template <size_t B>
+// ahead(i) is called at each step of the first pole's causal walk (see
+// causal_walk).
+template <size_t B, class Ahead>
 HWY_INLINE void filter_lanes_replicate(const lane_blocks<B>& lanes, int32_t n, const double* poles,
-    int32_t pole_count, block_tails<B>& tails)
+    int32_t pole_count, block_tails<B>& tails, const Ahead& ahead)
 {
     const D d;
     using V = hn::Vec<D>;
@@ -167,6 +169,7 @@ HWY_INLINE void filter_lanes_replicate(const lane_blocks<B>& lanes, int32_t n, c
             hn::Store(c[j], d, lanes.at(0, j));
         }
         for (int32_t i = 1; i < n; ++i) {
+            if (k == 0) ahead(i);
             for (size_t j = 0; j < kVectors; ++j) {
                 c[j] = hn::Add(hn::Mul(c[j], z_v), hn::Load(d, lanes.at(i, j)));
                 hn::Store(c[j], d, lanes.at(i, j));
@@ -266,7 +269,16 @@ HWY_INLINE void replicate_row_groups(const_image_view input, const replicate_pas
     }
     const lane_blocks<B> lanes{samples};
     block_tails<B> tails;
-    filter_lanes_replicate(lanes, p.width, p.poles, p.pole_count, tails);
+    // The rows of the next groups are fetched while these are filtered.
+    const int32_t next = y + static_cast<int32_t>(B) * kLanes;
+    const int32_t next_groups = input.x_step == 1 ? (input.height - next) / kLanes : 0;
+    if (next_groups > 0) {
+        filter_lanes_replicate(lanes, p.width, p.poles, p.pole_count, tails,
+            next_rows_ahead(&input.at(0, next), input.y_step,
+                next_groups < static_cast<int32_t>(B) ? next_groups : static_cast<int32_t>(B)));
+    } else {
+        filter_lanes_replicate(lanes, p.width, p.poles, p.pole_count, tails, kNothingAhead);
+    }
     const size_t row = static_cast<size_t>(p.pad) + 1;
     for (int32_t step = 1; step <= p.pad; ++step) {
         for (size_t j = 0; j < lane_blocks<B>::kVectors; ++j) {
@@ -321,7 +333,7 @@ HWY_INLINE void replicate_panels(const replicate_pass& p, int32_t q, image_view 
     }
     const lane_blocks<B> lanes{samples};
     block_tails<B> tails;
-    filter_lanes_replicate(lanes, p.height, p.poles, p.pole_count, tails);
+    filter_lanes_replicate(lanes, p.height, p.poles, p.pole_count, tails, kNothingAhead);
     const size_t row = static_cast<size_t>(p.pad) + 1;
     HWY_ALIGN float rounded[kLanes];
     for (int32_t y = -p.pad; y < p.height + p.pad; ++y) {
