@@ -197,7 +197,7 @@ struct replicate_pass {
     const double* poles;
     int32_t pole_count;
     int32_t pad;
-    int32_t width;          // of the image
+    int32_t width;  // of the image
     int32_t height;
     int32_t padded_width;   // width + 2 pad, the columns of the result
     int32_t block_columns;  // padded_width rounded up to whole tiles
@@ -215,7 +215,7 @@ struct replicate_pass {
     // piece (see prefilter_replicate).
     double* const* pieces;
     int32_t panels_per_piece;
-    bool stream;            // the panels go out by streaming stores
+    bool stream;  // the panels go out by streaming stores
 
     double* panel(int32_t p) const
     {
