@@ -133,30 +133,84 @@ int32_t grid_side(int32_t n, int32_t k, int32_t reach)
     return static_cast<int32_t>(side);
 }
 
-// The grid's warp as a sampling frame: grid pixel (a, b) sits at output
-// pixel ((a - rx) / kx, (b - ry) / ky), so output pixel (i, j) is grid
-// pixel (kx i + rx, ky j + ry); the frame's points are where the grid's
-// corners, half a pixel outside its first and last pixels, fall in the
-// input. A projective map is fixed by four points, so the grid's frame is
-// the call's own map, rounded to single at its corners.
+// Where the corners of a band's grid (top-left, top-right, bottom-left,
+// bottom-right, half a pixel outside its pixels) fall in the input.
+void grid_corners(const projective_frame& f, footprint_grid grid, int32_t rx, int32_t ry, int32_t grid_width,
+    int32_t grid_height, int32_t first_row, double x[4], double y[4])
+{
+    const double left = (-0.5 - rx) / grid.kx;
+    const double right = (static_cast<double>(grid_width) - 0.5 - rx) / grid.kx;
+    const double top = first_row + (-0.5 - ry) / grid.ky;
+    const double bottom = first_row + (static_cast<double>(grid_height) - 0.5 - ry) / grid.ky;
+    const double corners[4][2] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
+    for (int c = 0; c < 4; ++c) position_at(f, corners[c][0], corners[c][1], &x[c], &y[c]);
+}
+
+// The grid's warp as a sampling frame: grid pixel (a, b) of a band whose
+// first row is output row first_row sits at output pixel
+// ((a - rx) / kx, first_row + (b - ry) / ky), so output pixel (i, j) is
+// grid pixel (kx i + rx, ky (j - first_row) + ry); the frame's points are
+// where the grid's corners, half a pixel outside its first and last
+// pixels, fall in the input, less origin (the corner of the part of the
+// input the warp is given). A projective map is fixed by four points, so
+// the grid's frame is the call's own map, rounded to single at its corners.
 frame_points grid_frame(const projective_frame& f, footprint_grid grid, int32_t rx, int32_t ry,
-    int32_t grid_width, int32_t grid_height)
+    int32_t grid_width, int32_t grid_height, int32_t first_row, const double origin[2])
 {
     frame_points points{};
     points.in_output = false;
     points.has_fourth = f.ga != 0.0f || f.gb != 0.0f;
-    const double left = (-0.5 - rx) / grid.kx;
-    const double right = (static_cast<double>(grid_width) - 0.5 - rx) / grid.kx;
-    const double top = (-0.5 - ry) / grid.ky;
-    const double bottom = (static_cast<double>(grid_height) - 0.5 - ry) / grid.ky;
-    const double corners[4][2] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
+    double x[4], y[4];
+    grid_corners(f, grid, rx, ry, grid_width, grid_height, first_row, x, y);
     for (int c = 0; c < 4; ++c) {
-        double x = 0.0, y = 0.0;
-        position_at(f, corners[c][0], corners[c][1], &x, &y);
-        points.x[c] = static_cast<float>(x);
-        points.y[c] = static_cast<float>(y);
+        points.x[c] = static_cast<float>(x[c] - origin[0]);
+        points.y[c] = static_cast<float>(y[c] - origin[1]);
     }
     return points;
+}
+
+// The part of the input a band's warp reads, when less than all of it
+// serves: the box about where the band's grid corners fall, widened by
+// kCropMargin and kept within the image. The B-spline prefilter is
+// recursive, so the part's own edges change its coefficients, but by less
+// than a single step from kCropMargin pixels in (the slowest pole, order
+// 11's, decays below 2^-40 over that distance), and the warp reads no
+// nearer. Where the box leaves the image and a mode continues it (the
+// continuation reads the whole image), or where the corners are not finite
+// (the band crosses a horizon), the whole input is read.
+struct input_part {
+    int32_t x0, y0, width, height;
+};
+
+constexpr double kCropMargin = 96.0;
+
+input_part part_read(const double x[4], const double y[4], int32_t width, int32_t height, bool fill)
+{
+    const input_part whole{0, 0, width, height};
+    double lo_x = x[0], hi_x = x[0], lo_y = y[0], hi_y = y[0];
+    for (int c = 0; c < 4; ++c) {
+        if (!std::isfinite(x[c]) || !std::isfinite(y[c])) {
+            return whole;
+        }
+        lo_x = std::min(lo_x, x[c]);
+        hi_x = std::max(hi_x, x[c]);
+        lo_y = std::min(lo_y, y[c]);
+        hi_y = std::max(hi_y, y[c]);
+    }
+    if (!fill && (lo_x < 0.0 || lo_y < 0.0 || hi_x > width || hi_y > height)) {
+        return whole;
+    }
+    const auto clamp = [](double v, int32_t n) {
+        return static_cast<int32_t>(std::min(std::max(v, 0.0), static_cast<double>(n)));
+    };
+    const int32_t x0 = clamp(std::floor(lo_x - kCropMargin), width);
+    const int32_t x1 = clamp(std::ceil(hi_x + kCropMargin), width);
+    const int32_t y0 = clamp(std::floor(lo_y - kCropMargin), height);
+    const int32_t y1 = clamp(std::ceil(hi_y + kCropMargin), height);
+    if (x1 <= x0 || y1 <= y0) {
+        return whole;
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 // One grid axis's filter: footprint_taps, or the single tap 1 where k = 1.
@@ -165,8 +219,8 @@ std::vector<float> taps_for(int32_t k)
     return k > 1 ? footprint_taps(k) : std::vector<float>{1.0f};
 }
 
-// The low-pass and decimation of the natural grid into result (column-major,
-// out_height floats a column): each result row from the grid rows about
+// The low-pass and decimation of the natural grid into the out_width x
+// out_height result (column-major, result_column floats a column): each result row from the grid rows about
 // it, those rows turned into columns, then each result column from the
 // columns about it. Only the samples the result keeps are summed. Each
 // pass runs in tiles of whole lines spread as work allows; a line's sums
@@ -175,7 +229,7 @@ std::vector<float> taps_for(int32_t k)
 template <typename Weigh>
 void decimate_grid(const float* samples, int32_t grid_width, footprint_grid grid,
     const std::vector<float>& x_taps, const std::vector<float>& y_taps, int32_t out_width,
-    int32_t out_height, float* result, const call_work& work, const Weigh& weigh)
+    int32_t out_height, float* result, std::ptrdiff_t result_column, const call_work& work, const Weigh& weigh)
 {
     const std::size_t row_floats = static_cast<std::size_t>(grid_width);
     const std::size_t out_rows = static_cast<std::size_t>(out_height);
@@ -219,14 +273,13 @@ void decimate_grid(const float* samples, int32_t grid_width, footprint_grid grid
                 lines[t] = columns.get() + (static_cast<std::size_t>(grid.kx) * static_cast<std::size_t>(i) + t) * out_rows;
             }
             weigh(lines.data(), x_taps.data(), static_cast<int32_t>(x_taps.size()), out_height,
-                result + static_cast<std::size_t>(i) * out_rows);
+                result + static_cast<std::ptrdiff_t>(i) * result_column);
         });
 }
 
-}  // namespace
-
-footprint_grid footprint_factors(const projective_frame& f, int32_t width, int32_t height, int32_t out_width,
-    int32_t out_height, bool image_only)
+// The factors of the rows first_row .. first_row + rows - 1 of the result.
+footprint_grid factors_over_rows(const projective_frame& f, int32_t width, int32_t height, int32_t out_width,
+    int32_t first_row, int32_t rows, bool image_only)
 {
     // The step of a projective map varies smoothly; 33 points a side, with
     // the result's corners among them, find its largest within the rule's
@@ -238,7 +291,7 @@ footprint_grid footprint_factors(const projective_frame& f, int32_t width, int32
     for (int32_t q = 0; q < kPoints; ++q) {
         for (int32_t p = 0; p < kPoints; ++p) {
             xs.push_back(static_cast<double>(out_width - 1) * p / (kPoints - 1));
-            ys.push_back(static_cast<double>(out_height - 1) * q / (kPoints - 1));
+            ys.push_back(first_row + static_cast<double>(rows - 1) * q / (kPoints - 1));
         }
     }
     if (image_only) {
@@ -250,7 +303,8 @@ footprint_grid footprint_factors(const projective_frame& f, int32_t width, int32
             double x = 0.0, y = 0.0;
             if (output_point_of(inverse, corner[0], corner[1], &x, &y)) {
                 xs.push_back(std::min(std::max(x, 0.0), static_cast<double>(out_width - 1)));
-                ys.push_back(std::min(std::max(y, 0.0), static_cast<double>(out_height - 1)));
+                ys.push_back(std::min(std::max(y, static_cast<double>(first_row)),
+                    static_cast<double>(first_row + rows - 1)));
             }
         }
     }
@@ -272,39 +326,80 @@ footprint_grid footprint_factors(const projective_frame& f, int32_t width, int32
     return {factor_of(x_step), factor_of(y_step)};
 }
 
+}  // namespace
+
+footprint_grid footprint_factors(const projective_frame& f, int32_t width, int32_t height, int32_t out_width,
+    int32_t out_height, bool image_only)
+{
+    return factors_over_rows(f, width, height, out_width, 0, out_height, image_only);
+}
+
+namespace {
+
+// The band of `rows` output rows from first_row: its grid, the warp of
+// the input onto it and its decimation into result (column-major,
+// result_column floats a column, its first row the band's).
+template <typename Weigh>
+void make_band(bool fast_paths, const_image_view input, const resample_request& request, const projective_frame& f,
+    int32_t out_width, int32_t first_row, int32_t rows, float* result, std::ptrdiff_t result_column,
+    const Weigh& weigh)
+{
+    const bool fill = request.boundary == boundary_mode::kFill;
+    const footprint_grid grid = factors_over_rows(f, input.width, input.height, out_width, first_row, rows, fill);
+    const std::vector<float> x_taps = taps_for(grid.kx);
+    const std::vector<float> y_taps = taps_for(grid.ky);
+    const int32_t rx = static_cast<int32_t>(x_taps.size() / 2);
+    const int32_t ry = static_cast<int32_t>(y_taps.size() / 2);
+    const int32_t grid_width = grid_side(out_width, grid.kx, rx);
+    const int32_t grid_height = grid_side(rows, grid.ky, ry);
+    double x[4], y[4];
+    grid_corners(f, grid, rx, ry, grid_width, grid_height, first_row, x, y);
+    // Orders 0, 1 and Keys read the input in place; only the B-splines'
+    // prefilter costs what the part spares.
+    const input_part part = request.order >= 3 ? part_read(x, y, input.width, input.height, fill)
+                                               : input_part{0, 0, input.width, input.height};
+    const const_image_view read{&input.at(part.x0, part.y0), part.width, part.height, input.x_step, input.y_step};
+    const double origin[2] = {static_cast<double>(part.x0), static_cast<double>(part.y0)};
+    const std::size_t grid_count = static_cast<std::size_t>(element_count(grid_width, grid_height));
+    const scratch_array<float> samples = make_scratch_array<float>(grid_count);
+    resample_request warp = request;
+    warp.antialias = false;
+    warp.frame = grid_frame(f, grid, rx, ry, grid_width, grid_height, first_row, origin);
+    projective_resample_scans(fast_paths, read, natural_view(samples.get(), grid_width, grid_height), warp);
+    decimate_grid(samples.get(), grid_width, grid, x_taps, y_taps, out_width, rows, result, result_column,
+        request.work, weigh);
+}
+
+}  // namespace
+
 void antialias_general_page(bool fast_paths, const_image_view input, image_view output,
     const column_band_sink* sink, const resample_request& request, const projective_frame& f,
-    footprint_grid grid)
+    footprint_grid grid, int64_t band_samples)
 {
     if (grid.kx < 1 || grid.ky < 1 || (grid.kx == 1 && grid.ky == 1)) {
         throw std::invalid_argument("antialias_general_page: the grid must be finer than the output");
     }
     const int32_t out_width = output.width;
     const int32_t out_height = output.height;
-    const std::vector<float> x_taps = taps_for(grid.kx);
-    const std::vector<float> y_taps = taps_for(grid.ky);
-    const int32_t rx = static_cast<int32_t>(x_taps.size() / 2);
-    const int32_t ry = static_cast<int32_t>(y_taps.size() / 2);
-    const int32_t grid_width = grid_side(out_width, grid.kx, rx);
-    const int32_t grid_height = grid_side(out_height, grid.ky, ry);
     const std::size_t out_count = static_cast<std::size_t>(element_count(out_width, out_height));
     const scratch_array<float> result = make_scratch_array<float>(out_count);
-    {
-        const std::size_t grid_count = static_cast<std::size_t>(element_count(grid_width, grid_height));
-        const scratch_array<float> samples = make_scratch_array<float>(grid_count);
-        resample_request warp = request;
-        warp.antialias = false;
-        warp.frame = grid_frame(f, grid, rx, ry, grid_width, grid_height);
-        projective_resample_scans(fast_paths, input, natural_view(samples.get(), grid_width, grid_height), warp);
+    const std::ptrdiff_t column = out_height;
+    // Bands of about band_samples grid samples at the page's factors, so
+    // the grid's memory stays bounded, and a band's own factors can be
+    // smaller where the frame shrinks less.
+    const int64_t per_row = static_cast<int64_t>(grid.kx) * grid.ky * out_width;
+    const int32_t band_rows = static_cast<int32_t>(
+        std::min<int64_t>(out_height, std::max<int64_t>(kFewestBandRows, band_samples / per_row)));
+    for (int32_t first = 0; first < out_height; first += band_rows) {
+        const int32_t rows = std::min(band_rows, out_height - first);
         if (fast_paths) {
-            decimate_grid(samples.get(), grid_width, grid, x_taps, y_taps, out_width, out_height, result.get(),
-                request.work, antialias_weigh_lines);
+            make_band(true, input, request, f, out_width, first, rows, result.get() + first, column,
+                antialias_weigh_lines);
         } else {
-            decimate_grid(samples.get(), grid_width, grid, x_taps, y_taps, out_width, out_height, result.get(),
-                request.work, weigh_lines_plain);
+            make_band(false, input, request, f, out_width, first, rows, result.get() + first, column,
+                weigh_lines_plain);
         }
     }
-    const std::ptrdiff_t column = out_height;
     if (sink != nullptr) {
         const int32_t band = std::max<int32_t>(sink->band_columns, 1);
         for (int32_t first = 0; first < out_width; first += band) {

@@ -37,6 +37,14 @@
 constexpr double kFootprintImageReach = 1.5;
 constexpr double kFootprintStopEdge = 0.8;
 
+// The grid is made in bands of whole output rows, each of about
+// kBandSamples samples at the page's factors (kFewestBandRows rows at the
+// least), each with its own factors and its own margin of kFootprintReach
+// output pixels, so memory stays bounded and a band that shrinks less is
+// warped onto a coarser grid.
+constexpr int64_t kBandSamples = int64_t{1} << 22;
+constexpr int32_t kFewestBandRows = 32;
+
 // How much finer than the output the grid is along each output axis.
 struct footprint_grid {
     int32_t kx;
@@ -58,13 +66,16 @@ footprint_grid footprint_factors(const projective_frame& f, int32_t width, int32
 
 // The page resampled through the footprint grid (both factors must not be
 // 1: a frame that shrinks nowhere takes the plain warp, whose bits it
-// keeps). The warp onto the grid is the request's own (method, boundary,
-// background, threads), fast or plain as fast_paths says; the low-pass is
-// the vector kernel or its plain reference alike. With a sink, output
-// gives only the result's size and the result goes band by band through
-// it. The whole grid is held at once: a length error when its sides pass
-// kProjectiveSideLimit or its samples an int32_t, an allocation failure
-// when the memory is not there.
+// keeps), band by band. The warp onto a band's grid is the request's own
+// (method, boundary, background, threads), fast or plain as fast_paths
+// says, of the part of the input the band reads (the B-splines' prefilter
+// then runs over that part alone); the low-pass is the vector kernel or
+// its plain reference alike, in tiles over the threads. With a sink,
+// output gives only the result's size and the result goes band of columns
+// by band through it. A length error where a band's grid would have sides
+// beyond kProjectiveSideLimit or more samples than an int32_t counts, an
+// allocation failure when the memory is not there.
+// band_samples: the bands' size (kBandSamples but in tests).
 void antialias_general_page(bool fast_paths, const_image_view input, image_view output,
     const column_band_sink* sink, const resample_request& request, const projective_frame& f,
-    footprint_grid grid);
+    footprint_grid grid, int64_t band_samples = kBandSamples);

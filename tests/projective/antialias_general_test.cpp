@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -199,6 +200,43 @@ TEST(AntialiasGeneral, EveryVectorTargetMatchesThePlainScans)
             }
         }
     }
+}
+
+// A page made in many bands (each with its own factors, its own margin and
+// its own part of the input for the prefilter): every vector build gives
+// the plain reference's bits, and the bands join up, the result within a
+// small fraction of the range of the page made in one band, seams and all.
+TEST(AntialiasGeneral, BandsJoinUpAndMatchThePlainReference)
+{
+    const int32_t width = 300;
+    const int32_t height = 260;
+    std::vector<float> pixels(static_cast<std::size_t>(width) * height);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            pixels[static_cast<std::size_t>(y) * width + x] =
+                static_cast<float>(100.0 + 60.0 * std::cos(0.05 * x + 0.002 * x * y / 10.0) + 30.0 * std::sin(0.07 * y));
+        }
+    }
+    const const_image_view input = natural_view(pixels.data(), width, height);
+    const int32_t ow = 40;
+    const int32_t oh = 70;
+    // A keystone: its top row reads 40 columns, its bottom one 280.
+    const resample_request request = frame_request({130, 10, 170, 10, 10, 250, 290, 250}, 5);
+    const projective_frame f = make_projective_frame(width, height, ow, oh, request.frame);
+    const footprint_grid grid = footprint_factors(f, width, height, ow, oh, true);
+    const auto page = [&](bool fast, int64_t band_samples) {
+        std::vector<float> out(static_cast<std::size_t>(ow) * oh, -1.0f);
+        antialias_general_page(fast, input, natural_view(out.data(), ow, oh), nullptr, request, f, grid, band_samples);
+        return out;
+    };
+    const std::vector<float> whole = page(true, int64_t{1} << 40);
+    const int64_t small = static_cast<int64_t>(grid.kx) * grid.ky * ow * 4;  // bands of kFewestBandRows
+    const std::vector<float> expected = page(false, small);
+    float worst = 0.0f;
+    for (std::size_t n = 0; n < whole.size(); ++n) worst = std::max(worst, std::fabs(expected[n] - whole[n]));
+    EXPECT_LT(worst, 0.5f);
+    EXPECT_FALSE(same_bits(expected, whole));
+    for_each_vector_target([&](int64_t, const char* name) { EXPECT_TRUE(same_bits(page(true, small), expected)) << name; });
 }
 
 // Through a sink, band by band, the bits of the result made in place.
