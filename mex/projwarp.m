@@ -73,8 +73,9 @@ function varargout = projwarp (varargin)
 %                   photos of a plane). A grating keeps over 97% of its
 %                   amplitude at 0.4 times the local new Nyquist frequency
 %                   and less than 1% is left from 1.6 times it on. It
-%                   costs the warp of k_x * k_y samples per result pixel:
-%                   7 to 20 times the plain call for shrinks of 3 to 4.
+%                   costs the warp of k_x * k_y samples per result pixel
+%                   (made in bands of rows, each with its own k): 5 to 7
+%                   times the plain call for shrinks of 3 to 4.
 %                   A frame that would need k above 4096 is refused
 %                   (projwarp:tooLarge). An
 %                   axis the frame keeps or enlarges is left as it is, so a
