@@ -11,16 +11,20 @@
 #include <vector>
 
 #include "common/call_interrupted.h"
+#include "common/tile_team.h"
 
 // How a call may spread its work: over at most `threads` threads of its
 // own (1: none is started, everything runs on the calling thread), and how
 // it learns that the host wants it stopped. interrupt_pending is polled by
 // the calling thread only, never by a worker, so a host's function may sit
-// behind it; null: nothing stops the call.
+// behind it; null: nothing stops the call. team: the threads the call
+// keeps for all its passes (team_scope), or null: each pass starts and
+// joins its own.
 struct call_work {
     int32_t threads = 1;
     bool (*interrupt_pending)(void* context) = nullptr;
     void* context = nullptr;
+    tile_team* team = nullptr;
 };
 
 // Fewer pixels than this per thread do not pay for starting one.
@@ -64,6 +68,15 @@ void run_tiles(const call_work& work, int32_t tiles, int32_t workers, const Tile
                 throw call_interrupted();
             }
             tile(k, 0);
+        }
+        return;
+    }
+    if (work.team != nullptr) {
+        const auto run = [](const void* context, int32_t k, int32_t worker) {
+            (*static_cast<const Tile*>(context))(k, worker);
+        };
+        if (!work.team->run(tiles, workers, run, &tile, [&work] { return interrupt_pending(work); })) {
+            throw call_interrupted();
         }
         return;
     }
@@ -140,3 +153,24 @@ void run_tiles(const call_work& work, int32_t tiles, int32_t workers, const Tile
         throw call_interrupted();
     }
 }
+
+// The team of a call that may run threads: its own, ended (its threads
+// joined) with the scope, unless the work it was given has one already.
+// work: what the call's passes take.
+class team_scope {
+public:
+    explicit team_scope(const call_work& given)
+        : work(given)
+    {
+        if (given.threads > 1 && given.team == nullptr) {
+            work.team = &own_;
+        }
+    }
+    team_scope(const team_scope&) = delete;
+    team_scope& operator=(const team_scope&) = delete;
+
+    call_work work;
+
+private:
+    tile_team own_;
+};

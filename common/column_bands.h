@@ -38,11 +38,20 @@ struct column_band_sink {
 constexpr int64_t kTilePixels = int64_t{1} << 20;
 constexpr int32_t kTileAlign = 16;
 
-inline int32_t tile_columns(int32_t width, int32_t height)
+// A tiling's largest tile and the fewest tiles of a page (but for pages of
+// fewer than kTileAlign times as many columns).
+struct column_tiling {
+    int64_t pixels;
+    int32_t fewest;
+};
+constexpr column_tiling kWideTiles{kTilePixels, 8};
+
+inline int32_t tile_columns(int32_t width, int32_t height, column_tiling tiling = kWideTiles)
 {
     const auto aligned = [](int64_t columns) { return (columns + kTileAlign - 1) / kTileAlign * kTileAlign; };
     const int64_t rows = height > 0 ? height : 1;
-    const int64_t columns = std::min(aligned(kTilePixels / rows), aligned((static_cast<int64_t>(width) + 7) / 8));
+    const int64_t columns = std::min(aligned(tiling.pixels / rows),
+        aligned((static_cast<int64_t>(width) + tiling.fewest - 1) / tiling.fewest));
     return static_cast<int32_t>(std::max<int64_t>(kTileAlign, std::min<int64_t>(columns, width)));
 }
 
@@ -56,13 +65,13 @@ inline int32_t tile_columns(int32_t width, int32_t height)
 // are the same for any tiling and any thread count.
 template <typename Make>
 void make_column_tiles(image_view output, const column_band_sink* sink, const call_work& work,
-    const Make& make)
+    const Make& make, column_tiling tiling = kWideTiles)
 {
     if (output.width <= 0 || output.height <= 0) {
         return;
     }
     const int32_t columns = sink != nullptr ? std::max<int32_t>(sink->band_columns, 1)
-                                            : tile_columns(output.width, output.height);
+                                            : tile_columns(output.width, output.height, tiling);
     const int32_t tiles = static_cast<int32_t>((static_cast<int64_t>(output.width) + columns - 1) / columns);
     const int32_t workers = threads_for(work, tiles, static_cast<int64_t>(output.width) * output.height);
     const std::size_t band_floats = sink != nullptr

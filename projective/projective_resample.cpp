@@ -158,6 +158,11 @@ void scan_interpolated_tiles(const Bands& bands, bool fast_paths, const general_
     });
 }
 
+// The general scan's tiles are narrower than the separable scan's: a tile's
+// cost varies with how much of it the turned image covers (background
+// costs little), so more of them spread over the threads more evenly.
+constexpr column_tiling kGeneralScanTiles{int64_t{1} << 18, 32};
+
 // Views of negative size, or of more elements than int32_t counts, are
 // refused as the PixelBuffer they stand for would be.
 void check_view_size(int32_t width, int32_t height)
@@ -211,6 +216,8 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     element_count(output.width, output.height);
 
     const projective_frame f = make_projective_frame(width, height, output.width, output.height, request.frame);
+    // The prefilter's passes and the scan's tiles share the call's threads.
+    const team_scope team(request.work);
     // A frame that turns, shears or bends the axes is low-passed in the
     // output's coordinates on a finer grid; one that shrinks nowhere takes
     // the plain warp below.
@@ -218,7 +225,9 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
         const footprint_grid grid = footprint_factors(
             f, width, height, output.width, output.height, request.boundary == boundary_mode::kFill);
         if (grid.kx > 1 || grid.ky > 1) {
-            antialias_general_page(fast_paths, input, output, sink, request, f, grid);
+            resample_request shared = request;
+            shared.work = team.work;
+            antialias_general_page(fast_paths, input, output, sink, shared, f, grid);
             return;
         }
     } else if (request.antialias && width > 0 && height > 0) {
@@ -239,21 +248,25 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
             filter(input, x_taps, y_taps, request.boundary, request.background, low_passed);
             resample_request plain = request;
             plain.antialias = false;
+            plain.work = team.work;
             resample_page(fast_paths, low_passed, output, sink, plain);
             return;
         }
     }
     const float bg = request.background;
     general_scan_job job{&f, order, request.keys_a, nullptr, input, output, bg};
+    const column_tiling tiling = frame_is_separable(f, width, height) ? kWideTiles : kGeneralScanTiles;
     // Each tile is a copy of the job, its output the tile at its place in
     // the frame's output.
     const auto bands = [&](const auto& scan_band) {
-        make_column_tiles(output, sink, request.work, [&](image_view band, int32_t x_offset) {
-            general_scan_job tile = job;
-            tile.output = band;
-            tile.x_offset = x_offset;
-            scan_band(tile);
-        });
+        make_column_tiles(
+            output, sink, team.work, [&](image_view band, int32_t x_offset) {
+                general_scan_job tile = job;
+                tile.output = band;
+                tile.x_offset = x_offset;
+                scan_band(tile);
+            },
+            tiling);
     };
     // An image with no pixels has nothing a mode could continue it with.
     const boundary_mode mode = width > 0 && height > 0 ? request.boundary : boundary_mode::kFill;
@@ -310,7 +323,7 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     if (own_filter) {
         prefilter_image_replicate_lanes(input, spline_order, pad, stored);
     } else {
-        finvspline_view(input, spline_order, stored, request.work, mode);
+        finvspline_view(input, spline_order, stored, team.work, mode);
     }
     const image_view coefficients{&stored.at(pad, pad), width, height, 1, row_step};
     const bounded_source coefficient_bounds{stored,

@@ -18,6 +18,18 @@ call_work with_threads(int32_t threads)
     return work;
 }
 
+// test(work) with each pass starting threads of its own, then twice on one
+// team of threads (team_scope), which must serve pass after pass, also
+// after a pass that failed or was stopped.
+template <typename Test>
+void on_own_threads_and_a_team(int32_t threads, const Test& test)
+{
+    test(with_threads(threads));
+    const team_scope team(with_threads(threads));
+    test(team.work);
+    test(team.work);
+}
+
 }  // namespace
 
 TEST(CallWork, NeverMoreThreadsThanTilesAndNoneForSmallCalls)
@@ -41,20 +53,25 @@ TEST(CallWork, NeverMoreThreadsThanTilesAndNoneForSmallCalls)
     }
 }
 
+// Also on one team through passes of fewer workers than it has threads:
+// those past a pass's workers take none of its tiles.
 TEST(CallWork, EveryTileRunsOnceOnItsWorkers)
 {
-    for (int32_t workers : {1, 2, 3, 8}) {
-        const int32_t tiles = 37;
-        std::vector<std::atomic<int>> runs(tiles);
-        std::atomic<bool> worker_in_range{true};
-        run_tiles(with_threads(workers), tiles, workers, [&](int32_t k, int32_t worker) {
-            runs[k].fetch_add(1);
-            if (worker < 0 || worker >= workers) worker_in_range = false;
-        });
-        for (int32_t k = 0; k < tiles; ++k) {
-            EXPECT_EQ(runs[k].load(), 1) << "tile " << k << ", " << workers << " workers";
+    const team_scope team(with_threads(8));
+    for (const bool shared : {false, true}) {
+        for (int32_t workers : {8, 1, 2, 3}) {
+            const int32_t tiles = 37;
+            std::vector<std::atomic<int>> runs(tiles);
+            std::atomic<bool> worker_in_range{true};
+            run_tiles(shared ? team.work : with_threads(8), tiles, workers, [&](int32_t k, int32_t worker) {
+                runs[k].fetch_add(1);
+                if (worker < 0 || worker >= workers) worker_in_range = false;
+            });
+            for (int32_t k = 0; k < tiles; ++k) {
+                EXPECT_EQ(runs[k].load(), 1) << "tile " << k << ", " << workers << " workers, team " << shared;
+            }
+            EXPECT_TRUE(worker_in_range.load());
         }
-        EXPECT_TRUE(worker_in_range.load());
     }
 }
 
@@ -63,25 +80,27 @@ TEST(CallWork, EveryTileRunsOnceOnItsWorkers)
 TEST(CallWork, FirstFailureOfAnyTileIsRethrownAfterEveryWorkerStops)
 {
     for (int32_t workers : {1, 2, 8}) {
-        std::atomic<int> running{0};
-        std::atomic<int> after_return{0};
-        std::atomic<bool> returned{false};
-        const auto tile = [&](int32_t k, int32_t) {
-            running.fetch_add(1);
-            if (returned.load()) after_return.fetch_add(1);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            running.fetch_sub(1);
-            if (k == 5) throw std::bad_alloc();
-        };
-        EXPECT_THROW(run_tiles(with_threads(workers), 1000, workers, tile), std::bad_alloc);
-        returned = true;
-        EXPECT_EQ(running.load(), 0) << workers << " workers";
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_EQ(after_return.load(), 0);
-        EXPECT_THROW(run_tiles(with_threads(workers), 20, workers, [](int32_t k, int32_t) {
-            if (k == 19) throw std::runtime_error("last tile");
-        }),
-            std::runtime_error);
+        on_own_threads_and_a_team(workers, [workers](const call_work& work) {
+            std::atomic<int> running{0};
+            std::atomic<int> after_return{0};
+            std::atomic<bool> returned{false};
+            const auto tile = [&](int32_t k, int32_t) {
+                running.fetch_add(1);
+                if (returned.load()) after_return.fetch_add(1);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                running.fetch_sub(1);
+                if (k == 5) throw std::bad_alloc();
+            };
+            EXPECT_THROW(run_tiles(work, 1000, workers, tile), std::bad_alloc);
+            returned = true;
+            EXPECT_EQ(running.load(), 0) << workers << " workers";
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_EQ(after_return.load(), 0);
+            EXPECT_THROW(run_tiles(work, 20, workers, [](int32_t k, int32_t) {
+                if (k == 19) throw std::runtime_error("last tile");
+            }),
+                std::runtime_error);
+        });
     }
 }
 
@@ -101,28 +120,29 @@ TEST(CallWork, PendingInterruptStopsTheTilesFromTheCallingThread)
         return state.polls.fetch_add(1) >= state.pending_after;
     };
     for (int32_t workers : {1, 4}) {
-        for (int pending_after : {0, 3}) {
-            poll_state state;
-            state.caller = std::this_thread::get_id();
-            state.pending_after = pending_after;
-            call_work work = with_threads(workers);
-            work.interrupt_pending = poll;
-            work.context = &state;
-            std::atomic<int> tiles_run{0};
-            EXPECT_THROW(run_tiles(work, 100000, workers, [&](int32_t, int32_t) {
-                tiles_run.fetch_add(1);
-                // Milliseconds, not less: Windows sleeps in whole ticks, and a
-                // shorter sleep there returns at once, so every tile could
-                // end before the calling thread's first poll.
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }),
-                call_interrupted);
-            EXPECT_FALSE(state.other_thread.load());
-            EXPECT_LT(tiles_run.load(), 100000);
-            if (pending_after == 0) {
-                EXPECT_EQ(tiles_run.load(), 0);
+        on_own_threads_and_a_team(workers, [&poll, workers](call_work work) {
+            for (int pending_after : {0, 3}) {
+                poll_state state;
+                state.caller = std::this_thread::get_id();
+                state.pending_after = pending_after;
+                work.interrupt_pending = poll;
+                work.context = &state;
+                std::atomic<int> tiles_run{0};
+                EXPECT_THROW(run_tiles(work, 100000, workers, [&](int32_t, int32_t) {
+                    tiles_run.fetch_add(1);
+                    // Milliseconds, not less: Windows sleeps in whole ticks, and a
+                    // shorter sleep there returns at once, so every tile could
+                    // end before the calling thread's first poll.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }),
+                    call_interrupted);
+                EXPECT_FALSE(state.other_thread.load());
+                EXPECT_LT(tiles_run.load(), 100000);
+                if (pending_after == 0) {
+                    EXPECT_EQ(tiles_run.load(), 0);
+                }
             }
-        }
+        });
     }
 }
 
