@@ -21,6 +21,7 @@
 
 #include "common/cache_line.h"
 #include "common/call_work.h"
+#include "common/first_touch.h"
 #include "common/scratch_array.h"
 #include "projective/boundary_prefilter.h"
 #include "projective/finvspline.h"
@@ -85,7 +86,13 @@ HWY_INLINE bool views_apart(const_image_view a, const_image_view b)
 // independently; then strips of columns filter them into the output. Each
 // line goes through the same arithmetic in any band or strip, so the bits
 // are those of the one-thread pass; the bands and strips depend on the
-// sizes alone. Every thread has its own block and stage.
+// sizes alone. Every thread has its own block and stage. Every band and
+// strip writes into every page of the panels, and every strip into every
+// page of a row-contiguous output: the panels are faulted first by
+// stretches, and each band faults its rows of the output, so that no two
+// threads wait on the zeroing of one page (common/first_touch.h). A large
+// result goes out by streaming stores, as on one thread (kStreamBytes), each
+// tile's complete before the tile ends.
 constexpr int64_t kPrefilterTilePixels = int64_t{1} << 17;
 
 void prefilter_in_tiles(const_image_view input, image_view output, const line_filter& row_filter,
@@ -105,21 +112,26 @@ void prefilter_in_tiles(const_image_view input, image_view output, const line_fi
     const scratch_array<double> panels = make_scratch_array<double>(w * h);
     const scratch_array<double> blocks = make_scratch_array<double>(block_size * static_cast<size_t>(workers));
     const scratch_array<float> stages = make_scratch_array<float>((stage_size > 0 ? stage_size : 1) * static_cast<size_t>(workers));
-    const row_results results{output, 0, panels.get(), width, height, false};
+    const bool stream = w * h * sizeof(double) > kStreamBytes;
+    const row_results results{output, 0, panels.get(), width, height, stream};
+    touch_fresh_pages(panels.get(), w * h * sizeof(double), work, workers);
     run_tiles(work, bands, workers, [&](int32_t k, int32_t worker) {
         const int32_t y0 = k * row_band;
         const int32_t rows = height - y0 < row_band ? height - y0 : row_band;
         const const_image_view band{&input.at(0, y0), width, rows, input.x_step, input.y_step};
-        row_results band_results{output, 0, panels.get(), width, rows, false};
+        touch_fresh_rows(output, y0, rows);
+        row_results band_results{output, 0, panels.get(), width, rows, stream};
         band_results.first_row = y0;
         band_results.panel_rows = height;
         filter_rows(band, band_results, blocks.get() + block_size * static_cast<size_t>(worker),
             stages.get() + stage_size * static_cast<size_t>(worker), row_filter, false);
+        hwy::FlushStream();
     });
     run_tiles(work, strips, workers, [&](int32_t k, int32_t worker) {
         const int32_t x0 = k * strip;
         const int32_t x1 = width - x0 < strip ? width : x0 + strip;
         filter_columns(results, blocks.get() + block_size * static_cast<size_t>(worker), column_filter, false, x0, x1);
+        hwy::FlushStream();
     });
 }
 

@@ -165,6 +165,23 @@ TEST(ThreadCounts, TiltSqueezeAndStretch)
     }
 }
 
+// An image whose prefilter row results outgrow the caches: its passes on
+// threads stream them out and fault their pages first.
+TEST(ThreadCounts, TiltOfAnImageWhoseRowResultsAreStreamed)
+{
+    const int32_t width = 1100, height = 2000;
+    const std::vector<float> image = random_image(width, height);
+    int32_t ow = 0, oh = 0;
+    tilt_output_size(width, height, 0.5f, &ow, &oh);
+    std::vector<float> one(static_cast<std::size_t>(ow) * oh);
+    tilt_resample_view(host_view(image, width, height), 0.5f, host_view(one, ow, oh));
+    for (int32_t n : {3, 8}) {
+        std::vector<float> many(one.size());
+        tilt_resample_view(host_view(image, width, height), 0.5f, host_view(many, ow, oh), boundary_mode::kFill, threads(n));
+        EXPECT_TRUE(same_bits(one, many)) << n << " threads";
+    }
+}
+
 TEST(ThreadCounts, RotationLooseAndCropAtSeveralAngles)
 {
     const int32_t width = 640, height = 480;
