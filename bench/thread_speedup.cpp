@@ -2,7 +2,9 @@
 // thread table on 1 and on N threads, in interleaved pairs (which goes first
 // alternates), medians of the pairs, on the host's column-major layout, and
 // each single-thread time in copies of the input (a memcpy timed in the same
-// run). Usage: thread_speedup [SIDE [N [PAIRS]]], default 4096, 8, 7.
+// run). Usage: thread_speedup [SIDE [N [PAIRS [WORKLOAD]]]], default 4096, 8,
+// 7, every workload (WORKLOAD: the start of one's name, e.g. "tilt", to
+// time or profile only those).
 
 #include <algorithm>
 #include <chrono>
@@ -40,6 +42,7 @@ int main(int argc, char** argv)
     const int32_t side = argc > 1 ? std::atoi(argv[1]) : 4096;
     const int32_t threads = argc > 2 ? std::atoi(argv[2]) : 8;
     const int pairs = argc > 3 ? std::atoi(argv[3]) : 7;
+    const char* only = argc > 4 ? argv[4] : "";
     std::vector<float> image(static_cast<size_t>(side) * side);
     for (size_t k = 0; k < image.size(); ++k) image[k] = static_cast<float>((k * 2654435761u) % 251u);
     const const_image_view input{image.data(), side, side, side, 1};
@@ -102,6 +105,9 @@ int main(int argc, char** argv)
         {"affine order 7", general(7)},
     };
     for (const workload& w : workloads) {
+        if (std::strncmp(w.name, only, std::strlen(only)) != 0) {
+            continue;
+        }
         call_work one, many;
         many.threads = threads;
         w.call(one);
