@@ -37,6 +37,7 @@ struct column_band_sink {
 // tens of milliseconds, the interrupt's delay.
 constexpr int64_t kTilePixels = int64_t{1} << 20;
 constexpr int32_t kTileAlign = 16;
+constexpr int64_t kMergedTilePixels = int64_t{1} << 22;
 
 // A tiling's largest tile and the fewest tiles of a page (but for pages of
 // fewer than kTileAlign times as many columns).
@@ -77,6 +78,26 @@ void make_column_tiles(image_view output, const column_band_sink* sink, const ca
     const std::size_t band_floats = sink != nullptr
         ? static_cast<std::size_t>(columns) * static_cast<std::size_t>(sink->column_step)
         : 0;
+    if (sink == nullptr && workers == 1) {
+        // One thread makes runs of consecutive tiles in one go (up to
+        // kMergedTilePixels, between which the interrupt is checked): a
+        // tile's walk is set up on its own (the separable scan's plan, the
+        // rotation's lines) and reads its source in runs of its own width,
+        // so a tilt by 2 of 2048^2 into the host's layout took 1.20-1.26
+        // times cv::resize in tiles of 256 columns, 1.10-1.16 in one
+        // (BM_tilt_vs_resize_cubic/transposed/200). The bits are those of
+        // the tiles.
+        const int64_t tile_pixels = static_cast<int64_t>(columns) * output.height;
+        const int32_t merged = static_cast<int32_t>(std::max<int64_t>(1, kMergedTilePixels / tile_pixels));
+        const int32_t runs = (tiles + merged - 1) / merged;
+        run_tiles(work, runs, 1, [&](int32_t k, int32_t) {
+            const int32_t first = k * merged * columns;
+            const int32_t count = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(merged) * columns,
+                output.width - first));
+            make(image_view{&output.at(first, 0), count, output.height, output.x_step, output.y_step}, first);
+        });
+        return;
+    }
     scratch_array<float> buffers;
     if (sink != nullptr && workers > 1) {
         buffers = make_scratch_array<float>(band_floats * static_cast<std::size_t>(workers - 1));
