@@ -163,7 +163,7 @@ public:
         : work(given)
     {
         if (given.threads > 1 && given.team == nullptr) {
-            work.team = &own_;
+            work.team = &own;
         }
     }
     team_scope(const team_scope&) = delete;
@@ -172,5 +172,5 @@ public:
     call_work work;
 
 private:
-    tile_team own_;
+    tile_team own;
 };

@@ -32,11 +32,11 @@ public:
     ~tile_team()
     {
         {
-            const std::lock_guard<std::mutex> guard(lock_);
-            quit_ = true;
+            const std::lock_guard<std::mutex> guard(lock);
+            quit = true;
         }
-        wake_.notify_all();
-        for (std::thread& thread : threads_) {
+        wake.notify_all();
+        for (std::thread& thread : threads) {
             thread.join();
         }
     }
@@ -52,32 +52,32 @@ public:
     {
         start_threads(workers);
         {
-            const std::lock_guard<std::mutex> guard(lock_);
-            tile_ = tile;
-            context_ = context;
-            tiles_ = tiles;
-            workers_ = workers;
-            next_.store(0, std::memory_order_relaxed);
-            stop_.store(false, std::memory_order_relaxed);
-            failure_ = nullptr;
-            running_ = static_cast<int32_t>(threads_.size());
-            ++pass_;
+            const std::lock_guard<std::mutex> guard(lock);
+            pass_tile = tile;
+            pass_context = context;
+            pass_tiles = tiles;
+            pass_workers = workers;
+            next_tile.store(0, std::memory_order_relaxed);
+            stop.store(false, std::memory_order_relaxed);
+            failure = nullptr;
+            running = static_cast<int32_t>(threads.size());
+            ++pass;
         }
-        wake_.notify_all();
+        wake.notify_all();
         bool stopped = false;
         {
-            std::unique_lock<std::mutex> guard(lock_);
-            while (!finished_.wait_for(guard, std::chrono::milliseconds(10), [&] { return running_ == 0; })) {
+            std::unique_lock<std::mutex> guard(lock);
+            while (!finished.wait_for(guard, std::chrono::milliseconds(10), [&] { return running == 0; })) {
                 guard.unlock();
                 if (!stopped && stop_wanted()) {
                     stopped = true;
-                    stop_.store(true, std::memory_order_relaxed);
+                    stop.store(true, std::memory_order_relaxed);
                 }
                 guard.lock();
             }
         }
-        if (failure_) {
-            std::rethrow_exception(failure_);
+        if (failure) {
+            std::rethrow_exception(failure);
         }
         return !stopped;
     }
@@ -85,10 +85,10 @@ public:
 private:
     void start_threads(int32_t count)
     {
-        threads_.reserve(static_cast<std::size_t>(count));
-        while (static_cast<int32_t>(threads_.size()) < count) {
-            const int32_t index = static_cast<int32_t>(threads_.size());
-            threads_.emplace_back([this, index] { serve(index); });
+        threads.reserve(static_cast<std::size_t>(count));
+        while (static_cast<int32_t>(threads.size()) < count) {
+            const int32_t index = static_cast<int32_t>(threads.size());
+            threads.emplace_back([this, index] { serve(index); });
         }
     }
 
@@ -99,19 +99,19 @@ private:
         uint64_t seen = 0;
         for (;;) {
             {
-                std::unique_lock<std::mutex> guard(lock_);
-                wake_.wait(guard, [&] { return quit_ || pass_ != seen; });
-                if (quit_) {
+                std::unique_lock<std::mutex> guard(lock);
+                wake.wait(guard, [&] { return quit || pass != seen; });
+                if (quit) {
                     return;
                 }
-                seen = pass_;
+                seen = pass;
             }
-            if (index < workers_) {
+            if (index < pass_workers) {
                 take_tiles(index);
             }
-            const std::lock_guard<std::mutex> guard(lock_);
-            if (--running_ == 0) {
-                finished_.notify_one();
+            const std::lock_guard<std::mutex> guard(lock);
+            if (--running == 0) {
+                finished.notify_one();
             }
         }
     }
@@ -119,36 +119,36 @@ private:
     void take_tiles(int32_t index)
     {
         try {
-            while (!stop_.load(std::memory_order_relaxed)) {
-                const int32_t k = next_.fetch_add(1, std::memory_order_relaxed);
-                if (k >= tiles_) {
+            while (!stop.load(std::memory_order_relaxed)) {
+                const int32_t k = next_tile.fetch_add(1, std::memory_order_relaxed);
+                if (k >= pass_tiles) {
                     break;
                 }
-                tile_(context_, k, index);
+                pass_tile(pass_context, k, index);
             }
         } catch (...) {
-            const std::lock_guard<std::mutex> guard(lock_);
-            if (!failure_) {
-                failure_ = std::current_exception();
+            const std::lock_guard<std::mutex> guard(lock);
+            if (!failure) {
+                failure = std::current_exception();
             }
-            stop_.store(true, std::memory_order_relaxed);
+            stop.store(true, std::memory_order_relaxed);
         }
     }
 
-    std::mutex lock_;
-    std::condition_variable wake_;
-    std::condition_variable finished_;
-    std::vector<std::thread> threads_;
-    bool quit_ = false;
-    uint64_t pass_ = 0;
-    int32_t running_ = 0;
-    // The pass: written under lock_ before pass_ moves on, read by the
+    std::mutex lock;
+    std::condition_variable wake;
+    std::condition_variable finished;
+    std::vector<std::thread> threads;
+    bool quit = false;
+    uint64_t pass = 0;
+    int32_t running = 0;
+    // The pass: written under lock before pass moves on, read by the
     // threads after they see it move (the lock orders the two).
-    tile_function tile_ = nullptr;
-    const void* context_ = nullptr;
-    int32_t tiles_ = 0;
-    int32_t workers_ = 0;
-    std::atomic<int32_t> next_{0};
-    std::atomic<bool> stop_{false};
-    std::exception_ptr failure_;
+    tile_function pass_tile = nullptr;
+    const void* pass_context = nullptr;
+    int32_t pass_tiles = 0;
+    int32_t pass_workers = 0;
+    std::atomic<int32_t> next_tile{0};
+    std::atomic<bool> stop{false};
+    std::exception_ptr failure;
 };
