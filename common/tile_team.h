@@ -86,17 +86,19 @@ private:
     void start_threads(int32_t count)
     {
         threads.reserve(static_cast<std::size_t>(count));
+        // A thread started now waits for the next pass, not the last one
+        // (pass is written by the calling thread alone, which this is).
+        const uint64_t done = pass;
         while (static_cast<int32_t>(threads.size()) < count) {
             const int32_t index = static_cast<int32_t>(threads.size());
-            threads.emplace_back([this, index] { serve(index); });
+            threads.emplace_back([this, index, done] { serve(index, done); });
         }
     }
 
     // A thread's life: one pass after another until the team ends. A thread
     // whose index is past a pass's workers takes no tile of it.
-    void serve(int32_t index)
+    void serve(int32_t index, uint64_t seen)
     {
-        uint64_t seen = 0;
         for (;;) {
             {
                 std::unique_lock<std::mutex> guard(lock);

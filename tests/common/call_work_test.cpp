@@ -53,13 +53,14 @@ TEST(CallWork, NeverMoreThreadsThanTilesAndNoneForSmallCalls)
     }
 }
 
-// Also on one team through passes of fewer workers than it has threads:
-// those past a pass's workers take none of its tiles.
+// Also on one team through passes of fewer workers than it has threads
+// (those past a pass's workers take none of its tiles) and of more (the
+// threads it starts then take that pass, not the one before).
 TEST(CallWork, EveryTileRunsOnceOnItsWorkers)
 {
     const team_scope team(with_threads(8));
     for (const bool shared : {false, true}) {
-        for (int32_t workers : {8, 1, 2, 3}) {
+        for (int32_t workers : {2, 8, 1, 3}) {
             const int32_t tiles = 37;
             std::vector<std::atomic<int>> runs(tiles);
             std::atomic<bool> worker_in_range{true};
