@@ -31,9 +31,9 @@ void prefilter_image_lanes(const_image_view input, image_view output,
 // output is (width + 2 pad) x (height + 2 pad), its pixel (x + pad, y + pad)
 // the coefficient at image pixel (x, y), those past the edges following the
 // lines' tails. Any memory order for both views, which may not overlap; no
-// thread of its own. Besides the output it takes 8 bytes per pixel of the
-// padded rows' result. A wrong order, pad or output size is
-// invalid_argument.
+// thread of its own. Besides the output it takes 4 bytes per pixel of the
+// padded rows' result for a row-contiguous output, which holds the other
+// half, else 8. A wrong order, pad or output size is invalid_argument.
 void prefilter_image_replicate_lanes(const_image_view input, int32_t order, int32_t pad, image_view output);
 
 // The instruction set a call would run on now (a HWY_* bit); for tests that

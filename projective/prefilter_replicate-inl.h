@@ -35,6 +35,7 @@
 #include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
+#include "common/cache_line.h"
 #include "common/correctly_rounded_power.h"
 #include "common/image_view.h"
 #include "common/scratch_array.h"
@@ -216,6 +217,10 @@ struct replicate_pass {
     double* const* pieces;
     int32_t panels_per_piece;
     bool stream;  // the panels go out by streaming stores
+    // The coefficients too, where the output's rows are whole cache lines
+    // apart: a panel's row is then one line, which a streaming store
+    // writes without reading it first.
+    bool stream_lines;
 
     double* panel(int32_t p) const
     {
@@ -335,26 +340,34 @@ HWY_INLINE void replicate_panels(const replicate_pass& p, int32_t q, image_view 
     block_tails<B> tails;
     filter_lanes_replicate(lanes, p.height, p.poles, p.pole_count, tails, kNothingAhead);
     const size_t row = static_cast<size_t>(p.pad) + 1;
+    constexpr size_t G = lane_blocks<B>::kPerBlock;
+    static_assert(G % 2 == 0, "the lanes fill whole vectors of floats");
+    const hn::Twice<decltype(df)> df2;
     HWY_ALIGN float rounded[kLanes];
     for (int32_t y = -p.pad; y < p.height + p.pad; ++y) {
         for (size_t b = 0; b < B; ++b) {
             const int32_t x0 = (q + static_cast<int32_t>(b)) * kLanes;
             const int32_t columns = p.padded_width - x0 < kLanes ? p.padded_width - x0 : kLanes;
             float* to = &output.at(x0, y + p.pad);
-            const bool direct = columns == kLanes && output.x_step == 1;
-            for (size_t g = 0; g < lane_blocks<B>::kPerBlock; ++g) {
-                const size_t j = b * lane_blocks<B>::kPerBlock + g;
-                hn::Vec<D> v;
+            hn::Vec<decltype(df)> v[G];
+            for (size_t g = 0; g < G; ++g) {
+                const size_t j = b * G + g;
+                hn::Vec<D> c;
                 if (y < 0) {
-                    v = lanes_tail_value(tails.left, j, p.powers, row, p.pole_count, -y);
+                    c = lanes_tail_value(tails.left, j, p.powers, row, p.pole_count, -y);
                 } else if (y >= p.height) {
-                    v = lanes_tail_value(tails.right, j, p.powers, row, p.pole_count, y - p.height + 1);
+                    c = lanes_tail_value(tails.right, j, p.powers, row, p.pole_count, y - p.height + 1);
                 } else {
-                    v = hn::Load(d, lanes.at(y, j));
+                    c = hn::Load(d, lanes.at(y, j));
                 }
-                hn::StoreU(round_to_floats(d, v), df, direct ? to + g * N : rounded + g * N);
+                v[g] = round_to_floats(d, c);
             }
-            if (!direct) {
+            if (columns == kLanes && p.stream_lines) {
+                for (size_t g = 0; g < G; g += 2) hn::Stream(hn::Combine(df2, v[g + 1], v[g]), df2, to + g * N);
+            } else if (columns == kLanes && output.x_step == 1) {
+                for (size_t g = 0; g < G; ++g) hn::StoreU(v[g], df, to + g * N);
+            } else {
+                for (size_t g = 0; g < G; ++g) hn::Store(v[g], df, rounded + g * N);
                 for (int32_t l = 0; l < columns; ++l) output.at(x0 + l, y + p.pad) = rounded[l];
             }
         }
@@ -380,6 +393,8 @@ HWY_INLINE void prefilter_replicate(const_image_view input, image_view output, c
     p.powers = powers.data();
     const size_t panel_doubles = static_cast<size_t>(p.block_columns) * static_cast<size_t>(p.panel_rows);
     p.stream = panel_doubles * sizeof(double) > kStreamBytes;
+    p.stream_lines = p.stream && output.x_step == 1 && output.y_step % kCacheLineFloats == 0
+        && reinterpret_cast<std::uintptr_t>(output.data) % (kCacheLineFloats * sizeof(float)) == 0;
     const int32_t panel_count = p.block_columns / kLanes;
     p.held_panels = output.x_step == 1 ? p.padded_width / 2 / kLanes : 0;
     const size_t one_panel = static_cast<size_t>(p.panel_rows) * kLanes;
@@ -413,6 +428,8 @@ HWY_INLINE void prefilter_replicate(const_image_view input, image_view output, c
         replicate_panels<kPanelsAtOnce>(p, q, output, held_block.get());
     }
     for (; q < panel_count; ++q) replicate_panels<1>(p, q, output, held_block.get());
+    // And the streamed coefficients before anyone reads them.
+    hwy::FlushStream();
 }
 
 #endif  // HWY_TARGET != HWY_SCALAR

@@ -306,7 +306,7 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     // Every element is written by the prefilter, so the scratch is not zeroed.
     // fill and mirror take the whole-sample mirror filter, symmetric and
     // circular the same lane pass with their own starting values; replicate
-    // its own filter, with its tails over a pad on every side.
+    // a lane pass of its own, with its tails over a pad on every side.
     const int32_t spline_order = order;
     const bool own_filter = mode == boundary_mode::kReplicate;
     const int32_t pad = mode == boundary_mode::kReplicate ? replicate_coefficient_pad(spline_order) : 0;
@@ -316,7 +316,7 @@ void resample_page(bool fast_paths, const_image_view input, image_view output,
     const int32_t stored_width = width + 2 * pad;
     const int32_t stored_height = height + 2 * pad;
     element_count(stored_width, stored_height);
-    const std::ptrdiff_t row_step = own_filter ? stored_width : coefficient_row_step(width);
+    const std::ptrdiff_t row_step = coefficient_row_step(stored_width);
     const scratch_array<float> storage = make_scratch_array<float>(
         static_cast<std::size_t>(row_step) * static_cast<std::size_t>(stored_height));
     const image_view stored{storage.get(), own_filter ? stored_width : width, stored_height, 1, row_step};

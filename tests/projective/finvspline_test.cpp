@@ -834,6 +834,40 @@ TEST(FinvsplineView, ReplicateGivesTheBoundedFilterBitsWithItsPadInEveryBuild)
     EXPECT_THROW(prefilter_image_replicate_lanes(in, 3, -1, natural_view(image.data(), 2, 2)), std::invalid_argument);
 }
 
+// A padded row pass result past 16 MiB goes out by streaming stores, and so
+// do the coefficients into rows whole cache lines apart: the bits stay the
+// plain filter's in every build.
+TEST(FinvsplineView, LargeReplicateImagesStreamingTheirResultsKeepTheBits)
+{
+    const int32_t width = 1501;
+    const int32_t height = 1480;
+    const int32_t order = 3;
+    const int32_t pad = replicate_coefficient_pad(order);
+    const int32_t pw = width + 2 * pad;
+    const int32_t ph = height + 2 * pad;
+    const std::ptrdiff_t row_step = (pw + 15) / 16 * 16;
+    const PixelBuffer input = random_image(width, height, 29);
+    PixelBuffer expected(static_cast<size_t>(pw) * ph);
+    prefilter_image_bounded_plain(natural_view(input.data(), width, height), order, boundary_mode::kReplicate, pad,
+        natural_view(expected.data(), pw, ph));
+    std::vector<float> memory(static_cast<size_t>(row_step) * ph + 16);
+    float* first = memory.data();
+    while (reinterpret_cast<std::uintptr_t>(first) % 64 != 0) ++first;
+    const image_view out{first, pw, ph, 1, row_step};
+    for (const int64_t target : runnable_vector_targets()) {
+        const forced_vector_target forced(target);
+        std::fill(memory.begin(), memory.end(), -7.0f);
+        prefilter_image_replicate_lanes(natural_view(input.data(), width, height), order, pad, out);
+        bool same = true;
+        for (int32_t y = 0; y < ph && same; ++y) {
+            for (int32_t x = 0; x < pw && same; ++x) {
+                same = std::memcmp(&out.at(x, y), &expected[static_cast<size_t>(y) * pw + x], sizeof(float)) == 0;
+            }
+        }
+        EXPECT_TRUE(same) << hwy::TargetName(target);
+    }
+}
+
 // Images of 16 to 31 rows keep their row pass result in panels alone, the
 // one group of rows filtered in the panels' own memory and moved into them
 // over itself: every height of that range with tails of several widths,
