@@ -331,7 +331,14 @@ HWY_INLINE void replicate_panels(const replicate_pass& p, int32_t q, image_view 
             continue;
         }
         samples[b] = held_block + b * static_cast<size_t>(p.panel_rows) * kLanes;
+        // The runs lie a row apart, where no hardware prefetcher follows
+        // (see copy_held_row).
         for (int32_t y = 0; y < p.height; ++y) {
+            if (p.height - y > kRowsAhead) {
+                const float* ahead = &output.at(2 * panel * kLanes, y + kRowsAhead + p.pad);
+                hwy::Prefetch(ahead);
+                hwy::Prefetch(ahead + 2 * kLanes - 1);
+            }
             std::memcpy(samples[b] + static_cast<size_t>(y) * kLanes, &output.at(2 * panel * kLanes, y + p.pad),
                 kLanes * sizeof(double));
         }
