@@ -4,8 +4,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "projective/projective_resample.h"
 #include "projective/projective_resample_plain.h"
 
+#include "tests/common/float_pixels.h"
 #include "tests/common/vector_target_walk.h"
 
 namespace {
@@ -29,20 +28,6 @@ double response(const std::vector<float>& taps, double f)
         sum += static_cast<double>(taps[static_cast<std::size_t>(k + reach)]) * std::cos(2.0 * kPi * f * k);
     }
     return sum;
-}
-
-bool same_bits(const std::vector<float>& a, const std::vector<float>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
-
-std::vector<float> noise(std::size_t count, uint32_t seed)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> value(-50.0f, 300.0f);
-    std::vector<float> pixels(count);
-    for (float& p : pixels) p = value(generator);
-    return pixels;
 }
 
 std::vector<float> as_natural(const_image_view view)

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -16,25 +14,12 @@
 #include "projective/projective_resample.h"
 #include "projective/projective_resample_plain.h"
 
+#include "tests/common/float_pixels.h"
 #include "tests/common/vector_target_walk.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-bool same_bits(const std::vector<float>& a, const std::vector<float>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
-
-std::vector<float> noise(std::size_t count, uint32_t seed)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> value(-50.0f, 300.0f);
-    std::vector<float> pixels(count);
-    for (float& p : pixels) p = value(generator);
-    return pixels;
-}
 
 // A sampling frame from its points; four points make it projective.
 resample_request frame_request(std::vector<float> points, int32_t order)

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +17,8 @@
 #include "projective/projective_resample.h"
 #include "spinwarp/rotate_bilinear.h"
 #include "tiltwarp/tilt_resample.h"
+
+#include "tests/common/float_pixels.h"
 
 namespace {
 
@@ -48,11 +49,6 @@ const_image_view host_view(const std::vector<float>& data, int32_t width, int32_
 image_view host_view(std::vector<float>& data, int32_t width, int32_t height)
 {
     return image_view{data.data(), width, height, height, 1};
-}
-
-bool same_bits(const std::vector<float>& a, const std::vector<float>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
 // A sink that gathers bands arriving from any thread into one page.
