@@ -262,7 +262,10 @@ HWY_INLINE void filter_lanes_periodic(const lane_blocks<B>& lanes, int32_t n, co
         const double zn = filter.power(k);
         const V z_v = hn::Set(d, z);
         V c[kVectors];
+        // The wrapped tail the periodic end adds to the last causal values;
+        // zero and unused under symmetric, which ends without it.
         V right[kVectors];
+        for (size_t j = 0; j < kVectors; ++j) right[j] = hn::Zero(d);
         if (filter.mode == boundary_mode::kSymmetric) {
             V g[kVectors];
             V h[kVectors];
