@@ -5,12 +5,17 @@
 // 2^23); and on small images its result against projective_resample_plain
 // in the tilt's configuration (order 3, background 0, output-frame mode,
 // frame (0, 0), (ow, 0), (0, oh)), bit for bit, through the PixelBuffer entry
-// point and through transposed and padded views.
+// point and through transposed and padded views. Inputs with mode bit 3 set
+// also pick the boundary mode, 'Antialias' and 1 to 3 threads, through the
+// view entry point.
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 
+#include "common/call_work.h"
+#include "common/image_view.h"
 #include "common/pixel_buffer.h"
 #include "fuzz_input.h"
 #include "fuzz_views.h"
@@ -77,10 +82,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         return 0;
     }
 
+    // Bit 3: the options byte follows.
+    const uint8_t options = (mode & 8) != 0 ? in.byte() : 0;
+    const bool own_options = (mode & 8) == 0;
+    const boundary_mode boundary = static_cast<boundary_mode>(((options >> 1) & 7) % 5);
+    call_work work;
+    work.threads = 1 + ((options >> 4) & 3) % 3;
+
     const int32_t w = in.small(kMaxSide), h = in.small(kMaxSide);
     int32_t ew = 0, eh = 0;
     if (!expected_size(w, h, tilt, &ew, &eh) || eh > kMaxSide) return 0;  // keep each run short
     const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    // The row filter's taps, about 6 t, over the image: bounded so that one
+    // input stays short under the sanitizers.
+    const bool antialias = (options & 1) != 0 && static_cast<double>(tilt) * static_cast<double>(count) < 1.0e5;
     const bool short_input = (mode & 7) == 0 && count > 0;
     // The vector target of the fast paths, picked by the input among those
     // built and supported.
@@ -89,7 +104,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     int32_t ow = -7, oh = -7;
     PixelBuffer result;
-    const Outcome o = outcome_of([&] { result = tilt_resample(input, w, h, tilt, &ow, &oh); });
+    const Outcome o = outcome_of([&] {
+        if (own_options) {
+            result = tilt_resample(input, w, h, tilt, &ow, &oh);
+            return;
+        }
+        if (input.size() < count) {
+            throw std::invalid_argument("short input");  // what tilt_resample refuses; views have no length
+        }
+        tilt_output_size(w, h, tilt, &ow, &oh);
+        result.assign(static_cast<std::size_t>(ow) * static_cast<std::size_t>(oh), 0.0f);
+        tilt_resample_view(natural_view(input.data(), w, h), tilt, natural_view(result.data(), ow, oh),
+            boundary, work, antialias);
+    });
     if (short_input) {
         require_outcome(o, Outcome::kInvalidArgument, "short input refused");
         return 0;
@@ -104,16 +131,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const int32_t order = 3;
     const float keys_a = 0.0f;
     const int marker = 1;
-    projective_resample_plain(input, plain, w, h, ow, oh,
-        request_from_arguments(&background, &order, &keys_a, &marker,
-            0.0f, 0.0f, static_cast<float>(ow), 0.0f, 0.0f, static_cast<float>(oh), nullptr, nullptr));
+    resample_request request = request_from_arguments(&background, &order, &keys_a, &marker,
+        0.0f, 0.0f, static_cast<float>(ow), 0.0f, 0.0f, static_cast<float>(oh), nullptr, nullptr);
+    request.boundary = boundary;
+    request.antialias = antialias;
+    projective_resample_plain(input, plain, w, h, ow, oh, request);
     require_same_bits(result.data(), plain.data(), out_count, "tilt against the plain resampler");
 
     for (const bool transposed : {true, false}) {
         const int32_t pad = transposed ? in.small(2) : 1 + in.small(2);
         const ViewStorage source = view_holding(input, w, h, transposed, pad);
         ViewStorage out = make_view_storage(ow, oh, transposed, in.small(2));
-        tilt_resample_view(source.view, tilt, out.view);
+        tilt_resample_view(source.view, tilt, out.view, boundary, work, antialias);
         require_same_bits(pixels_of(out).data(), result.data(), out_count,
             transposed ? "transposed view against PixelBuffer" : "padded view against PixelBuffer");
         require_guards_kept(out, "view entry point writes only its view");

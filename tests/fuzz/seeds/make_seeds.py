@@ -66,6 +66,45 @@ write("projective_resample", "extreme_sizes",
 write("projective_resample", "short_input",
       [3, 0x04, 4, 4, 5, 5, 0, 0, 0, 0, 0, 0, 0, 16, 0, 16, 0, 200, 230] + pixels(ramp))
 
+
+# Mode bit 3: an options byte after the mode, bit 0 'Antialias', bits 1-3
+# the boundary mode (fill, replicate, symmetric, mirror, circular; mod 5),
+# bits 4-5 the threads (1 + value mod 3), bit 6 steep (aligned: one side
+# shrunk by a factor picked next; else a sampling frame with its fourth
+# point pulled along the diagonal), bit 7 thin (a side set to 1 or 2).
+def options(antialias, boundary, threads, steep=False, thin=False):
+    return (int(antialias) | boundary << 1 | (threads - 1) << 4 | int(steep) << 6
+            | int(thin) << 7)
+
+
+for boundary, name in enumerate(["fill", "replicate", "symmetric", "mirror", "circular"]):
+    # aligned sampling frame shrinking x by 16 (ratio 1 of 8 columns, times 16)
+    write("projective_resample", "antialias_aligned_shrink_" + name,
+          [3, 0x0c, options(True, boundary, 1 + boundary % 3, steep=True), 40, 12, 8, 6, 0, 0, 0, 0,
+           0, 0, 0, 0, 1, 0, 0, 1, 0] + pixels(ramp))
+    # turned sampling frame near its horizon (pull 8), order 3
+    write("projective_resample", "antialias_horizon_" + name,
+          [3, 0x08, options(True, boundary, 2, steep=True), 20, 16, 10, 8, 0, 0, 0, 0,
+           4, 4, 8, 1, 0, 0] + pixels(ramp))
+# turned, keystone-free general frame (random coordinates), Keys, 3 threads
+frame = []
+for v in [1.5, -0.75, 17.25, 3.0, -2.5, 15.5]:
+    frame += [0] + list(struct.pack("<h", int(v * 128)))
+write("projective_resample", "antialias_turned_keys",
+      [2, 0x08, options(True, 2, 3), 18, 16, 6, 5, 0, 0, 0, 0] + frame + [0, 0] + pixels(ramp))
+# output frame that puts 30 input columns on 3 output pixels, order 11, mirror
+write("projective_resample", "antialias_output_shrink",
+      [7, 0x0d, options(True, 3, 1, steep=True), 30, 4, 6, 4, 0, 0, 0, 0,
+       0, 1, 0, 0, 0, 0, 0, 0, 0] + pixels(ramp))
+# thin input: one row, shrunk along x by 64 under replicate
+write("projective_resample", "antialias_thin_row",
+      [4, 0x0c, options(True, 1, 1, steep=True, thin=True), 48, 5, 4, 3, 1, 0, 0, 0, 0,
+       0, 0, 0, 0, 2, 0, 0, 0, 0] + pixels(ramp))
+# a frame through infinity (pull -1 puts the horizon inside the output)
+write("projective_resample", "antialias_through_horizon",
+      [1, 0x08, options(True, 0, 1, steep=True), 12, 12, 12, 12, 0, 0, 0, 0,
+       0, 0, 0, 5, 0, 0] + pixels(ramp))
+
 # finvspline: order - 2, width, height, buffers, delta, baseline flag, pixels
 for order in range(2, 12):
     write("finvspline", "order%d" % order, [order - 2, 5 + order, 3 + order % 4, 0, 0, order % 2]
@@ -100,6 +139,12 @@ write("tilt_resample", "nine_by_0_3", [1, 128, 30, 5, 9] + [0] + pixels(ramp))
 write("tilt_resample", "short_input", [0, 0, 2, 2, 6, 6, 0] + pixels(ramp))
 write("tilt_resample", "size_rule_huge", [0xc0, 128, 26, 7, 6])
 write("tilt_resample", "size_rule_nan", [0xc0, 128, 15, 3, 3])
+# mode bit 3: options byte (bit 0 'Antialias', bits 1-3 boundary mod 5,
+# bits 4-5 threads - 1 mod 3); tilt 8 / 2 = 4 over 16 x 32, then 3 / 1
+for boundary, name in enumerate(["fill", "replicate", "symmetric", "mirror", "circular"]):
+    write("tilt_resample", "antialias_squeeze_" + name,
+          [9, 0, 7, 1, 1 | boundary << 1 | (boundary % 3) << 4, 16, 32, 0] + pixels(ramp))
+write("tilt_resample", "antialias_thin", [9, 0, 2, 0, 1, 1, 30, 0] + pixels(ramp))
 
 # spline_weights: fraction (mode, bits), Keys' a
 for name, t in [("t0", 0.0), ("t_half", 0.5), ("t_third", 1.0 / 3.0), ("t_below_1", 0.99999994)]:
