@@ -2,9 +2,11 @@
 #include "common/exact_arithmetic.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "projective/bounded_taps.h"
@@ -14,14 +16,23 @@
 // Under a separable frame a pixel's column position depends on i alone and
 // its row position on j alone, with the same formulas the per-pixel path
 // uses.
+// An output frame's per-pixel position divides both coordinates by
+// z = 1 - 0 * x0 / wd - 0 * y0 / hd, exactly 1 but NaN where x0 or y0 is
+// not finite (a side so short that the inverse overflows): such a column,
+// and such a row, is NaN there, which every mode leaves to the background.
+inline float output_frame_axis_position(float coordinate)
+{
+    return std::isfinite(coordinate) ? coordinate : std::numeric_limits<float>::quiet_NaN();
+}
+
 inline float separable_column_position(const projective_frame& f, int32_t i)
 {
     float x, y;
     if (f.in_output) {
         output_frame_coordinates(f, i, 0, x, y);
-    } else {
-        sampling_frame_position(f, i, 0, x, y);
+        return output_frame_axis_position(x);
     }
+    sampling_frame_position(f, i, 0, x, y);
     return x;
 }
 
@@ -30,9 +41,9 @@ inline float separable_row_position(const projective_frame& f, int32_t j)
     float x, y;
     if (f.in_output) {
         output_frame_coordinates(f, 0, j, x, y);
-    } else {
-        sampling_frame_position(f, 0, j, x, y);
+        return output_frame_axis_position(y);
     }
+    sampling_frame_position(f, 0, j, x, y);
     return y;
 }
 

@@ -207,6 +207,7 @@ TEST(ProjectiveResampleBounded, EngineMatchesThePlainReferenceBitForBit)
         {true, 14, 12, {-2.5f, 13.25f, -2.5f, 0}, {1.5f, 1.5f, 10.75f, 0}, false},
         {false, 13, 10, {-3, 12, 2, 0}, {-4, 2, 11, 0}, false},    // turned: per-pixel
         {false, 13, 10, {-3, 14, -1, 16}, {-2, -3, 9, 12}, true},  // projective
+        {true, 8, 3, {0, 0x1.3fcp-139f, 0, 0}, {0, 0, 23.5f, 0}, false},  // a subnormal side: x far off
     };
     const boundary_mode modes[] = {boundary_mode::kReplicate, boundary_mode::kSymmetric, boundary_mode::kMirror,
         boundary_mode::kCircular};
