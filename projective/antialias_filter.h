@@ -55,9 +55,11 @@ void antialias_weigh_lines(const float* const* lines, const float* taps, int32_t
 // The input low-passed along x by x_taps and along y by y_taps (each odd in
 // length; one tap of 1 leaves its axis untouched), the image continued past
 // its edges by the mode (fill: by the background), into output: the
-// input's size, dense, its lines along the input's (y where the input's
-// y_step is 1 and its x_step is not, as in the host's column-major pages;
-// else x), so no layout is turned. Every output value is, per axis, the sum
+// input's size, its lines contiguous along y (where its y_step is 1 and its
+// x_step is not, as in the host's column-major pages) or else along x; the
+// input is read along the output's lines, in place where its samples are
+// contiguous along them (always for the host's pages), so no layout is
+// turned. Every output value is, per axis, the sum
 // over the taps in order of tap times sample, each product and sum rounded
 // to single; the y pass runs first, on the input, and the x pass on its
 // result, so the layout does not change a bit.

@@ -34,16 +34,19 @@ struct antialias_lines {
 };
 
 // Whether a view's lines run along y (its y_step is 1 and its x_step is
-// not): those of antialias_image's input and output must agree.
+// not). antialias_image's passes walk the output's lines; an input whose
+// steps are both 1 (a single row or column) is taken either way.
 inline bool antialias_lines_along_y(const_image_view view)
 {
     return view.y_step == 1 && view.x_step != 1;
 }
 
+// A view as lines along y or along x, whichever along_y says; its step
+// along them must be 1.
 template <typename Pixel>
-antialias_lines<Pixel> lines_of(basic_image_view<Pixel> view)
+antialias_lines<Pixel> lines_of(basic_image_view<Pixel> view, bool along_y)
 {
-    if (antialias_lines_along_y(view)) {
+    if (along_y) {
         return {view.data, view.height, view.width, view.x_step};
     }
     return {view.data, view.width, view.height, view.y_step};
@@ -99,10 +102,9 @@ void antialias_passes(const_image_view input, const std::vector<float>& x_taps,
 {
     const int32_t width = input.width;
     const int32_t height = input.height;
-    const bool along_y = antialias_lines_along_y(input);
-    if (output.width != width || output.height != height || antialias_lines_along_y(output) != along_y
-        || (along_y ? output.y_step : output.x_step) != 1) {
-        throw std::invalid_argument("antialias_image: output must be dense, of the input's size and line order");
+    const bool along_y = antialias_lines_along_y(output);
+    if (output.width != width || output.height != height || (along_y ? output.y_step : output.x_step) != 1) {
+        throw std::invalid_argument("antialias_image: output must be of the input's size, its lines contiguous");
     }
     for (const std::vector<float>* taps : {&x_taps, &y_taps}) {
         const std::size_t n = taps->size();
@@ -117,18 +119,20 @@ void antialias_passes(const_image_view input, const std::vector<float>& x_taps,
     if (width <= 0 || height <= 0) {
         return;
     }
-    // A view whose lines are not contiguous is read into natural order first.
+    // An input whose samples are not contiguous along the output's lines
+    // is read into the output's order first.
     scratch_array<float> gathered;
     if ((along_y ? input.y_step : input.x_step) != 1) {
         gathered = make_scratch_array<float>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-        const image_view copy = natural_view(gathered.get(), width, height);
+        const image_view copy = along_y ? image_view{gathered.get(), width, height, height, 1}
+                                        : natural_view(gathered.get(), width, height);
         for (int32_t y = 0; y < height; ++y) {
             for (int32_t x = 0; x < width; ++x) copy.at(x, y) = input.at(x, y);
         }
         input = copy;
     }
-    const antialias_lines<const float> source = lines_of(input);
-    const antialias_lines<float> result = lines_of(output);
+    const antialias_lines<const float> source = lines_of(input, along_y);
+    const antialias_lines<float> result = lines_of(output, along_y);
     const bool filter_x = x_taps.size() > 1;
     const bool filter_y = y_taps.size() > 1;
     const auto pass = [&](bool along_lines, antialias_lines<const float> from, antialias_lines<float> to,

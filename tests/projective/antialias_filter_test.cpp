@@ -80,31 +80,35 @@ TEST(AntialiasFilter, EveryVectorTargetMatchesThePlainPasses)
     const Axes axes[] = {{&short_taps, &keep}, {&keep, &long_taps}, {&long_taps, &short_taps}};
     const boundary_mode modes[] = {boundary_mode::kFill, boundary_mode::kReplicate, boundary_mode::kSymmetric,
         boundary_mode::kMirror, boundary_mode::kCircular};
-    const int32_t sizes[][2] = {{1, 1}, {7, 3}, {37, 29}, {64, 5}};
+    const int32_t sizes[][2] = {{1, 1}, {7, 3}, {37, 29}, {64, 5}, {48, 1}, {1, 9}};
     for (const auto& size : sizes) {
         const int32_t width = size[0];
         const int32_t height = size[1];
-        const std::vector<float> pixels = noise(static_cast<std::size_t>(width) * height, 11u + width);
-        for (const bool column_major : {false, true}) {
-            const const_image_view input = column_major
-                ? const_image_view{pixels.data(), width, height, height, 1}
-                : natural_view(pixels.data(), width, height);
+        // Room for columns one element apart more than their height: a
+        // padded column-major input, read into a natural output (one row
+        // there is contiguous along neither of the output's lines).
+        const std::vector<float> pixels = noise(static_cast<std::size_t>(width) * (height + 1), 11u + width);
+        for (const int layout : {0, 1, 2}) {
+            const bool column_major = layout == 1;
+            const const_image_view input = layout == 1 ? const_image_view{pixels.data(), width, height, height, 1}
+                : layout == 2                          ? const_image_view{pixels.data(), width, height, height + 1, 1}
+                                                       : natural_view(pixels.data(), width, height);
             for (const Axes& a : axes) {
                 for (const boundary_mode mode : modes) {
                     // The plain passes on the natural layout are the yardstick
                     // for both layouts: the layout changes no bit.
-                    std::vector<float> expected(pixels.size());
+                    std::vector<float> expected(static_cast<std::size_t>(width) * height);
                     const std::vector<float> natural_pixels = as_natural(input);
                     antialias_image_plain(natural_view(natural_pixels.data(), width, height), *a.x, *a.y, mode,
                         17.0f, natural_view(expected.data(), width, height));
                     for_each_vector_target([&](int64_t, const char* name) {
-                        std::vector<float> got(pixels.size(), -1.0f);
+                        std::vector<float> got(expected.size(), -1.0f);
                         const image_view out = column_major ? image_view{got.data(), width, height, height, 1}
                                                             : natural_view(got.data(), width, height);
                         antialias_image(input, *a.x, *a.y, mode, 17.0f, out);
                         EXPECT_TRUE(same_bits(as_natural(out), expected)) << name << " " << width << "x" << height
                                                                           << " mode " << static_cast<int>(mode) << " taps " << a.x->size() << "," << a.y->size()
-                                                                          << (column_major ? " column-major" : " natural");
+                                                                          << " layout " << layout;
                     });
                 }
             }
