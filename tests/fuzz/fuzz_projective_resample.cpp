@@ -103,10 +103,14 @@ float horizon_pull(FuzzInput& in)
 // Taps per side of each order's interpolation.
 int32_t taps_of(int32_t order)
 {
-    return order == 0 ? 1 : order == 1 ? 2 : order == -3 ? 4 : order + 1;
+    return order == 0 ? 1 : order == 1 ? 2
+        : order == -3                  ? 4
+                                       : order + 1;
 }
 
-enum class AntialiasWork { kBounded, kTooMuch, kRefused };
+enum class AntialiasWork { kBounded,
+    kTooMuch,
+    kRefused };
 
 // Whether 'Antialias' keeps one input's work bounded (well under a second
 // for the five calls under the sanitizers): the filter's taps over the image
@@ -130,7 +134,7 @@ AntialiasWork antialias_work(int32_t w, int32_t h, int32_t ow, int32_t oh, const
         const double samples = (ow + margin) * grid.kx * (oh + margin) * grid.ky;
         const double taps = static_cast<double>(taps_of(request.order)) * taps_of(request.order);
         return samples * taps <= kMostWork && samples <= kMostWork / 8 ? AntialiasWork::kBounded
-                                                                        : AntialiasWork::kTooMuch;
+                                                                       : AntialiasWork::kTooMuch;
     } catch (const std::length_error&) {
         return AntialiasWork::kRefused;
     }

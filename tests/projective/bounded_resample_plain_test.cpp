@@ -205,8 +205,8 @@ TEST(ProjectiveResampleBounded, EngineMatchesThePlainReferenceBitForBit)
         {false, 16, 9, {15, -4, 15, 0}, {9, 9, -2, 0}, false},                         // mirrored
         {false, 9, 8, {-400.3f, 950.6f, -400.3f, 0}, {-1e6f, -1e6f, 3e6f, 0}, false},  // far off
         {true, 14, 12, {-2.5f, 13.25f, -2.5f, 0}, {1.5f, 1.5f, 10.75f, 0}, false},
-        {false, 13, 10, {-3, 12, 2, 0}, {-4, 2, 11, 0}, false},    // turned: per-pixel
-        {false, 13, 10, {-3, 14, -1, 16}, {-2, -3, 9, 12}, true},  // projective
+        {false, 13, 10, {-3, 12, 2, 0}, {-4, 2, 11, 0}, false},           // turned: per-pixel
+        {false, 13, 10, {-3, 14, -1, 16}, {-2, -3, 9, 12}, true},         // projective
         {true, 8, 3, {0, 0x1.3fcp-139f, 0, 0}, {0, 0, 23.5f, 0}, false},  // a subnormal side: x far off
     };
     const boundary_mode modes[] = {boundary_mode::kReplicate, boundary_mode::kSymmetric, boundary_mode::kMirror,
