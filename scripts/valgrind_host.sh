@@ -37,8 +37,9 @@ batch="$out_dir/valgrind_batch.m"
 # rows and columns, shapes across the 32-pixel transpose tiles, N-D pages;
 # tilts that squeeze, keep, stretch and leave no rows; angles with and
 # without a change of canvas; sides at 2^31 - 1 and arrays with no pages.
-# Then every refused call of the host tests, and Octave's compact matrices
-# (ranges, diagonal and permutation matrices) in every argument.
+# Then every refused call of the host tests, Octave's compact matrices
+# (ranges, diagonal and permutation matrices) in every argument, and
+# 'Antialias' on general frames, good and refused.
 cat >"$batch" <<'EOF'
 function valgrind_batch()
   classes = {'single', 'double', 'uint8', 'int8', 'uint16', 'int16', ...
@@ -91,6 +92,30 @@ function valgrind_batch()
   printf('bad calls refused\n');
   test_compact_matrices();
   printf('compact matrices read as full ones\n');
+  antialias_calls();
+  printf('antialias calls on general frames\n');
+end
+
+% 'Antialias' on frames that turn or bend the axes, each with its footprint
+% grid in bands and nested resamples; frames the grid refuses, empty
+% images and points that are not finite, refused or answered at once.
+function antialias_calls()
+  I = sample_image([40 30], 'single');
+  turned = [3 2; 28 12; -4 35];
+  keystone = [10 5; 25 5; -10 30; 45 30];
+  projwarp(I, turned, [12 9], 'Antialias', true, 'Threads', 3);
+  projwarp(uint8(I), keystone, [12 12], 'Antialias', true, 'Boundary', 'replicate', 'Method', 'spline');
+  projwarp(I, [0 0; 40 0; 0 30; -40 -30], [20 20], 'Antialias', true);
+  projwarp(zeros(0, 5, 'single'), turned, [12 9], 'Antialias', true);
+  projwarp(I, turned, [0 9], 'Antialias', true);
+  expect_error(@() projwarp(I, [0 0; 1e6 3; 0 1e6; 1e7 1e7], [20 20], 'Antialias', true, ...
+                            'Boundary', 'replicate'), 'projwarp:tooLarge', 'steep frame');
+  expect_error(@() projwarp(I, [3 2; 3e30 12; -4 35], [12 9], 'Antialias', true, 'Boundary', 'mirror'), ...
+               'projwarp:tooLarge', 'huge point');
+  expect_error(@() projwarp(I, [NaN 2; 28 12; -4 35], [12 9], 'Antialias', true), ...
+               'projwarp:badPoints', 'NaN point');
+  expect_error(@() projwarp(I, [3 2; 28 12; -4 35; Inf 40], [12 9], 'Antialias', true), ...
+               'projwarp:badPoints', 'infinite fourth point');
 end
 
 function image = sample_image(shape, class_name)
