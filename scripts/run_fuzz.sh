@@ -68,12 +68,12 @@ failed=()
 for k in "${!cores[@]}"; do
   core="${cores[$k]}"
   if wait "${pids[$k]}"; then
-    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$core.log" | grep -o '[0-9]*$' || true)
+    runs=$(grep -a -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$core.log" | grep -o '[0-9]*$' || true)
     echo "fuzz_$core: clean, ${runs:-?} inputs in ${seconds} s"
   else
     failed+=("$core")
     echo "fuzz_$core: FAILED (log $build/logs/$core.log, inputs in $build/artifacts/$core/)"
-    grep -E 'fuzz check failed|ERROR|runtime error|SUMMARY|differs|expected' "$build/logs/$core.log" | head -n 12 || true
+    grep -a -E 'fuzz check failed|ERROR|runtime error|SUMMARY|differs|expected' "$build/logs/$core.log" | head -n 12 || true
   fi
 done
 if [ ${#failed[@]} -gt 0 ]; then
