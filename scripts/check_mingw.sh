@@ -48,6 +48,14 @@ if [ ! -f "$prefix/system.reg" ]; then
     exit 1
   fi
 fi
+# One wineserver for the whole check, kept until the trap stops it: every
+# test program is a wine process of its own, and one that connects while a
+# server left without clients is shutting down has its connection reset.
+# The prefix's services start here, on no pipe of ours: started by a test
+# program they would hold its output open, and gtest_discover_tests (or
+# any reader of it) would wait for them.
+WINEPREFIX="$prefix" "$wineserver" -p
+"${wine[@]}" wineboot </dev/null >/dev/null 2>&1
 
 if ! cmake --build build-mingw -j "$jobs"; then
   echo "check_mingw: the MinGW-w64 cross build failed (compiler errors above). Code for one" >&2
