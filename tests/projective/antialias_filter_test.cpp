@@ -147,8 +147,7 @@ resample_request sampling_request(float x1, float y1, float x2, float y2, float 
 
 // Through the engine: a frame that shrinks no axis gives the bits of no
 // antialiasing; one that shrinks gives the plain scans' bits on every
-// target, at every method, and differs from no antialiasing; a turned frame
-// is refused.
+// target, at every method, and differs from no antialiasing.
 TEST(AntialiasFilter, EngineFramesAndMethods)
 {
     const int32_t width = 45;
